@@ -1,0 +1,127 @@
+#include "core/game_folder_store.h"
+
+#include "core/utf8.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string displayName(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    return pathToUtf8(ec ? file : absolute);
+}
+
+std::string reasonFromErrno(int err, const char* fallback)
+{
+    return err ? std::generic_category().message(err) : std::string(fallback);
+}
+
+} // namespace
+
+std::string parseGameFolder(std::string_view bytes)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.substr(0, bom.size()) == bom)
+        bytes.remove_prefix(bom.size());
+    const std::string text = decodeText(bytes);
+
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && text[i] == '"') {
+        const std::size_t start = ++i;
+        while (i < text.size() && text[i] != '"' && !isLineEnd(text[i]))
+            ++i;
+        return text.substr(start, i - start);
+    }
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ',' && !isLineEnd(text[i]))
+        ++i;
+    std::size_t end = i;
+    while (end > start && isBlank(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+FolderRead readGameFolder(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found)
+        return {};
+    if (ec)
+        return {{}, "Could not read " + displayName(file) + ": " + ec.message() + "."};
+    if (fs::is_directory(status))
+        return {{}, "Could not read " + displayName(file) + ": it is a folder, not a file."};
+
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {{}, "Could not read " + displayName(file) + ": "
+                        + reasonFromErrno(errno, "it cannot be opened") + "."};
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return {{}, "Could not read " + displayName(file) + ": "
+                        + reasonFromErrno(errno, "reading failed") + "."};
+    return {parseGameFolder(bytes), {}};
+}
+
+std::string encodeGameFolder(std::string_view folder)
+{
+    std::string out;
+    out.reserve(folder.size() + 4);
+    out += '"';
+    out += folder;
+    out += "\"\r\n";
+    return out;
+}
+
+std::string storeGameFolder(const fs::path& file, std::string_view folder)
+{
+    const std::string failed = "Could not store the game folder in " + displayName(file) + ": ";
+    if (folder.find('"') != std::string_view::npos)
+        return failed + "a folder name cannot hold a double quote.";
+
+    fs::path temporary = file;
+    temporary += ".new";
+    const std::string content = encodeGameFolder(folder);
+
+    errno = 0;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return failed + reasonFromErrno(errno, "the file cannot be created") + ".";
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            const std::string reason = reasonFromErrno(errno, "writing failed");
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return failed + reason + ".";
+        }
+    }
+
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return failed + ec.message() + ".";
+    }
+    return {};
+}
+
+} // namespace kestrune

@@ -1,0 +1,34 @@
+#pragma once
+// Kestrune.cfg: the one stored setting, the game folder, as one quoted field
+// followed by CR LF. GamePath is that folder with its trailing separator.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+inline constexpr const char* kConfigFileName = "Kestrune.cfg";
+
+// Reads the first delimited field of the file's bytes: leading blanks are
+// skipped; a quoted value runs to the next quote, an unquoted one to the first
+// comma or the end of the line. A UTF-8 byte-order mark is skipped; bytes that
+// are not UTF-8 are read as Latin-1. CR LF, LF and CR all end a line.
+std::string parseGameFolder(std::string_view bytes);
+
+struct FolderRead {
+    std::string gamePath; // UTF-8; empty when the file is missing or holds no field
+    std::string error;    // empty unless the file exists but could not be read
+};
+
+FolderRead readGameFolder(const std::filesystem::path& file);
+
+// Replaces the file atomically with: quote, folder, quote, CR LF (UTF-8, no
+// mark). Returns an empty text on success, otherwise a message naming the file
+// and the reason; on failure the old file is left as it was.
+std::string storeGameFolder(const std::filesystem::path& file, std::string_view folder);
+
+// The text a file holds after storeGameFolder(folder).
+std::string encodeGameFolder(std::string_view folder);
+
+} // namespace kestrune

@@ -1,0 +1,76 @@
+#include "core/launch_command.h"
+
+#include "core/utf8.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string nameOnDisk(std::string_view folder, std::string_view wanted)
+{
+    const fs::path dir = folder.empty() ? fs::path(".") : pathFromUtf8(folder);
+    std::error_code ec;
+    if (fs::exists(dir / pathFromUtf8(wanted), ec))
+        return std::string(wanted);
+    fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = pathToUtf8(it->path().filename());
+        if (equalsIgnoringCase(name, wanted))
+            return name;
+    }
+    return std::string(wanted);
+}
+
+LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
+                               const LaunchOptions& options)
+{
+    LaunchBuild result;
+    if (options.useMap && options.map.empty()) {
+        result.error = "No map chosen: double-click a map in the list beside \"Use map\" first, "
+                       "or untick \"Use map\".";
+        return result;
+    }
+
+    LaunchCommand& command = result.command;
+    command.program = std::string(gamePath) + std::string(programName);
+    command.workingFolder = std::string(gamePath);
+
+    auto& args = command.arguments;
+    args.push_back("-level" + options.level);
+    if (options.noPrediction)
+        args.emplace_back("-nopredict");
+    if (options.noMonsters)
+        args.emplace_back("-monst");
+    if (options.noDemos)
+        args.emplace_back("-nodemo");
+    if (options.noMeters)
+        args.emplace_back("-nometers");
+    if (options.useSkill)
+        args.push_back("-s" + options.skill);
+    if (options.useMap) {
+        args.emplace_back("-map");
+        args.push_back(options.map);
+    }
+
+    command.text = command.program;
+    for (const std::string& arg : args)
+        command.text += ' ' + arg;
+    return result;
+}
+
+} // namespace kestrune

@@ -1,0 +1,48 @@
+#pragma once
+// The game's command line, built from the game folder and the start options.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+struct LaunchOptions {
+    std::string level = "1";
+    bool noPrediction = false;
+    bool noMonsters = false;
+    bool noDemos = false;
+    bool noMeters = false;
+    bool useSkill = false;
+    std::string skill = "1";
+    bool useMap = false;
+    std::string map; // the chosen map's file name; empty while none is chosen
+};
+
+struct LaunchCommand {
+    std::string program;                // game folder followed by the program's file name
+    std::vector<std::string> arguments; // one switch an item, texts as typed
+    std::string workingFolder;          // the game folder; empty means the current directory
+    std::string text;                   // the command line as it is shown to the user
+};
+
+struct LaunchBuild {
+    LaunchCommand command;
+    std::string error; // empty when the command can be started
+    bool ok() const { return error.empty(); }
+};
+
+inline constexpr const char* kProgramName = "sw.exe";
+
+// programName is the game program's file name as it stands on disk (see nameOnDisk).
+LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
+                               const LaunchOptions& options);
+
+// The name of the file in folder that matches wanted without regard to ASCII
+// case, preferring an exact match; wanted itself when there is none. An empty
+// folder means the current directory.
+std::string nameOnDisk(std::string_view folder, std::string_view wanted);
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace kestrune

@@ -1,0 +1,19 @@
+#pragma once
+// Text in Kestrune is UTF-8 in std::string; these turn it into paths and back
+// and make foreign bytes readable.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+bool isValidUtf8(std::string_view bytes);
+std::string latin1ToUtf8(std::string_view bytes);
+// Valid UTF-8 stays as it is; anything else is taken as Latin-1.
+std::string decodeText(std::string_view bytes);
+
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+} // namespace kestrune

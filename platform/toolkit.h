@@ -1,0 +1,18 @@
+#pragma once
+// Glue between Kestrune and Qt that depends on the desktop it runs on.
+
+class QString;
+class QWidget;
+
+namespace kestrune::platform {
+
+// Kestrune's windows place and move themselves, which Wayland does not allow:
+// under a Wayland session with XWayland, use Qt's xcb platform unless the user
+// chose a platform. Call before the QApplication is created.
+void preferX11OnWayland();
+
+// Opens an address in the user's web browser. Returns false when nothing
+// could open it.
+bool openAddress(const QString& address);
+
+} // namespace kestrune::platform

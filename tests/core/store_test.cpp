@@ -1,0 +1,155 @@
+#include "core/game_folder_store.h"
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace kestrune;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("kestrune-core-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ParseCase {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+} // namespace
+
+TEST(GameFolderStore, ReadsTheFirstField)
+{
+    const ParseCase cases[] = {
+        {"quoted", "\"C:\\GAMES\\SW\\\"\r\n", "C:\\GAMES\\SW\\"},
+        {"unquoted", "C:\\GAMES\\SW\\\r\n", "C:\\GAMES\\SW\\"},
+        {"quoted then comma and more", "\"C:\\GAMES\\SW\\\",other,\"x\"\r\n", "C:\\GAMES\\SW\\"},
+        {"unquoted stops at comma", "C:\\GAMES\\SW\\,more\r\n", "C:\\GAMES\\SW\\"},
+        {"empty quotes", "\"\"\r\n", ""},
+        {"leading blanks", "   \t\"/home/me/sw/\"\r\n", "/home/me/sw/"},
+        {"only blanks", "    \r\n", ""},
+        {"empty file", "", ""},
+        {"no closing quote ends at the line end", "\"/games/sw/\r\nnext line\r\n", "/games/sw/"},
+        {"quoted keeps its blanks", "\"  /my games/sw/  \"\r\n", "  /my games/sw/  "},
+        {"unquoted trailing blanks dropped", "/games/sw/   \r\n", "/games/sw/"},
+        {"LF only", "\"/games/sw/\"\n", "/games/sw/"},
+        {"CR only", "/games/sw/\r\"ignored\"\r", "/games/sw/"},
+        {"only the first line", "/games/sw/\n/other/\n", "/games/sw/"},
+        {"byte-order mark", "\xEF\xBB\xBF\"/spiele/\xC3\xBC" "ber/\"\r\n", "/spiele/\xC3\xBC" "ber/"},
+        {"Latin-1 bytes", "\"C:\\SPIELE\\\xFC" "BER\\\"\r\n", "C:\\SPIELE\\\xC3\xBC" "BER\\"},
+        {"no line end", "\"D:\\\"", "D:\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseGameFolder(c.bytes), c.expected) << c.name;
+}
+
+TEST(GameFolderStore, ReadsFilesAndReportsWhatCannotBeRead)
+{
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+
+    // A first run has no file: no folder and nothing to complain about.
+    FolderRead missing = readGameFolder(cfg);
+    EXPECT_EQ(missing.gamePath, "");
+    EXPECT_EQ(missing.error, "");
+
+    writeBytes(cfg, "\"/games/sw/\"\r\n");
+    FolderRead fine = readGameFolder(cfg);
+    EXPECT_EQ(fine.gamePath, "/games/sw/");
+    EXPECT_EQ(fine.error, "");
+
+    const fs::path folder = dir.path() / "folder" / kConfigFileName;
+    fs::create_directories(folder);
+    FolderRead isFolder = readGameFolder(folder);
+    EXPECT_EQ(isFolder.gamePath, "");
+    EXPECT_NE(isFolder.error.find("Kestrune.cfg"), std::string::npos) << isFolder.error;
+    EXPECT_NE(isFolder.error.find("folder"), std::string::npos) << isFolder.error;
+}
+
+TEST(GameFolderStore, ReportsAFileWithoutReadPermission)
+{
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    writeBytes(cfg, "\"/games/sw/\"\r\n");
+    fs::permissions(cfg, fs::perms::none);
+    if (std::ifstream(cfg))
+        GTEST_SKIP() << "running with rights that read any file";
+    FolderRead denied = readGameFolder(cfg);
+    EXPECT_EQ(denied.gamePath, "");
+    EXPECT_NE(denied.error.find("Permission denied"), std::string::npos) << denied.error;
+}
+
+TEST(GameFolderStore, StoresWhatItReadsBack)
+{
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    const std::string folders[] = {
+        "C:\\GAMES\\SW\\", "D:\\", "/", "/home/me/My Games/Shadow Warrior/",
+        "/home/j\xC3\xBCrgen/\xE5\xBD\xB1/", "",
+    };
+    for (const std::string& folder : folders) {
+        ASSERT_EQ(storeGameFolder(cfg, folder), "") << folder;
+        EXPECT_EQ(readBytes(cfg), "\"" + folder + "\"\r\n");
+        const FolderRead back = readGameFolder(cfg);
+        EXPECT_EQ(back.gamePath, folder);
+        EXPECT_EQ(back.error, "");
+    }
+    EXPECT_EQ(readBytes(cfg).size(), 2u + 2u); // the last one stored is the empty folder
+    EXPECT_FALSE(fs::exists(dir.path() / "Kestrune.cfg.new"));
+}
+
+TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
+{
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    ASSERT_EQ(storeGameFolder(cfg, "/games/sw/"), "");
+
+    // A folder in the way of the temporary file makes writing fail.
+    fs::create_directories(dir.path() / "Kestrune.cfg.new");
+    const std::string error = storeGameFolder(cfg, "/elsewhere/");
+    EXPECT_NE(error.find("Kestrune.cfg"), std::string::npos) << error;
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "/games/sw/");
+    fs::remove(dir.path() / "Kestrune.cfg.new");
+
+    // A folder name with a quote could not be read back.
+    EXPECT_NE(storeGameFolder(cfg, "/odd\"name/"), "");
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "/games/sw/");
+
+    // A config path in a folder that does not exist.
+    EXPECT_NE(storeGameFolder(dir.path() / "missing" / kConfigFileName, "/x/"), "");
+}

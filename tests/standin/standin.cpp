@@ -1,0 +1,138 @@
+// A stand-in for the game, for the tests and the demo folder. It records how it
+// was started and shows an ordinary window that says what it was given.
+//
+//   KESTRUNE_STANDIN_RECORD   file to write: the working folder on the first
+//                             line, then one argument a line; beside it,
+//                             <file>.state holds the window's state
+//   KESTRUNE_STANDIN_SECONDS  end after this many seconds
+//   KESTRUNE_STANDIN_STAMP    file to write the monotonic clock (ns) at the
+//                             first instruction of main
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QString envText(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+class GameWindow : public QWidget {
+public:
+    explicit GameWindow(QString stateFile) : stateFile_(std::move(stateFile)) {}
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+            writeState();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        writeState();
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        writeState();
+    }
+
+private:
+    void writeState()
+    {
+        if (stateFile_.isEmpty())
+            return;
+        const QSize screen = this->screen() ? this->screen()->geometry().size() : QSize();
+        const QString text = QStringLiteral("maximized=%1\nactive=%2\ngeometry=%3x%4+%5+%6\nscreen=%7x%8\n")
+                                 .arg(isMaximized() ? 1 : 0)
+                                 .arg(isActiveWindow() ? 1 : 0)
+                                 .arg(frameGeometry().width())
+                                 .arg(frameGeometry().height())
+                                 .arg(frameGeometry().x())
+                                 .arg(frameGeometry().y())
+                                 .arg(screen.width())
+                                 .arg(screen.height());
+        QSaveFile file(stateFile_);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text.toUtf8());
+            file.commit();
+        }
+    }
+
+    QString stateFile_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (const char* stamp = std::getenv("KESTRUNE_STANDIN_STAMP"); stamp && *stamp) {
+        if (std::FILE* f = std::fopen(stamp, "w")) {
+            std::fprintf(f, "%lld\n", static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fclose(f);
+        }
+    }
+
+    // The arguments as the system passed them, before Qt looks at any of them.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString workingFolder = QDir::currentPath();
+
+    const QString record = envText("KESTRUNE_STANDIN_RECORD");
+    if (!record.isEmpty()) {
+        QSaveFile file(record);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write((workingFolder + '\n').toUtf8());
+            for (const QString& a : arguments)
+                file.write((a + '\n').toUtf8());
+            file.commit();
+        }
+    }
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    GameWindow window(record.isEmpty() ? QString() : record + QStringLiteral(".state"));
+    window.setWindowTitle(QStringLiteral("Shadow Warrior (Kestrune demo stand-in)"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* title = new QLabel(QStringLiteral("<h2>Kestrune demo game</h2>"
+                                            "<p>This is not Shadow Warrior: it is the stand-in that "
+                                            "Kestrune's demo folder holds as sw.exe.</p>"));
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    auto* given = new QLabel(QStringLiteral("Working folder: %1\nArguments: %2")
+                                 .arg(workingFolder,
+                                      arguments.isEmpty() ? QStringLiteral("(none)")
+                                                          : arguments.join(QStringLiteral("  "))));
+    given->setObjectName(QStringLiteral("arguments"));
+    given->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    given->setWordWrap(true);
+    layout->addWidget(given);
+    auto* quit = new QPushButton(QStringLiteral("Quit"));
+    QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
+    layout->addWidget(quit);
+    layout->addStretch();
+    window.resize(480, 320);
+    window.show();
+
+    bool ok = false;
+    const int seconds = envText("KESTRUNE_STANDIN_SECONDS").toInt(&ok);
+    if (ok && seconds > 0)
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing Kestrune
+# need, but only those that are missing. Safe to run again and again.
+set -eu
+
+packages="
+g++ cmake make pkg-config
+qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
+libgtest-dev googletest
+xvfb xauth openbox x11-utils
+fonts-liberation
+wine wine64 dosbox
+g++-mingw-w64-x86-64
+desktop-file-utils appstream
+"
+[ -n "${KESTRUNE_EXTRA_PACKAGES:-}" ] && packages="$packages $KESTRUNE_EXTRA_PACKAGES"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+        echo "These packages are missing and I am not root:$missing" >&2
+        exit 1
+    fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+$sudo apt-get install -y -qq --no-install-recommends $missing
