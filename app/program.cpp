@@ -1,0 +1,107 @@
+#include "app/program.h"
+
+#include "windows/main/form1.h"
+#include "windows/secondary/form2.h"
+#include "windows/secondary/form3.h"
+#include "windows/secondary/form4.h"
+#include "windows/secondary/form5.h"
+#include "decor/decor.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace kestrune {
+
+Program::Program() = default;
+Program::~Program() = default;
+
+void Program::applyLook()
+{
+    if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(classic);
+    // The classic dialog font; where it is not installed, a look-alike stands in.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+void Program::start()
+{
+    form5_ = std::make_unique<Form5>();
+    connect(form5_.get(), &Form5::okClicked, this, &Program::showMainWindow);
+    form5_->show();
+}
+
+void Program::showMainWindow()
+{
+    if (!form1_) {
+        form1_ = std::make_unique<Form1>();
+        connect(form1_.get(), &Form1::viewConfigRequested, this, &Program::openViewer);
+        connect(form1_.get(), &Form1::helpRequested, this, &Program::openHelp);
+        connect(form1_.get(), &Form1::aboutRequested, this, &Program::openAbout);
+        connect(form1_.get(), &Form1::quitRequested, this, &Program::quit);
+    }
+    form1_->show();
+    form1_->raise();
+    form1_->activateWindow();
+}
+
+void Program::handOver(QWidget* shown)
+{
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+    if (form1_)
+        form1_->hide();
+}
+
+void Program::openViewer()
+{
+    if (!form2_) {
+        form2_ = std::make_unique<Form2>();
+        connect(form2_.get(), &Form2::okClicked, this, &Program::showMainWindow);
+    }
+    const QString problem = form2_->prepare();
+    if (!problem.isEmpty()) {
+        Decor::showProblem(form1_.get(), problem);
+        return;
+    }
+    handOver(form2_.get());
+}
+
+void Program::openHelp()
+{
+    if (!form4_) {
+        form4_ = std::make_unique<Form4>();
+        connect(form4_.get(), &Form4::okClicked, this, &Program::showMainWindow);
+    }
+    handOver(form4_.get());
+}
+
+void Program::openAbout()
+{
+    if (!form3_) {
+        form3_ = std::make_unique<Form3>();
+        connect(form3_.get(), &Form3::okClicked, this, &Program::showMainWindow);
+    }
+    handOver(form3_.get());
+}
+
+void Program::quit()
+{
+    // Main, viewer, about, help, splash; windows never shown are not created.
+    form1_.reset();
+    form2_.reset();
+    form3_.reset();
+    form4_.reset();
+    form5_.reset();
+    QApplication::quit();
+}
+
+} // namespace kestrune

@@ -1,0 +1,53 @@
+#pragma once
+// The program's five windows and how they hand over to each other. A window is
+// created the first time it is shown and afterwards only hidden and shown.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Form1;
+class Form2;
+class Form3;
+class Form4;
+class Form5;
+class QWidget;
+
+namespace kestrune {
+
+class Program : public QObject {
+    Q_OBJECT
+public:
+    Program();
+    ~Program() override;
+
+    // Applies the look every window shares: style, font. Call once, after the
+    // QApplication exists.
+    static void applyLook();
+
+    void start(); // shows the splash
+
+    Form1* mainWindow() const { return form1_.get(); }
+    Form2* viewer() const { return form2_.get(); }
+    Form3* about() const { return form3_.get(); }
+    Form4* help() const { return form4_.get(); }
+    Form5* splash() const { return form5_.get(); }
+
+    void showMainWindow();
+    void openViewer();
+    void openHelp();
+    void openAbout();
+    void quit();
+
+private:
+    void handOver(QWidget* shown);
+
+    std::unique_ptr<Form5> form5_;
+    std::unique_ptr<Form1> form1_;
+    std::unique_ptr<Form2> form2_;
+    std::unique_ptr<Form3> form3_;
+    std::unique_ptr<Form4> form4_;
+};
+
+} // namespace kestrune

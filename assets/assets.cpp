@@ -1,0 +1,1 @@
+// The pictures live in the resource system under :/assets/.

@@ -1,0 +1,118 @@
+#include "decor/decor.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+namespace Decor {
+
+QString GamePath;
+float DragStartX = 0;
+qint16 DragStartY = 0;
+
+void place(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+void placeAt(QWidget* widget, int left, int top)
+{
+    widget->move(px(left), px(top));
+}
+
+long roundHalfEven(double value)
+{
+    return std::lrint(value); // the default rounding mode rounds halves to even
+}
+
+QPoint centredPosition(const QRect& screen, QSize window)
+{
+    const long top = roundHalfEven(twips(screen.height())) / 2 - roundHalfEven(twips(window.height())) / 2;
+    const long left = roundHalfEven(twips(screen.width())) / 2 - roundHalfEven(twips(window.width())) / 2;
+    return screen.topLeft() + QPoint(px(static_cast<double>(left)), px(static_cast<double>(top)));
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window->move(centredPosition(screen->geometry(), window->frameGeometry().size()));
+}
+
+void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QSize holderSize)
+{
+    const int stepX = holderSize.width();
+    const int stepY = holderSize.height();
+    if (stepX <= 0 || stepY <= 0 || tile.isNull())
+        return;
+    const int lastColumn = windowSize.width() / stepX + 1;
+    for (int i = 0; i <= lastColumn; ++i) {
+        const int lastRow = windowSize.height() / stepY + 1;
+        for (int j = 0; j <= lastRow; ++j)
+            painter.drawPixmap(QRect(i * stepX, j * stepY, stepX, stepY), tile);
+    }
+}
+
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
+                   const QColor& colour)
+{
+    const QPen savedPen = painter.pen();
+    const QTransform savedTransform = painter.transform();
+    const bool savedAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 1));
+    const QPoint first = mode == 2   ? control.topLeft() + QPoint(offset, offset)
+                         : mode == 1 ? control.topLeft() - QPoint(offset, offset)
+                                     : QPoint();
+    if (mode == 1 || mode == 2)
+        painter.drawRect(first.x(), first.y(), control.width() - 1, control.height() - 1);
+
+    painter.setRenderHint(QPainter::Antialiasing, savedAntialiasing);
+    painter.setPen(savedPen);
+    painter.setTransform(savedTransform);
+}
+
+void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto ring = [&painter](QRect r, QColor topLeft, QColor bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    const QColor face(192, 192, 192), light(255, 255, 255), shade(128, 128, 128), dark(0, 0, 0);
+    if (thickness <= 1) {
+        ring(outer, dark, dark);
+    } else {
+        ring(outer, face, dark);
+        ring(outer.adjusted(1, 1, -1, -1), light, shade);
+        for (int k = 2; k < thickness; ++k)
+            ring(outer.adjusted(k, k, -k, -k), face, face);
+    }
+    painter.restore();
+}
+
+void showProblem(QWidget* parent, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("problem"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+const QPixmap& stoneTile()
+{
+    static const QPixmap tile(QStringLiteral(":/assets/stone.png"));
+    return tile;
+}
+
+} // namespace Decor

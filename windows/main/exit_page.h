@@ -1,0 +1,7 @@
+#pragma once
+#include <QWidget>
+class ExitPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExitPage(QWidget* parent = nullptr) : QWidget(parent) {}
+};

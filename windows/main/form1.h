@@ -1,0 +1,54 @@
+#pragma once
+// The main window: its own title strip above the tab control with the Run,
+// Options, Setup and Exit pages.
+
+#include "decor/framed_window.h"
+
+class RunPage;
+class OptionsPage;
+class SetupPage;
+class ExitPage;
+class TabControl;
+class QLabel;
+class QPushButton;
+
+class Form1 : public Decor::FramedWindow {
+    Q_OBJECT
+public:
+    Form1();
+
+    // Reads Kestrune.cfg into GamePath; a problem reading it is shown.
+    void ReadData();
+
+    RunPage* runPage() const { return run_; }
+    OptionsPage* optionsPage() const { return options_; }
+    SetupPage* setupPage() const { return setup_; }
+    ExitPage* exitPage() const { return exit_; }
+
+signals:
+    void viewConfigRequested();
+    void helpRequested();
+    void aboutRequested();
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintDecoration(QPainter& painter) override;
+
+private:
+    void centre();
+
+    QWidget* titleBars_ = nullptr;
+    QLabel* image1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QPushButton* command6_ = nullptr;
+    QPushButton* dummy_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    TabControl* tabs_ = nullptr;
+    RunPage* run_ = nullptr;
+    OptionsPage* options_ = nullptr;
+    SetupPage* setup_ = nullptr;
+    ExitPage* exit_ = nullptr;
+};

@@ -1,0 +1,7 @@
+#pragma once
+#include <QWidget>
+class OptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit OptionsPage(QWidget* parent = nullptr) : QWidget(parent) {}
+};

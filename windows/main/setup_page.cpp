@@ -1,0 +1,1 @@
+#include "setup_page.h"
