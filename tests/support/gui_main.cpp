@@ -1,0 +1,18 @@
+// main() for the window tests: one QApplication with the program's look, on
+// the offscreen platform unless a test run chose another.
+
+#include "app/program.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrune::Program::applyLook();
+    return RUN_ALL_TESTS();
+}
