@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -27,8 +29,23 @@ void Program::applyLook()
                                 QStringLiteral("DejaVu Sans")});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
+    // The look-alikes run about a tenth wider than the classic bitmap font;
+    // narrowed so, captions fit their tabs and sentences wrap where they did.
+    if (!QFontInfo(font).exactMatch())
+        font.setStretch(90);
     QApplication::setFont(font);
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    // The classic grey of 1995's dialogs.
+    QPalette palette = QApplication::style()->standardPalette();
+    const QColor face(192, 192, 192);
+    for (auto role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, face);
+    palette.setColor(QPalette::Light, Qt::white);
+    palette.setColor(QPalette::Midlight, face);
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::Mid, QColor(128, 128, 128));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    QApplication::setPalette(palette);
 }
 
 void Program::start()

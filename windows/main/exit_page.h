@@ -1,7 +1,28 @@
 #pragma once
+// The "Exit" page: help, about, the web site, and "Sayonara".
+
 #include <QWidget>
+
+class QPushButton;
+
 class ExitPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ExitPage(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit ExitPage(QWidget* parent = nullptr);
+
+    QWidget* firstInFocusOrder() const;
+    QWidget* lastInFocusOrder() const;
+
+signals:
+    void helpRequested();
+    void aboutRequested();
+    void quitRequested();
+
+private:
+    void openWebSite();
+
+    QPushButton* command3_;
+    QPushButton* command2_;
+    QPushButton* command7_;
+    QPushButton* command9_;
 };

@@ -1,4 +1,12 @@
 #include "windows/main/form1.h"
+
+#include "core/game_folder_store.h"
+#include "core/launch_command.h"
+#include "core/utf8.h"
+#include "decor/decor.h"
+#include "platform/activation_watch.h"
+#include "platform/process.h"
+#include "platform/start_plan.h"
 #include "windows/main/exit_page.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
@@ -6,8 +14,16 @@
 #include "windows/main/tab_control.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+using Decor::px;
 
 namespace {
+
 Decor::FramedWindow::Style mainStyle()
 {
     Decor::FramedWindow::Style s;
@@ -15,12 +31,218 @@ Decor::FramedWindow::Style mainStyle()
     s.heightTwips = 3345;
     return s;
 }
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// The title strip and its picture take the focus like any picture box.
+class PictureBox : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+struct Plan {
+    kestrune::platform::StartPlan plan;
+    QString problem;
+};
+
+Plan planFromOptions(const OptionsPage* options)
+{
+    const std::string gamePath = Decor::GamePath.toStdString();
+    const kestrune::LaunchBuild built = kestrune::buildLaunchCommand(
+        gamePath, kestrune::nameOnDisk(gamePath, kestrune::kProgramName), options->launchOptions());
+    if (!built.ok())
+        return {{}, QString::fromStdString(built.error)};
+    kestrune::platform::StartPlan plan = kestrune::platform::planStart(built.command);
+    QString problem = QString::fromStdString(plan.error);
+    return {std::move(plan), problem};
+}
+
 } // namespace
 
-Form1::Form1() : FramedWindow(mainStyle()) {}
-void Form1::ReadData() {}
-void Form1::closeEvent(QCloseEvent* e) { e->ignore(); emit quitRequested(); }
-void Form1::resizeEvent(QResizeEvent* e) { FramedWindow::resizeEvent(e); }
-bool Form1::eventFilter(QObject* o, QEvent* e) { return FramedWindow::eventFilter(o, e); }
-void Form1::paintDecoration(QPainter&) {}
-void Form1::centre() {}
+Form1::Form1() : FramedWindow(mainStyle())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kestrune"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.svg")));
+    QWidget* area = client();
+
+    picture1_ = named(new PictureBox(area), "Picture1");
+    picture1_->setFocusPolicy(Qt::StrongFocus);
+    Decor::place(picture1_, 0, 8000, 500, 135);
+
+    titleBars_ = named(new PictureBox(area), "TitleBars");
+    titleBars_->setFocusPolicy(Qt::StrongFocus);
+    titleBars_->setAutoFillBackground(true);
+    QPalette navy = titleBars_->palette();
+    navy.setColor(QPalette::Window, QColor(0, 0, 128));
+    titleBars_->setPalette(navy);
+    Decor::place(titleBars_, 0, 0, 8055, 255);
+
+    image1_ = named(new QLabel(titleBars_), "Image1");
+    image1_->setScaledContents(true);
+    image1_->setPixmap(QIcon(QStringLiteral(":/assets/icon.svg")).pixmap(QSize(px(255), px(255))));
+    Decor::place(image1_, 30, 0, 255, 255);
+
+    label1_ = named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");
+    QFont titleFont = label1_->font();
+    titleFont.setPointSizeF(9.75);
+    titleFont.setBold(true);
+    titleFont.setItalic(true);
+    label1_->setFont(titleFont);
+    QPalette red = label1_->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    label1_->setPalette(red);
+    Decor::placeAt(label1_, 240, 15);
+    label1_->adjustSize();
+
+    command6_ = named(new QPushButton(QStringLiteral("C"), titleBars_), "Command6");
+    QFont bold = command6_->font();
+    bold.setBold(true);
+    command6_->setFont(bold);
+    Decor::place(command6_, 6240, 30, 240, 210);
+
+    for (QWidget* strip : {static_cast<QWidget*>(titleBars_), static_cast<QWidget*>(image1_),
+                           static_cast<QWidget*>(label1_)})
+        strip->installEventFilter(this);
+
+    dummy_ = named(new QPushButton(area), "Dummy");
+    Decor::place(dummy_, 7200, 1200, 495, 495);
+
+    tabs_ = named(new TabControl(px(450), area), "SSTab1");
+    Decor::place(tabs_, 240, 480, 6015, 2655);
+    run_ = named(new RunPage, "RunPage");
+    options_ = named(new OptionsPage, "OptionsPage");
+    setup_ = named(new SetupPage, "SetupPage");
+    exit_ = named(new ExitPage, "ExitPage");
+    tabs_->addPage(run_, QStringLiteral("Run Shadow Warrior"));
+    tabs_->addPage(options_, QStringLiteral("Options"));
+    tabs_->addPage(setup_, QStringLiteral("Setup"));
+    tabs_->addPage(exit_, QStringLiteral("Exit"));
+
+    watch_ = new kestrune::platform::ActivationWatch(this);
+
+    connect(command6_, &QPushButton::clicked, this, [this] {
+        centre();
+        dummy_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(run_, &RunPage::hereClicked, this, &Form1::launchGame);
+    run_->setCommandTextSource([this] { return commandText(); });
+    connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
+    connect(setup_, &SetupPage::folderStored, this, [this] {
+        ReadData();
+        options_->setMapFolder(Decor::GamePath);
+    });
+    connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
+    connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);
+    connect(exit_, &ExitPage::quitRequested, this, &Form1::quitRequested);
+
+    setUpFocusOrder();
+
+    // Loading: centre, read the stored folder, hide the tile holder, then
+    // set up the Setup and Options pages from the folder.
+    centre();
+    ReadData();
+    picture1_->move(px(50000), picture1_->y());
+    setup_->initialise(Decor::GamePath);
+    options_->setMapFolder(Decor::GamePath);
+    picture1_->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::setUpFocusOrder()
+{
+    // The pages chain their own controls; link the chains one after another.
+    setTabOrder(picture1_, titleBars_);
+    setTabOrder(titleBars_, tabs_);
+    setTabOrder(tabs_, run_->picture());
+    setTabOrder(run_->picture(), command6_);
+    setTabOrder(command6_, dummy_);
+    setTabOrder(dummy_, options_->firstInFocusOrder());
+    setTabOrder(options_->lastInFocusOrder(), setup_->firstInFocusOrder());
+    setTabOrder(setup_->lastInFocusOrder(), exit_->firstInFocusOrder());
+}
+
+void Form1::ReadData()
+{
+    const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
+    Decor::GamePath = QString::fromStdString(read.gamePath);
+    if (!read.error.empty())
+        Decor::showProblem(this, QString::fromStdString(read.error));
+}
+
+void Form1::centre()
+{
+    Decor::centreOnScreen(this);
+}
+
+QString Form1::commandText() const
+{
+    const Plan p = planFromOptions(options_);
+    return p.problem.isEmpty() ? QString::fromStdString(p.plan.text) : p.problem;
+}
+
+void Form1::launchGame()
+{
+    const Plan p = planFromOptions(options_);
+    if (!p.problem.isEmpty()) {
+        Decor::showProblem(this, p.problem);
+        return;
+    }
+    const kestrune::platform::Started started =
+        kestrune::platform::startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder);
+    if (!started.ok()) {
+        Decor::showProblem(this, QString::fromStdString(started.error)
+                                     + QStringLiteral("\n\nCheck the game folder on the Setup page: it "
+                                                      "must be the folder that holds sw.exe."));
+        return;
+    }
+    watch_->watch(started.pid);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window from outside ends the program, as "Sayonara" does.
+    event->ignore();
+    emit quitRequested();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    FramedWindow::resizeEvent(event);
+    titleBars_->resize(width(), titleBars_->height());
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleBars_ || watched == image1_ || watched == label1_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            Decor::DragStartX = static_cast<float>(Decor::twips(at.x()));
+            Decor::DragStartY = static_cast<qint16>(Decor::roundHalfEven(Decor::twips(at.y())));
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            const double x = Decor::twips(at.x());
+            const double y = Decor::twips(at.y());
+            double left = Decor::twips(this->x());
+            double top = Decor::twips(this->y());
+            if (x > Decor::DragStartX)
+                left += x - Decor::DragStartX;
+            if (Decor::DragStartX > x)
+                left -= Decor::DragStartX - x;
+            if (y > Decor::DragStartY)
+                top += y - Decor::DragStartY;
+            if (Decor::DragStartY > y)
+                top -= Decor::DragStartY - y;
+            move(px(left), px(top));
+        }
+    }
+    return FramedWindow::eventFilter(watched, event);
+}
+
+void Form1::paintDecoration(QPainter& painter)
+{
+    Decor::TileBackground(painter, size(), Decor::stoneTile(), QSize(128, 128));
+}

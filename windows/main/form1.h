@@ -12,6 +12,10 @@ class TabControl;
 class QLabel;
 class QPushButton;
 
+namespace kestrune::platform {
+class ActivationWatch;
+}
+
 class Form1 : public Decor::FramedWindow {
     Q_OBJECT
 public:
@@ -24,6 +28,15 @@ public:
     OptionsPage* optionsPage() const { return options_; }
     SetupPage* setupPage() const { return setup_; }
     ExitPage* exitPage() const { return exit_; }
+
+    // The command that "here" would start now, as the user is shown it.
+    QString commandText() const;
+    // What "here" does: builds the command from the options and starts the game.
+    void launchGame();
+    QWidget* titleBars() const { return titleBars_; }
+    QPushButton* centreButton() const { return command6_; }
+    QPushButton* dummy() const { return dummy_; }
+    kestrune::platform::ActivationWatch* activationWatch() const { return watch_; }
 
 signals:
     void viewConfigRequested();
@@ -39,6 +52,7 @@ protected:
 
 private:
     void centre();
+    void setUpFocusOrder();
 
     QWidget* titleBars_ = nullptr;
     QLabel* image1_ = nullptr;
@@ -51,4 +65,5 @@ private:
     OptionsPage* options_ = nullptr;
     SetupPage* setup_ = nullptr;
     ExitPage* exit_ = nullptr;
+    kestrune::platform::ActivationWatch* watch_ = nullptr;
 };

@@ -1,1 +1,123 @@
-#include "options_page.h"
+#include "windows/main/options_page.h"
+
+#include "decor/decor.h"
+#include "windows/main/folder_listing.h"
+#include "windows/main/wrapping_check_box.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+OptionsPage::OptionsPage(QWidget* parent)
+    : QWidget(parent)
+    , command4_(named(new QPushButton(QStringLiteral("View sw.cfg"), this), "Command4"))
+    , monst_(named(new QCheckBox(QStringLiteral("No Monsters"), this), "monst"))
+    , nodemo_(named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
+    , nopred_(named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
+    , nometers_(named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
+    , mapper_(named(new QListWidget(this), "Mapper"))
+    , usemap_(named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
+    , label8_(named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
+    , skills_(named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
+    , useSkillLevel_(named(new QCheckBox(QStringLiteral("Enable Skill Level"), this), "UseSkillLevel"))
+    , label7_(named(new QLabel(QStringLiteral("Start at level:") + QString(99, QLatin1Char(' '))
+                                   + QStringLiteral("(1-4 shareware : 1-28 Full version)"),
+                               this),
+                    "Label7"))
+    , level_(named(new QLineEdit(QStringLiteral("1"), this), "Level"))
+{
+    Decor::place(command4_, 240, 630, 1095, 375);
+    Decor::place(monst_, 240, 1110, 1335, 255);
+    Decor::place(nodemo_, 240, 1350, 2295, 255);
+    Decor::place(nopred_, 240, 1590, 2535, 255);
+    Decor::place(nometers_, 240, 1830, 2055, 615);
+    Decor::place(mapper_, 1680, 630, 2295, 645);
+    Decor::place(usemap_, 4080, 630, 1575, 255);
+    Decor::place(label8_, 2880, 1350, 1695, 375);
+    Decor::place(skills_, 3600, 1350, 255, 285);
+    Decor::place(useSkillLevel_, 4320, 1350, 1575, 255);
+    Decor::place(label7_, 2880, 1830, 2775, 615);
+    Decor::place(level_, 3840, 1830, 375, 285);
+
+    for (QLabel* label : {label7_, label8_}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    // The text boxes lie over the blanks that the labels leave for them.
+    skills_->raise();
+    level_->raise();
+
+    mapper_->setEnabled(false);
+    mapper_->setSelectionMode(QAbstractItemView::SingleSelection);
+    mapper_->setUniformItemSizes(true);
+
+    connect(command4_, &QPushButton::clicked, this, &OptionsPage::viewConfigRequested);
+    connect(usemap_, &QCheckBox::clicked, this, [this](bool checked) {
+        mapper_->setEnabled(checked);
+        if (!checked) {
+            usemap_->setText(QStringLiteral("Use Map"));
+            chosenMap_.clear();
+        }
+    });
+    connect(mapper_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { chooseMap(item->text()); });
+    connect(mapper_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { chooseMap(item->text()); });
+
+    setTabOrder(command4_, monst_);
+    setTabOrder(monst_, nodemo_);
+    setTabOrder(nodemo_, nometers_);
+    setTabOrder(nometers_, nopred_);
+    setTabOrder(nopred_, mapper_);
+    setTabOrder(mapper_, usemap_);
+    setTabOrder(usemap_, level_);
+    setTabOrder(level_, skills_);
+    setTabOrder(skills_, useSkillLevel_);
+}
+
+QWidget* OptionsPage::firstInFocusOrder() const { return command4_; }
+QWidget* OptionsPage::lastInFocusOrder() const { return useSkillLevel_; }
+
+void OptionsPage::chooseMap(const QString& name)
+{
+    if (!mapper_->isEnabled())
+        return;
+    chosenMap_ = name;
+    usemap_->setText(name);
+}
+
+void OptionsPage::setMapFolder(const QString& folder)
+{
+    const FolderListing listing = listFolder(folder, FolderListing::Files, QStringLiteral("*.map"));
+    mapper_->clear();
+    mapper_->addItems(listing.names);
+    if (!listing.error.isEmpty() && !folder.isEmpty())
+        Decor::showProblem(window(), listing.error);
+}
+
+kestrune::LaunchOptions OptionsPage::launchOptions() const
+{
+    kestrune::LaunchOptions o;
+    o.level = level_->text().toStdString();
+    o.noPrediction = nopred_->checkState() == Qt::Checked;
+    o.noMonsters = monst_->checkState() == Qt::Checked;
+    o.noDemos = nodemo_->checkState() == Qt::Checked;
+    o.noMeters = nometers_->checkState() == Qt::Checked;
+    o.useSkill = useSkillLevel_->checkState() == Qt::Checked;
+    o.skill = skills_->text().toStdString();
+    o.useMap = usemap_->checkState() == Qt::Checked;
+    o.map = chosenMap_.toStdString();
+    return o;
+}

@@ -1,7 +1,52 @@
 #pragma once
+// The "Options" page: the start options that the launch command reads, and
+// the button that opens the viewer of the game's sw.cfg.
+
+#include "core/launch_command.h"
+
 #include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
 class OptionsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit OptionsPage(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit OptionsPage(QWidget* parent = nullptr);
+
+    // Lists the maps (*.map, any case) of folder; a folder that cannot be
+    // read gives an empty list and a message.
+    void setMapFolder(const QString& folder);
+
+    // The controls' state at this moment, as the launch command takes it.
+    kestrune::LaunchOptions launchOptions() const;
+
+    QPushButton* viewConfigButton() const { return command4_; }
+    QListWidget* mapper() const { return mapper_; }
+    QCheckBox* useMap() const { return usemap_; }
+    QWidget* firstInFocusOrder() const;
+    QWidget* lastInFocusOrder() const;
+
+signals:
+    void viewConfigRequested();
+
+private:
+    void chooseMap(const QString& name);
+
+    QPushButton* command4_;
+    QCheckBox* monst_;
+    QCheckBox* nodemo_;
+    QCheckBox* nopred_;
+    QCheckBox* nometers_;
+    QListWidget* mapper_;
+    QCheckBox* usemap_;
+    QLabel* label8_;
+    QLineEdit* skills_;
+    QCheckBox* useSkillLevel_;
+    QLabel* label7_;
+    QLineEdit* level_;
+    QString chosenMap_;
 };

@@ -1,7 +1,39 @@
 #pragma once
+// The "Run Shadow Warrior" page: a sentence with the "here" link that starts
+// the game, an arrow and a picture.
+
 #include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+
 class RunPage : public QWidget {
     Q_OBJECT
 public:
-    explicit RunPage(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit RunPage(QWidget* parent = nullptr);
+
+    QLabel* here() const { return label3_; }
+    QLabel* picture() const { return picture2_; }
+    QTimer* timer() const { return timer69_; }
+
+    // Supplies the "here" link's tooltip: the command as it will run.
+    void setCommandTextSource(std::function<QString()> source) { commandText_ = std::move(source); }
+
+signals:
+    void hereClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setHereBold(bool bold);
+
+    QLabel* label2_;
+    QLabel* label3_;
+    QLabel* picture2_;
+    QTimer* timer69_;
+    std::function<QString()> commandText_;
 };

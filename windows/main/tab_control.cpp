@@ -1,1 +1,139 @@
-#include "tab_control.h"
+#include "windows/main/tab_control.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace {
+const QColor kFace(192, 192, 192);
+const QColor kLight(255, 255, 255);
+const QColor kShade(128, 128, 128);
+const QColor kDark(0, 0, 0);
+} // namespace
+
+TabControl::TabControl(int tabHeight, QWidget* parent) : QWidget(parent), tabHeight_(tabHeight)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TabControl::addPage(QWidget* page, const QString& caption)
+{
+    page->setParent(this);
+    page->setGeometry(rect());
+    // The page lies over the tab row too, but clicks there belong to the tabs.
+    page->setMask(QRegion(rect()).subtracted(QRegion(0, 0, width(), tabHeight_)));
+    page->setVisible(pages_.empty());
+    pages_.push_back(page);
+    captions_ << caption;
+    if (current_ < 0)
+        current_ = 0;
+    update();
+}
+
+void TabControl::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= count() || index == current_)
+        return;
+    // Hide the old page first so that no control of it keeps the focus.
+    const bool hadFocus = pages_[static_cast<std::size_t>(current_)]->isAncestorOf(focusWidget());
+    pages_[static_cast<std::size_t>(current_)]->hide();
+    current_ = index;
+    pages_[static_cast<std::size_t>(current_)]->show();
+    if (hadFocus)
+        setFocus(Qt::TabFocusReason);
+    update();
+    emit currentChanged(current_);
+}
+
+QRect TabControl::tabRect(int index) const
+{
+    // The tabs share the width equally; the last one takes what division leaves.
+    const int n = std::max(1, count());
+    const int left = width() * index / n;
+    const int right = width() * (index + 1) / n;
+    return QRect(left, 0, right - left, tabHeight_);
+}
+
+void TabControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect body(0, tabHeight_ - 2, width(), height() - tabHeight_ + 2);
+    p.fillRect(body, kFace);
+
+    // Body: raised 3D border, open under the selected tab.
+    auto line = [&p](QColor c, int x1, int y1, int x2, int y2) {
+        p.setPen(c);
+        p.drawLine(x1, y1, x2, y2);
+    };
+    const int top = body.top();
+    const int bottom = body.bottom();
+    line(kLight, 0, top, 0, bottom);
+    line(kDark, 0, bottom, width() - 1, bottom);
+    line(kShade, 1, bottom - 1, width() - 2, bottom - 1);
+    line(kDark, width() - 1, top, width() - 1, bottom);
+    line(kShade, width() - 2, top + 1, width() - 2, bottom - 1);
+
+    for (int i = 0; i < count(); ++i) {
+        const bool selected = i == current_;
+        QRect r = tabRect(i);
+        if (!selected)
+            r.adjust(0, 2, 0, -2);
+        p.fillRect(r.adjusted(1, 1, -1, selected ? 2 : 0), kFace);
+        line(kLight, r.left(), r.top() + 2, r.left(), r.bottom() + (selected ? 2 : 0));
+        line(kLight, r.left() + 1, r.top() + 1, r.left() + 1, r.top() + 1);
+        line(kLight, r.left() + 2, r.top(), r.right() - 2, r.top());
+        line(kDark, r.right() - 1, r.top() + 1, r.right() - 1, r.top() + 1);
+        line(kDark, r.right(), r.top() + 2, r.right(), r.bottom() + (selected ? 2 : 0));
+        line(kShade, r.right() - 1, r.top() + 2, r.right() - 1, r.bottom() + (selected ? 2 : 0));
+        if (!selected)
+            line(kLight, r.left(), r.bottom() + 1, r.right(), r.bottom() + 1);
+
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        const QRect textRect = r.adjusted(3, 2, -3, 0);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
+        if (selected && hasFocus()) {
+            QRect focus = p.fontMetrics().boundingRect(textRect, Qt::AlignCenter, captions_[i]);
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = focus.adjusted(-2, -1, 2, 1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+        }
+    }
+}
+
+void TabControl::mousePressEvent(QMouseEvent* event)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (tabRect(i).contains(event->position().toPoint())) {
+            setCurrentIndex(i);
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TabControl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
+        setCurrentIndex(current_ > 0 ? current_ - 1 : count() - 1);
+    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
+        setCurrentIndex((current_ + 1) % count());
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TabControl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TabControl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}

@@ -1,7 +1,38 @@
 #pragma once
+// The tabbed dialog control: one row of tabs sharing the control's width
+// equally above a raised body. Pages cover the whole control, tab row
+// included, so their controls are placed from the control's own corner.
+
+#include <QStringList>
 #include <QWidget>
+
+#include <vector>
+
 class TabControl : public QWidget {
     Q_OBJECT
 public:
-    explicit TabControl(QWidget* parent = nullptr) : QWidget(parent) {}
+    TabControl(int tabHeight, QWidget* parent = nullptr);
+
+    void addPage(QWidget* page, const QString& caption);
+    int currentIndex() const { return current_; }
+    void setCurrentIndex(int index);
+    int count() const { return static_cast<int>(pages_.size()); }
+    QWidget* page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+    QRect tabRect(int index) const;
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int tabHeight_;
+    int current_ = -1;
+    std::vector<QWidget*> pages_;
+    QStringList captions_;
 };

@@ -1,0 +1,16 @@
+#pragma once
+// Names in one folder, as the map, file and folder lists show them.
+
+#include <QString>
+#include <QStringList>
+
+struct FolderListing {
+    enum Kind { Files, Folders };
+    QStringList names; // sorted without regard to case
+    QString error;     // why the folder could not be read; empty when it could
+};
+
+// Files: those whose names match pattern (a wildcard such as "*.map" or a
+// plain name such as "sw.exe"), without regard to case. Folders: every
+// sub-folder, hidden ones included (a Wine drive_c lies under ~/.wine).
+FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern = {});
