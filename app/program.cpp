@@ -112,12 +112,15 @@ void Program::openAbout()
 
 void Program::quit()
 {
-    // Main, viewer, about, help, splash; windows never shown are not created.
-    form1_.reset();
-    form2_.reset();
-    form3_.reset();
-    form4_.reset();
-    form5_.reset();
+    // Main, viewer, about, help, splash; windows never shown were never created.
+    // The request may come from inside a window's own handler, so the windows
+    // go once control has returned to the event loop.
+    for (QWidget* window : std::initializer_list<QWidget*>{form1_.release(), form2_.release(), form3_.release(),
+                                                           form4_.release(), form5_.release()})
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
     QApplication::quit();
 }
 

@@ -222,6 +222,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
             Decor::DragStartX = static_cast<float>(Decor::twips(at.x()));
             Decor::DragStartY = static_cast<qint16>(Decor::roundHalfEven(Decor::twips(at.y())));
+            return true; // handled here, not again by the strip under the label
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
             const double x = Decor::twips(at.x());
@@ -237,6 +238,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             if (Decor::DragStartY > y)
                 top -= Decor::DragStartY - y;
             move(px(left), px(top));
+            return true;
         }
     }
     return FramedWindow::eventFilter(watched, event);

@@ -1,0 +1,111 @@
+#pragma once
+// A main window over a real game folder in a temporary directory, with its own
+// Kestrune.cfg in the current directory.
+
+#include "decor/decor.h"
+#include "decor/settings.h"
+#include "standin_run.h"
+#include "windows/main/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(", ").toStdString(); }
+
+namespace kestrune::testing {
+
+// Stands in for the desktop's web browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+};
+
+inline void doubleClickItem(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    const QRect r = list->visualItemRect(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = makeTempDir("kestrune-main");
+        game_ = root_ / "Shadow Warrior";
+        std::filesystem::create_directories(game_);
+        for (const char* name : {"b.map", "A.MAP", "c.Map", "notes.txt", "map"})
+            std::ofstream(game_ / name) << "demo";
+        std::filesystem::create_directories(game_ / "folder.map");
+        std::filesystem::copy_file(KESTRUNE_STANDIN, game_ / "sw.exe");
+        std::ofstream(game_ / "sw.cfg") << "[Setup]\r\n";
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_);
+        writeConfig("\"" + gameFolder().toStdString() + "\"\r\n");
+    }
+
+    void TearDown() override
+    {
+        closeProblems();
+        form_.reset();
+        std::filesystem::current_path(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    void writeConfig(const std::string& bytes) { std::ofstream(root_ / "Kestrune.cfg", std::ios::binary) << bytes; }
+
+    QString gameFolder() const { return QString::fromStdString(game_.string()) + QDir::separator(); }
+
+    Form1& form()
+    {
+        if (!form_) {
+            form_ = std::make_unique<Form1>();
+            form_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        }
+        return *form_;
+    }
+
+    template <class W> W* child(const char* name)
+    {
+        W* w = form().findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    // The texts of the problem messages on screen; they are closed.
+    static QStringList closeProblems()
+    {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == "problem" && box->isVisible()) {
+                texts << box->text();
+                box->close();
+            }
+        QApplication::processEvents();
+        return texts;
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path game_;
+    std::filesystem::path previous_;
+    std::unique_ptr<Form1> form_;
+};
+
+} // namespace kestrune::testing

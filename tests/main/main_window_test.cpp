@@ -1,0 +1,369 @@
+#include "main_window_fixture.h"
+
+#include "app/program.h"
+#include "windows/main/folder_list.h"
+#include "windows/main/options_page.h"
+#include "windows/main/run_page.h"
+#include "windows/main/setup_page.h"
+#include "windows/main/tab_control.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
+
+using namespace kestrune::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList itemTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, LaysOutTheWindowAsTheControlTablesSay)
+{
+    Form1& f = form();
+    EXPECT_EQ(f.size(), QSize(435, 223));   // 6525 × 3345 twips, frame included
+    EXPECT_EQ(f.client()->pos(), QPoint(3, 3)); // inside the 3-pixel dialog frame
+
+    struct Place {
+        const char* name;
+        QRect rect; // pixels, in the parent's coordinates
+    };
+    const Place places[] = {
+        {"TitleBars", {0, 0, 435, 17}},  // as wide as the window
+        {"Command6", {416, 2, 16, 14}},  // "C" ends at the window's right edge
+        {"SSTab1", {16, 32, 401, 177}},
+        {"Command4", {16, 42, 73, 25}},   // Options page, from the tab control's corner
+        {"Mapper", {112, 42, 153, 43}},
+        {"nometers", {16, 122, 137, 41}},
+        {"Level", {256, 122, 25, 19}},
+        {"Command8", {8, 146, 89, 25}},   // Setup page: ends at 171 of 177
+        {"Dir1", {104, 42, 153, 92}},
+        {"File1", {264, 42, 121, 95}},
+        {"Command9", {201, 139, 72, 24}}, // Exit page
+    };
+    for (const Place& p : places) {
+        const QWidget* w = f.findChild<QWidget*>(QLatin1String(p.name));
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->geometry(), p.rect) << p.name;
+    }
+    EXPECT_GE(child<QWidget>("Picture1")->x(), 3000); // the tile holder is out of sight
+    EXPECT_FALSE(f.client()->rect().intersects(child<QWidget>("Dummy")->geometry()));
+
+    auto* tabs = child<TabControl>("SSTab1");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabRect(i).height(), 30);
+        EXPECT_NEAR(tabs->tabRect(i).width(), 100, 1);
+    }
+}
+
+TEST_F(MainWindowTest, TheTitleStripMovesTheWindowOnRelease)
+{
+    Form1& f = form();
+    struct Drag {
+        const char* control;
+        QPoint press;
+        QPoint release;
+        QPoint moved;
+    };
+    const Drag drags[] = {
+        {"Label1", {5, 5}, {5, 5}, {0, 0}},            // same point: stays
+        {"Label1", {10, 12}, {30, 4}, {20, -8}},       // 300 twips right, 120 up
+        {"TitleBars", {200, 10}, {150, 16}, {-50, 6}},
+        {"Image1", {3, 3}, {-40, -30}, {-43, -33}},
+    };
+    for (const Drag& d : drags) {
+        QWidget* w = child<QWidget>(d.control);
+        const QPoint before = f.pos();
+        QTest::mousePress(w, Qt::LeftButton, {}, d.press);
+        EXPECT_EQ(f.pos(), before) << "the window does not follow the mouse";
+        EXPECT_FLOAT_EQ(Decor::DragStartX, d.press.x() * 15.0f);
+        EXPECT_EQ(Decor::DragStartY, d.press.y() * 15);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, d.release);
+        EXPECT_EQ(f.pos() - before, d.moved) << d.control;
+    }
+}
+
+TEST_F(MainWindowTest, CentresOnLoadAndOnC)
+{
+    struct Case {
+        QRect screen;
+        QSize window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, {435, 223}, {295, 273}}, // 7680 - 3262 twips, 5760 - 1672
+        {{0, 0, 800, 600}, {416, 219}, {192, 191}},
+        {{1920, 0, 1280, 1024}, {435, 223}, {1920 + 423, 401}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decor::centredPosition(c.screen, c.window), c.expected);
+
+    Form1& f = form();
+    const QPoint centred = Decor::centredPosition(f.screen()->geometry(), f.size());
+    EXPECT_EQ(f.pos(), centred);
+    f.move(centred + QPoint(37, -21));
+    QTest::mouseClick(child<QPushButton>("Command6"), Qt::LeftButton);
+    EXPECT_EQ(f.pos(), centred);
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("Dummy"));
+}
+
+TEST_F(MainWindowTest, FocusOrderOfTheRunPage)
+{
+    Form1& f = form();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("Picture1"));
+    const char* order[] = {"TitleBars", "SSTab1", "Picture2", "Command6", "Dummy", "Picture1"};
+    for (const char* name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
+    }
+}
+
+TEST_F(MainWindowTest, HereTurnsBoldWhileTheMouseMovesAndBackOnTheTick)
+{
+    form();
+    auto* here = child<QLabel>("Label3");
+    auto* timer = child<QTimer>("Timer69");
+    EXPECT_EQ(here->cursor().shape(), Qt::CrossCursor);
+    EXPECT_FALSE(here->font().bold());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), here->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(here, &move);
+    EXPECT_TRUE(here->font().bold());
+    EXPECT_TRUE(timer->isActive());
+
+    // The mouse has left at once; the next tick makes it normal again.
+    QSignalSpy tick(timer, &QTimer::timeout);
+    ASSERT_TRUE(tick.wait(2000));
+    EXPECT_FALSE(here->font().bold());
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MainWindowTest, TheMapListAndTheUseMapCaption)
+{
+    form();
+    auto* mapper = child<QListWidget>("Mapper");
+    auto* usemap = child<QCheckBox>("usemap");
+    auto* options = form().optionsPage();
+
+    EXPECT_EQ(itemTexts(mapper), (QStringList{"A.MAP", "b.map", "c.Map"}));
+    EXPECT_FALSE(mapper->isEnabled());
+    EXPECT_EQ(usemap->text(), "Use map");
+
+    // A double-click while the list is disabled chooses nothing.
+    doubleClickItem(mapper, "b.map");
+    EXPECT_EQ(usemap->text(), "Use map");
+
+    QTest::mouseClick(usemap, Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_TRUE(mapper->isEnabled());
+    EXPECT_EQ(usemap->text(), "Use map");
+    EXPECT_EQ(options->launchOptions().map, "") << "no map chosen yet";
+
+    doubleClickItem(mapper, "b.map");
+    EXPECT_EQ(usemap->text(), "b.map");
+    EXPECT_TRUE(options->launchOptions().useMap);
+    EXPECT_EQ(options->launchOptions().map, "b.map");
+
+    QTest::mouseClick(usemap, Qt::LeftButton, {}, QPoint(5, 8)); // unticked: the map is forgotten
+    EXPECT_FALSE(mapper->isEnabled());
+    EXPECT_EQ(usemap->text(), "Use Map");
+    QTest::mouseClick(usemap, Qt::LeftButton, {}, QPoint(5, 8)); // ticked again: it does not come back
+    EXPECT_EQ(usemap->text(), "Use Map");
+    EXPECT_EQ(options->launchOptions().map, "");
+}
+
+TEST_F(MainWindowTest, OptionsStartStates)
+{
+    form();
+    for (const char* box : {"monst", "nodemo", "nopred", "nometers", "usemap", "UseSkillLevel"})
+        EXPECT_FALSE(child<QCheckBox>(box)->isChecked()) << box;
+    EXPECT_EQ(child<QLineEdit>("Level")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("Skills")->text(), "1");
+    EXPECT_EQ(child<QCheckBox>("nometers")->text(), "Don't show air or boss meter bars in game");
+    EXPECT_EQ(child<QLabel>("Label7")->text(),
+              "Start at level:" + QString(99, ' ') + "(1-4 shareware : 1-28 Full version)");
+}
+
+TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
+{
+    Form1& f = form();
+    auto* setup = f.setupPage();
+    auto* drive = child<QComboBox>("Drive1");
+    auto* dir = child<FolderList>("Dir1");
+    auto* files = child<QListWidget>("File1");
+    auto* save = child<QPushButton>("Command5");
+    auto* make = child<QPushButton>("Command8");
+    auto* testPath = child<QLabel>("TestPath");
+
+    // Viewing: the stored folder, lists hidden and disabled on the first drive.
+    EXPECT_EQ(testPath->text(), gameFolder());
+    EXPECT_EQ(drive->itemText(0), "/");
+    EXPECT_EQ(drive->currentText(), "/");
+    EXPECT_EQ(dir->path(), "/");
+    EXPECT_FALSE(drive->isEnabled());
+    EXPECT_FALSE(dir->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(make->isEnabled());
+
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(make, Qt::LeftButton);
+    EXPECT_TRUE(drive->isVisible() && drive->isEnabled());
+    EXPECT_TRUE(dir->isVisible() && dir->isEnabled());
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_FALSE(make->isEnabled());
+
+    // Choosing a folder: exactly one trailing separator, the file list follows.
+    const QString parent = QString::fromStdString(root_.string());
+    ASSERT_TRUE(dir->setPath(parent));
+    EXPECT_EQ(testPath->text(), parent + "/");
+    doubleClickItem(dir, "Shadow Warrior");
+    EXPECT_EQ(dir->path(), parent + "/Shadow Warrior");
+    EXPECT_EQ(testPath->text(), gameFolder());
+    EXPECT_EQ(itemTexts(files), QStringList{"sw.exe"});
+
+    // A double-click on sw.exe arms "Save changes"; the folder shown at the
+    // moment of saving is the one stored.
+    doubleClickItem(files, "sw.exe");
+    EXPECT_TRUE(save->isEnabled());
+    const fs::path other = root_ / "Other Game";
+    fs::create_directories(other);
+    std::ofstream(other / "x.map") << "demo";
+    ASSERT_TRUE(dir->setPath(QString::fromStdString(other.string())));
+    EXPECT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    const QString stored = QString::fromStdString(other.string()) + "/";
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\"" + stored.toStdString() + "\"\r\n");
+    EXPECT_EQ(Decor::GamePath, stored);
+    EXPECT_EQ(itemTexts(child<QListWidget>("Mapper")), QStringList{"x.map"});
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(drive->isVisible() || dir->isVisible() || files->isVisible());
+    EXPECT_TRUE(make->isEnabled());
+    EXPECT_TRUE(closeProblems().isEmpty());
+    Q_UNUSED(setup);
+}
+
+TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
+{
+    form();
+    auto* drive = child<QComboBox>("Drive1");
+    auto* dir = child<FolderList>("Dir1");
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(dir->setPath(QString::fromStdString(root_.string())));
+    if (drive->count() < 2) {
+        // Only one file system: choosing it again must still land on its root.
+        dir->setPath("/");
+        EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
+        return;
+    }
+    drive->setCurrentIndex(1);
+    EXPECT_EQ(dir->path(), drive->itemText(1));
+    EXPECT_TRUE(child<QLabel>("TestPath")->text().endsWith('/'));
+    EXPECT_FALSE(child<QLabel>("TestPath")->text().endsWith("//"));
+    drive->setCurrentIndex(0);
+    EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
+}
+
+TEST_F(MainWindowTest, AFailedSaveChangesNothing)
+{
+    form();
+    fs::create_directories(root_ / "Kestrune.cfg.new"); // the temporary file cannot be written
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    auto* dir = child<FolderList>("Dir1");
+    ASSERT_TRUE(dir->setPath(QString::fromStdString(root_.string())));
+    EXPECT_EQ(child<QListWidget>("File1")->count(), 0);
+    doubleClickItem(dir, "Shadow Warrior");
+    doubleClickItem(child<QListWidget>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+
+    const QStringList problems = closeProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("Kestrune.cfg")) << problems[0].toStdString();
+    EXPECT_EQ(Decor::GamePath, gameFolder());
+    EXPECT_TRUE(child<QPushButton>("Command5")->isEnabled()) << "the user can try again";
+    EXPECT_FALSE(child<FolderList>("Dir1")->isHidden()) << "still changing";
+}
+
+TEST_F(MainWindowTest, AMissingOrUnreadableConfigGivesAnEmptyFolder)
+{
+    fs::remove(root_ / "Kestrune.cfg");
+    form();
+    EXPECT_EQ(Decor::GamePath, "");
+    EXPECT_EQ(child<QLabel>("TestPath")->text(), "");
+    EXPECT_TRUE(closeProblems().isEmpty()) << "a first run is no problem";
+    form_.reset();
+
+    fs::create_directories(root_ / "Kestrune.cfg");
+    form();
+    EXPECT_EQ(Decor::GamePath, "");
+    const QStringList problems = closeProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("Kestrune.cfg"));
+    EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(MainWindowTest, WebSiteOpensTheHomePage)
+{
+    UrlRecorder handler;
+    QDesktopServices::setUrlHandler("https", &handler, "open");
+    QDesktopServices::setUrlHandler("http", &handler, "open");
+    form();
+    child<TabControl>("SSTab1")->setCurrentIndex(3);
+    QTest::mouseClick(child<QPushButton>("Command9"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(handler.opened.size(), 1);
+    EXPECT_EQ(handler.opened[0], QUrl(QString::fromUtf8(Decor::kHomePage)));
+    EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(MainWindowTest, SayonaraAndClosingEndTheProgram)
+{
+    for (bool byClose : {false, true}) {
+        kestrune::Program program;
+        program.showMainWindow();
+        Form1* main = program.mainWindow();
+        ASSERT_NE(main, nullptr);
+        QTimer::singleShot(0, main, [main, byClose] {
+            if (byClose) {
+                main->close();
+            } else {
+                main->findChild<TabControl*>("SSTab1")->setCurrentIndex(3);
+                QTest::mouseClick(main->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; QApplication::exit(1); });
+        guard.start(5000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(program.mainWindow(), nullptr);
+        EXPECT_EQ(program.viewer(), nullptr) << "quitting loads no window";
+    }
+}
