@@ -29,6 +29,13 @@ constexpr int px(double twips)
 }
 constexpr double twips(double pixels) { return pixels * kTwipsPerPixel; }
 
+// Gives a control its name, as the windows' tests and the focus order know it.
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 // Places a widget at left,top with width × height, all in twips.
 void place(QWidget* widget, int left, int top, int width, int height);
 void placeAt(QWidget* widget, int left, int top); // keeps its size

@@ -7,22 +7,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
-
 ExitPage::ExitPage(QWidget* parent)
     : QWidget(parent)
-    , command3_(named(new QPushButton(QStringLiteral("About"), this), "Command3"))
-    , command2_(named(new QPushButton(QStringLiteral("Sayonara"), this), "Command2"))
-    , command7_(named(new QPushButton(QStringLiteral("Help"), this), "Command7"))
-    , command9_(named(new QPushButton(QStringLiteral("Web Site"), this), "Command9"))
+    , command3_(Decor::named(new QPushButton(QStringLiteral("About"), this), "Command3"))
+    , command2_(Decor::named(new QPushButton(QStringLiteral("Sayonara"), this), "Command2"))
+    , command7_(Decor::named(new QPushButton(QStringLiteral("Help"), this), "Command7"))
+    , command9_(Decor::named(new QPushButton(QStringLiteral("Web Site"), this), "Command9"))
 {
-    auto* label4 = named(new QLabel(QStringLiteral("I hope you were paying attention!"), this), "Label4");
+    auto* label4 = Decor::named(new QLabel(QStringLiteral("I hope you were paying attention!"), this), "Label4");
     QFont big = label4->font();
     big.setPointSizeF(12);
     big.setBold(true);

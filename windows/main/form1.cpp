@@ -32,11 +32,6 @@ Decor::FramedWindow::Style mainStyle()
     return s;
 }
 
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // The title strip and its picture take the focus like any picture box.
 class PictureBox : public QLabel {
@@ -70,11 +65,11 @@ Form1::Form1() : FramedWindow(mainStyle())
     setWindowIcon(QIcon(QStringLiteral(":/assets/icon.svg")));
     QWidget* area = client();
 
-    picture1_ = named(new PictureBox(area), "Picture1");
+    picture1_ = Decor::named(new PictureBox(area), "Picture1");
     picture1_->setFocusPolicy(Qt::StrongFocus);
     Decor::place(picture1_, 0, 8000, 500, 135);
 
-    titleBars_ = named(new PictureBox(area), "TitleBars");
+    titleBars_ = Decor::named(new PictureBox(area), "TitleBars");
     titleBars_->setFocusPolicy(Qt::StrongFocus);
     titleBars_->setAutoFillBackground(true);
     QPalette navy = titleBars_->palette();
@@ -82,12 +77,12 @@ Form1::Form1() : FramedWindow(mainStyle())
     titleBars_->setPalette(navy);
     Decor::place(titleBars_, 0, 0, 8055, 255);
 
-    image1_ = named(new QLabel(titleBars_), "Image1");
+    image1_ = Decor::named(new QLabel(titleBars_), "Image1");
     image1_->setScaledContents(true);
     image1_->setPixmap(QIcon(QStringLiteral(":/assets/icon.svg")).pixmap(QSize(px(255), px(255))));
     Decor::place(image1_, 30, 0, 255, 255);
 
-    label1_ = named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");
+    label1_ = Decor::named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");
     QFont titleFont = label1_->font();
     titleFont.setPointSizeF(9.75);
     titleFont.setBold(true);
@@ -99,7 +94,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     Decor::placeAt(label1_, 240, 15);
     label1_->adjustSize();
 
-    command6_ = named(new QPushButton(QStringLiteral("C"), titleBars_), "Command6");
+    command6_ = Decor::named(new QPushButton(QStringLiteral("C"), titleBars_), "Command6");
     QFont bold = command6_->font();
     bold.setBold(true);
     command6_->setFont(bold);
@@ -109,15 +104,15 @@ Form1::Form1() : FramedWindow(mainStyle())
                            static_cast<QWidget*>(label1_)})
         strip->installEventFilter(this);
 
-    dummy_ = named(new QPushButton(area), "Dummy");
+    dummy_ = Decor::named(new QPushButton(area), "Dummy");
     Decor::place(dummy_, 7200, 1200, 495, 495);
 
-    tabs_ = named(new TabControl(px(450), area), "SSTab1");
+    tabs_ = Decor::named(new TabControl(px(450), area), "SSTab1");
     Decor::place(tabs_, 240, 480, 6015, 2655);
-    run_ = named(new RunPage, "RunPage");
-    options_ = named(new OptionsPage, "OptionsPage");
-    setup_ = named(new SetupPage, "SetupPage");
-    exit_ = named(new ExitPage, "ExitPage");
+    run_ = Decor::named(new RunPage, "RunPage");
+    options_ = Decor::named(new OptionsPage, "OptionsPage");
+    setup_ = Decor::named(new SetupPage, "SetupPage");
+    exit_ = Decor::named(new ExitPage, "ExitPage");
     tabs_->addPage(run_, QStringLiteral("Run Shadow Warrior"));
     tabs_->addPage(options_, QStringLiteral("Options"));
     tabs_->addPage(setup_, QStringLiteral("Setup"));

@@ -10,33 +10,23 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
 OptionsPage::OptionsPage(QWidget* parent)
     : QWidget(parent)
-    , command4_(named(new QPushButton(QStringLiteral("View sw.cfg"), this), "Command4"))
-    , monst_(named(new QCheckBox(QStringLiteral("No Monsters"), this), "monst"))
-    , nodemo_(named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
-    , nopred_(named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
-    , nometers_(named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
-    , mapper_(named(new QListWidget(this), "Mapper"))
-    , usemap_(named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
-    , label8_(named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
-    , skills_(named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
-    , useSkillLevel_(named(new QCheckBox(QStringLiteral("Enable Skill Level"), this), "UseSkillLevel"))
-    , label7_(named(new QLabel(QStringLiteral("Start at level:") + QString(99, QLatin1Char(' '))
+    , command4_(Decor::named(new QPushButton(QStringLiteral("View sw.cfg"), this), "Command4"))
+    , monst_(Decor::named(new QCheckBox(QStringLiteral("No Monsters"), this), "monst"))
+    , nodemo_(Decor::named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
+    , nopred_(Decor::named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
+    , nometers_(Decor::named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
+    , mapper_(Decor::named(new QListWidget(this), "Mapper"))
+    , usemap_(Decor::named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
+    , label8_(Decor::named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
+    , skills_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
+    , useSkillLevel_(Decor::named(new QCheckBox(QStringLiteral("Enable Skill Level"), this), "UseSkillLevel"))
+    , label7_(Decor::named(new QLabel(QStringLiteral("Start at level:") + QString(99, QLatin1Char(' '))
                                    + QStringLiteral("(1-4 shareware : 1-28 Full version)"),
                                this),
                     "Label7"))
-    , level_(named(new QLineEdit(QStringLiteral("1"), this), "Level"))
+    , level_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Level"))
 {
     Decor::place(command4_, 240, 630, 1095, 375);
     Decor::place(monst_, 240, 1110, 1335, 255);

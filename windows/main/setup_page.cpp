@@ -18,11 +18,6 @@
 
 namespace {
 
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 bool isPseudoFileSystem(const QStorageInfo& volume)
 {
@@ -47,14 +42,14 @@ QString withSeparator(const QString& path)
 
 SetupPage::SetupPage(QWidget* parent)
     : QWidget(parent)
-    , label6_(named(new QLabel(QStringLiteral("Were is Sw.exe?"), this), "Label6"))
-    , drive1_(named(new QComboBox(this), "Drive1"))
-    , command5_(named(new QPushButton(QStringLiteral("Save changes"), this), "Command5"))
-    , command8_(named(new QPushButton(QStringLiteral("Make changes"), this), "Command8"))
-    , dir1_(named(new FolderList(this), "Dir1"))
-    , file1_(named(new QListWidget(this), "File1"))
-    , label5_(named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
-    , testPath_(named(new QLabel(this), "TestPath"))
+    , label6_(Decor::named(new QLabel(QStringLiteral("Were is Sw.exe?"), this), "Label6"))
+    , drive1_(Decor::named(new QComboBox(this), "Drive1"))
+    , command5_(Decor::named(new QPushButton(QStringLiteral("Save changes"), this), "Command5"))
+    , command8_(Decor::named(new QPushButton(QStringLiteral("Make changes"), this), "Command8"))
+    , dir1_(Decor::named(new FolderList(this), "Dir1"))
+    , file1_(Decor::named(new QListWidget(this), "File1"))
+    , label5_(Decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
+    , testPath_(Decor::named(new QLabel(this), "TestPath"))
 {
     Decor::placeAt(label6_, 120, 750);
     label6_->adjustSize();
