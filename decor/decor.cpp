@@ -60,19 +60,23 @@ void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QS
 void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
                    const QColor& colour)
 {
+    if (mode != 1 && mode != 2)
+        return; // nothing drawn, nothing changed
     const QPen savedPen = painter.pen();
+    const QBrush savedBrush = painter.brush();
     const QTransform savedTransform = painter.transform();
     const bool savedAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
 
+    // A one-pixel outline, corners at first and first + (width − 1, height − 1).
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(colour, 1));
-    const QPoint first = mode == 2   ? control.topLeft() + QPoint(offset, offset)
-                         : mode == 1 ? control.topLeft() - QPoint(offset, offset)
-                                     : QPoint();
-    if (mode == 1 || mode == 2)
-        painter.drawRect(first.x(), first.y(), control.width() - 1, control.height() - 1);
+    painter.setBrush(Qt::NoBrush);
+    const QPoint shift(offset, offset);
+    const QPoint first = mode == 2 ? control.topLeft() + shift : control.topLeft() - shift;
+    painter.drawRect(first.x(), first.y(), control.width() - 1, control.height() - 1);
 
     painter.setRenderHint(QPainter::Antialiasing, savedAntialiasing);
+    painter.setBrush(savedBrush);
     painter.setPen(savedPen);
     painter.setTransform(savedTransform);
 }

@@ -5,7 +5,7 @@ set -eu
 
 packages="
 g++ cmake make pkg-config
-qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev
 libgtest-dev googletest
 xvfb xauth openbox x11-utils
 fonts-liberation
