@@ -1,7 +1,7 @@
 // Build-time painter of the program's pictures.
 //
 //   kestrune_artgen stone OUT.png
-//       the 128 × 128 grey stone-wall tile, 256 greys, seamless
+//       the 128 × 128 stone-wall tile in 256 shades of a cool grey, seamless
 //   kestrune_artgen picture IN.svg WIDTH HEIGHT OUT.png
 //       an SVG drawing rendered at exactly WIDTH × HEIGHT, 256 colours at most
 //   kestrune_artgen icon IN.svg SIZE OUT.png vga|smooth
@@ -22,7 +22,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -380,6 +379,7 @@ QImage render(const QString& svg, int width, int height, bool opaque)
     image.fill(opaque ? kGround : 0);
     QPainter painter(&image);
     renderer.render(&painter, QRectF(0, 0, width, height));
+    painter.end();
     return image;
 }
 
@@ -408,7 +408,7 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("cannot write %1").arg(args[1]));
         return 0;
     }
-    if (what == QLatin1String("picture") && args.size() == 5) {
+    if (what == QLatin1String("picture") && args.size() == 5 && args[2].toInt() > 0 && args[3].toInt() > 0) {
         const QImage image = render(args[1], args[2].toInt(), args[3].toInt(), true);
         if (image.isNull())
             return fail(QStringLiteral("%1 is not a drawing I can read").arg(args[1]));
