@@ -1,12 +1,38 @@
 #pragma once
+// The about window: the title, the picture and the credit.
 
 #include "decor/framed_window.h"
+
+class FormLabel;
+class QLabel;
+class QPushButton;
 
 class Form3 : public Decor::FramedWindow {
     Q_OBJECT
 public:
     Form3();
 
+    // Label2's caption, with its LF CR line breaks.
+    static QString credit();
+
+    FormLabel* label1() const { return label1_; }
+    FormLabel* label2() const { return label2_; }
+    QLabel* picture1() const { return picture1_; }
+    QPushButton* command1() const { return command1_; }
+
 signals:
     void okClicked(); // after the window has hidden itself
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintDecoration(QPainter& painter) override;
+
+private:
+    void command1Click();
+
+    FormLabel* label1_ = nullptr;
+    FormLabel* label2_ = nullptr;
+    QLabel* picture1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QWidget* picture2_ = nullptr;
 };

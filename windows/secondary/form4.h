@@ -1,13 +1,46 @@
 #pragma once
+// The help window: four questions; a click on one shows its answer.
 
 #include "decor/framed_window.h"
+
+#include <QStringList>
+
+class FormLabel;
+class QPlainTextEdit;
+class QPushButton;
 
 class Form4 : public Decor::FramedWindow {
     Q_OBJECT
 public:
     Form4();
+    // Appends MessageStuff and CR LF to HelpText.
     void b(const QString& MessageStuff);
+
+    // The answers' lines, question 1 to 4.
+    static QStringList answer(int question);
+
+    const QString& helpText() const { return HelpText; }
+    QPlainTextEdit* text1() const { return text1_; }
+    QPushButton* command1() const { return command1_; }
+    FormLabel* label1() const { return label1_; }
+    // The question labels Label2 to Label5.
+    FormLabel* question(int number) const { return questions_[number - 1]; }
 
 signals:
     void okClicked(); // after the window has hidden itself
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintDecoration(QPainter& painter) override;
+
+private:
+    void questionClick(int question);
+    void command1Click();
+
+    QString HelpText;
+    FormLabel* label1_ = nullptr;
+    FormLabel* questions_[4] = {};
+    QPlainTextEdit* text1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QWidget* picture1_ = nullptr;
 };

@@ -1,12 +1,48 @@
 #pragma once
+// The splash window: draws the program's name out of red line segments, one
+// letter per tick, then the version and the tag line, then offers "Ok".
 
 #include "decor/framed_window.h"
+
+#include <QList>
+#include <QPushButton>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
 
 class Form5 : public Decor::FramedWindow {
     Q_OBJECT
 public:
     Form5();
 
+    // Timer1's tick: one step of the drawing, numbered by Text1's text.
+    void timer1Tick();
+
+    QLineEdit* text1() const { return text1_; }
+    QPushButton* command1() const { return command1_; }
+    QTimer* timer1() const { return timer1_; }
+    // The eight letters' figures, in reading order, and the version's.
+    const QList<QWidget*>& letters() const { return letters_; }
+    QWidget* version() const { return version_; }
+
 signals:
     void okClicked(); // after the window has hidden itself
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void command1Click();
+
+    QWidget* picture1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QWidget* shape1_ = nullptr;
+    QWidget* shape2_ = nullptr;
+    QList<QWidget*> letters_;
+    QWidget* version_ = nullptr;
 };

@@ -1,0 +1,243 @@
+// The viewer of the game's sw.cfg: read once per game folder, shown as it
+// stands, never written.
+
+#include "window_checks.h"
+
+#include "app/program.h"
+#include "decor/decor.h"
+#include "windows/secondary/form2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using kestrune::testing::focusOrder;
+
+namespace {
+
+const QColor kGrey(128, 128, 128);
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        Decor::GamePath = folder();
+    }
+    void TearDown() override { Decor::GamePath.clear(); }
+
+    QString folder() const { return dir_.path() + QLatin1Char('/'); }
+    QColor textColour() const { return form_.text1()->palette().color(QPalette::Text); }
+    QString shown() const { return form_.text1()->toPlainText(); }
+
+    QTemporaryDir dir_;
+    Form2 form_;
+};
+
+struct Content {
+    const char* name;
+    QByteArray bytes;
+    QString shown; // as toPlainText gives it: every line break a '\n'
+};
+
+void PrintTo(const Content& c, std::ostream* os) { *os << c.name; }
+
+class ViewerContent : public Viewer, public ::testing::WithParamInterface<Content> {};
+
+QByteArray manyLines()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes += "Key" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+TEST_P(ViewerContent, TheFileIsShownAsItStands)
+{
+    const Content& c = GetParam();
+    writeFile(folder() + "sw.cfg", c.bytes);
+    ASSERT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewerContent,
+    ::testing::Values(
+        Content{"CrLf", "[Setup]\r\nSetupVersion = \"1.2\"\r\n", "[Setup]\nSetupVersion = \"1.2\"\n"},
+        Content{"Lf", "a\nb\n\nc", "a\nb\n\nc"},
+        Content{"LoneCr", "a\rb\r", "a\nb\n"},
+        Content{"Mixed", "a\r\n\r\nb\nc\rd", "a\n\nb\nc\nd"},
+        Content{"Latin1", "Name = \"Lo Wang \xE9\xFC\xDF\"\r\n\tTab", QString::fromUtf8("Name = \"Lo Wang éüß\"\n\tTab")},
+        Content{"Empty", "", ""},
+        Content{"ManyLines", manyLines(), QString::fromLatin1(manyLines()).replace("\r\n", "\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Viewer, TheFileIsReadOnceUntilTheGameFolderChanges)
+{
+    writeFile(folder() + "sw.cfg", "first\r\n");
+    ASSERT_EQ(form_.prepare(), QString());
+    writeFile(folder() + "sw.cfg", "changed on disk\r\n");
+    QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
+    QTest::keyClick(form_.text1(), Qt::Key_X);
+    ASSERT_EQ(form_.prepare(), QString());
+    EXPECT_TRUE(shown().contains("first")) << shown().toStdString();
+    EXPECT_FALSE(shown().contains("changed"));
+    EXPECT_EQ(textColour(), QColor(Qt::black));
+    EXPECT_FALSE(form_.label1()->isHidden());
+
+    QTemporaryDir other;
+    writeFile(other.path() + "/sw.cfg", "other folder\r\n");
+    Decor::GamePath = other.path() + QLatin1Char('/');
+    ASSERT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), QStringLiteral("other folder\n"));
+    EXPECT_EQ(textColour(), kGrey);
+    EXPECT_TRUE(form_.label1()->isHidden());
+}
+
+TEST_F(Viewer, UpperCaseSwCfgIsFound)
+{
+    writeFile(folder() + "SW.CFG", "upper\r\n");
+    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), QStringLiteral("upper\n"));
+}
+
+TEST_F(Viewer, AMissingFileIsAMessageNamingIt)
+{
+    const QString problem = form_.prepare();
+    EXPECT_TRUE(problem.contains(folder() + "sw.cfg")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("No such file")) << problem.toStdString();
+
+    Decor::GamePath = folder() + "no such folder/";
+    EXPECT_TRUE(form_.prepare().contains(Decor::GamePath + "sw.cfg"));
+}
+
+TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
+{
+    kestrune::Program program;
+    program.openViewer();
+    ASSERT_NE(program.viewer(), nullptr);
+    EXPECT_FALSE(program.viewer()->isVisible());
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "problem" && w->isVisible())
+            box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("sw.cfg"));
+    box->close();
+}
+
+TEST_F(Viewer, AClickTurnsTheTextBlackAndAKeyShowsModifiedForGood)
+{
+    writeFile(folder() + "sw.cfg", "ScreenMode = 1\r\n");
+    ASSERT_EQ(form_.prepare(), QString());
+    form_.show();
+    EXPECT_EQ(textColour(), kGrey);
+    EXPECT_TRUE(form_.label1()->isHidden());
+    EXPECT_FALSE(form_.command2()->isEnabled());
+
+    QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(textColour(), QColor(Qt::black));
+    EXPECT_TRUE(form_.label1()->isHidden()) << "a click alone is no change";
+
+    form_.text1()->setFocus();
+    QTest::keyClick(form_.text1(), Qt::Key_End);
+    EXPECT_FALSE(form_.label1()->isHidden());
+
+    // Hidden and shown again, everything stays as it was.
+    QTest::mouseClick(form_.command1(), Qt::LeftButton);
+    ASSERT_EQ(form_.prepare(), QString());
+    form_.show();
+    EXPECT_EQ(textColour(), QColor(Qt::black));
+    EXPECT_FALSE(form_.label1()->isHidden());
+    EXPECT_FALSE(form_.command2()->isEnabled());
+}
+
+TEST_F(Viewer, NothingIsEverWritten)
+{
+    const QString path = folder() + "sw.cfg";
+    const QByteArray bytes = "[Sound Setup]\r\nFXVolume = 220\r\n";
+    writeFile(path, bytes);
+    const auto time = std::filesystem::last_write_time(path.toStdString());
+    ASSERT_EQ(form_.prepare(), QString());
+    form_.show();
+
+    QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(form_.text1(), "typed");
+    QTest::keyClick(form_.text1(), Qt::Key_Return);
+    QTest::mouseClick(form_.command2(), Qt::LeftButton); // disabled: does nothing
+    QTest::mouseClick(form_.command1(), Qt::LeftButton);
+    ASSERT_EQ(form_.prepare(), QString());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(path.toStdString()), time);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sw.cfg"}));
+}
+
+TEST_F(Viewer, OkHidesTheViewerThenReports)
+{
+    writeFile(folder() + "sw.cfg", "x\r\n");
+    ASSERT_EQ(form_.prepare(), QString());
+    form_.show();
+    bool hiddenWhenReported = false;
+    QObject::connect(&form_, &Form2::okClicked, [&] { hiddenWhenReported = form_.isHidden(); });
+    QSignalSpy ok(&form_, &Form2::okClicked);
+    QTest::mouseClick(form_.command1(), Qt::LeftButton);
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_TRUE(hiddenWhenReported);
+
+    form_.show();
+    form_.close(); // a close request acts as "Ok"
+    EXPECT_TRUE(form_.isHidden());
+    EXPECT_EQ(ok.count(), 2);
+}
+
+TEST_F(Viewer, LayoutAndFocus)
+{
+    EXPECT_EQ(form_.size(), QSize(Decor::px(4605), Decor::px(6255)));
+    EXPECT_EQ(form_.windowType(), Qt::Tool);
+    EXPECT_EQ(form_.text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(focusOrder(&form_), QStringList({"Command1", "Command2", "Picture1", "Text1"}));
+    ASSERT_NE(form_.focusWidget(), nullptr);
+    EXPECT_EQ(form_.focusWidget(), form_.command1());
+    const QFont modified = form_.label1()->font();
+    EXPECT_EQ(modified.pointSize(), 18);
+    EXPECT_TRUE(modified.bold());
+    EXPECT_EQ(form_.label1()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(Viewer, AnOverlongLineIsShownInPiecesCutAfterBlanks)
+{
+    QByteArray words;
+    while (words.size() < 20000)
+        words += "Word ";
+    const QByteArray solid(9000, 'x');
+    writeFile(folder() + "sw.cfg", words + "\r\n" + solid);
+    ASSERT_EQ(form_.prepare(), QString());
+    const QStringList pieces = shown().split('\n');
+    ASSERT_GT(pieces.size(), 2);
+    for (const QString& piece : pieces)
+        EXPECT_LE(piece.size(), 4096);
+    EXPECT_TRUE(pieces.front().endsWith("Word "));
+    EXPECT_EQ(shown().remove('\n'), QString::fromLatin1(words + solid));
+}

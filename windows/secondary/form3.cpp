@@ -1,0 +1,137 @@
+#include "windows/secondary/form3.h"
+
+#include "decor/decor.h"
+#include "decor/settings.h"
+#include "windows/secondary/form_label.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+const QColor kLightGrey(192, 192, 192); // &H00C0C0C0&
+
+Decor::FramedWindow::Style aboutStyle()
+{
+    Decor::FramedWindow::Style s;
+    s.widthTwips = 5070;
+    s.heightTwips = 6150;
+    s.frame = 1;
+    s.taskBarButton = true;
+    s.background = kLightGrey;
+    return s;
+}
+
+// A flat one-pixel black border on a light grey ground.
+void flatBox(QLabel* label)
+{
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, kLightGrey);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(pal);
+}
+
+int halfTwips(int pixels)
+{
+    return static_cast<int>(Decor::roundHalfEven(Decor::twips(pixels)) / 2);
+}
+
+} // namespace
+
+QString Form3::credit()
+{
+    const QString br = QStringLiteral("\n\r");
+    return QStringLiteral("Brought to you by ") + QString::fromUtf8(Decor::kAuthor) + br
+           + QStringLiteral("(") + QString::fromUtf8(Decor::kAuthorEmail) + QStringLiteral(")") + br
+           + QStringLiteral("v1.3") + br + br
+           + QStringLiteral("I wrote this for Freeware use.") + br
+           + QStringLiteral("I how this is the final version but it probly has some bugs...") + br + br
+           + QStringLiteral("E-mail me bugs,comments, suggestions, etc..  I really enjoy to hear some feedback on my programs so write me =)")
+           + br;
+}
+
+Form3::Form3() : FramedWindow(aboutStyle())
+{
+    setObjectName(QStringLiteral("Form3"));
+    QWidget* c = client();
+
+    auto* picture2 = new QLabel(c);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    picture2->setPixmap(Decor::stoneTile());
+    picture2->setFocusPolicy(Qt::StrongFocus);
+    Decor::place(picture2, 5070, 0, 1920, 1920); // beyond the right edge
+    picture2_ = picture2;
+
+    // The title sizes itself to its text.
+    label1_ = new FormLabel(c, QStringLiteral("About Kestrune"));
+    label1_->setObjectName(QStringLiteral("Label1"));
+    QFont title = label1_->font();
+    title.setPointSize(12);
+    title.setBold(true);
+    title.setUnderline(true);
+    label1_->setFont(title);
+    label1_->setWordWrap(false);
+    flatBox(label1_);
+    Decor::place(label1_, 0, 120, 1950, 360);
+    label1_->resize(label1_->sizeHint());
+
+    // The picture box sizes itself to its picture, border included.
+    picture1_ = new QLabel(c);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    flatBox(picture1_);
+    picture1_->setFocusPolicy(Qt::StrongFocus);
+    const QPixmap swordsman(QStringLiteral(":/assets/swordsman.png"));
+    picture1_->setPixmap(swordsman);
+    Decor::place(picture1_, 0, 600, 915, 2670);
+    if (!swordsman.isNull())
+        picture1_->resize(swordsman.deviceIndependentSize().toSize() + QSize(2, 2));
+
+    label2_ = new FormLabel(c);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    flatBox(label2_);
+    Decor::place(label2_, 0, 3360, 4815, 1935);
+
+    command1_ = new QPushButton(QStringLiteral("Ok"), c);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    Decor::place(command1_, 0, 5520, 615, 375);
+    connect(command1_, &QPushButton::clicked, this, &Form3::command1Click);
+
+    setTabOrder(picture1_, command1_);
+    setTabOrder(command1_, picture2_);
+    picture1_->setFocus();
+
+    // On load: centre the window, then the four controls, then the credit.
+    Decor::centreOnScreen(this);
+    const int middle = halfTwips(width());
+    for (QWidget* w : {static_cast<QWidget*>(command1_), static_cast<QWidget*>(picture1_),
+                       static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_)})
+        w->move(Decor::px(middle - halfTwips(w->width())), w->y());
+    label2_->setCaption(credit());
+}
+
+void Form3::paintDecoration(QPainter& painter)
+{
+    Decor::TileBackground(painter, size(), Decor::stoneTile(), picture2_->size());
+    Decor::DrawShadowBox(painter, label1_->geometry(), 2, 5, Qt::black);
+    Decor::DrawShadowBox(painter, label2_->geometry(), 2, 5, Qt::black);
+    Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+    Decor::DrawShadowBox(painter, picture1_->geometry(), 2, 5, Qt::black);
+}
+
+void Form3::command1Click()
+{
+    hide();
+    emit okClicked();
+}
+
+void Form3::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    command1Click();
+}

@@ -1,0 +1,189 @@
+#include "windows/secondary/form4.h"
+
+#include "decor/decor.h"
+#include "decor/settings.h"
+#include "windows/secondary/form_label.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+Decor::FramedWindow::Style helpStyle()
+{
+    Decor::FramedWindow::Style s;
+    s.widthTwips = 5205;
+    s.heightTwips = 6915;
+    s.frame = 3;
+    s.taskBarButton = false;
+    return s;
+}
+
+FormLabel* whiteLabel(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* label = new FormLabel(parent, caption);
+    label->setObjectName(QLatin1String(name));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    return label;
+}
+
+int halfTwips(int pixels)
+{
+    return static_cast<int>(Decor::roundHalfEven(Decor::twips(pixels)) / 2);
+}
+
+} // namespace
+
+QStringList Form4::answer(int question)
+{
+    switch (question) {
+    case 1:
+        return {
+            QStringLiteral("There are several possible reasons:"),
+            QString(),
+            QStringLiteral("1.  Kestrune assumes you are using Windows 95 if your not I don't know what will happen"),
+            QString(),
+            QStringLiteral("2.  You might have a different version of Command.com then I (yet I doubt it would make a difference)"),
+            QString(),
+            QStringLiteral("3.  It could be that I over looked some wierd bug in the code but it works fine on my computer"),
+            QString(),
+            QStringLiteral("If you tried all of the above and you still can't get SW to run E-mail me and tell me WHEN you get the error"),
+            QStringLiteral("and WHAT EXACTLY it says"),
+        };
+    case 2:
+        return {
+            QStringLiteral("Well I'm sorry but at the time you can't"),
+            QStringLiteral("but isn't still nice to be able to look"),
+            QStringLiteral("at it?  Maybe in a future update..."),
+        };
+    case 3:
+        return {
+            QStringLiteral("You can go to my homepage at:"),
+            QString::fromUtf8(Decor::kHomePage),
+        };
+    case 4:
+        // The blanks of lines 5 to 10 draw a small diagram.
+        return {
+            QStringLiteral("This configuration part of this program is the hardest part for the user if you know about paths for programs which I assume you do then this won't be hard"),
+            QString(),
+            QStringLiteral("First of all you must know the format (skip this if I discribed you above) it is as follows:"),
+            QString(),
+            QStringLiteral("          Collon     Backslash                          "),
+            QStringLiteral("Drive letter   |      |  Path        Backslash (trailing slash)"),
+            QStringLiteral("                \\   |    /  /       \\       /                          "),
+            QStringLiteral("                 \\  |  /   |          |     /                           "),
+            QStringLiteral("                  \\ | /    |          |    /                            "),
+            QStringLiteral("example:    C:\\GAMES\\SW\\                             "),
+            QString(),
+            QStringLiteral("It is VERY important to use this format ESPECIALLY the trailing slash"),
+            QStringLiteral("Now use an text editor to edit Kestrune.cfg"),
+            QStringLiteral("you should see just a set of quotes with nothing in between"),
+            QStringLiteral("it is VERY important that you NOT delete the quotes"),
+            QStringLiteral("in between the quotes put your path that SW.EXE is in"),
+            QStringLiteral("remember to use the above format and save the file"),
+            QStringLiteral("try Kestrune and hopefully, if you entered the path correctly, "),
+            QStringLiteral("Shadow Warrior should run perfectly"),
+        };
+    default:
+        return {};
+    }
+}
+
+Form4::Form4() : FramedWindow(helpStyle())
+{
+    setObjectName(QStringLiteral("Form4"));
+    QWidget* c = client();
+
+    // The tile holder keeps its sunken border: with it, 132 × 132 pixels.
+    auto* picture1 = new QLabel(c);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    picture1->setPixmap(Decor::stoneTile());
+    picture1->setFocusPolicy(Qt::StrongFocus);
+    picture1->setGeometry(Decor::px(5205), 0, 132, 132); // beyond the right edge
+    picture1_ = picture1;
+
+    label1_ = whiteLabel(c, "Label1", {});
+    label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Decor::place(label1_, 0, 0, 4695, 495);
+
+    static const struct {
+        const char* name;
+        const char* caption;
+        int top;
+        int width;
+    } questions[] = {
+        {"Label2", "1.  I have the right path but Shadow Warrior doesn't work", 480, 4575},
+        {"Label3", "2.  Saving my changes in Cfg view mode", 720, 4095},
+        {"Label4", "3.  Were should I go to find updates and stuff?", 960, 3855},
+        {"Label5", "4.  Help with the configuration of Kestrune", 1200, 4695},
+    };
+    for (int i = 0; i < 4; ++i) {
+        FormLabel* label = whiteLabel(c, questions[i].name, QString::fromLatin1(questions[i].caption));
+        Decor::place(label, 240, questions[i].top, questions[i].width, 255);
+        connect(label, &FormLabel::clicked, this, [this, i] { questionClick(i + 1); });
+        questions_[i] = label;
+    }
+
+    // Read only in every way: no typing, no selecting, no scrolling.
+    text1_ = new QPlainTextEdit(c);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text1_->setEnabled(false);
+    Decor::place(text1_, 240, 1440, 4695, 4935);
+
+    command1_ = new QPushButton(QStringLiteral("Ok"), c);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    Decor::place(command1_, 1800, 6480, 1215, 375);
+    connect(command1_, &QPushButton::clicked, this, &Form4::command1Click);
+
+    setTabOrder(picture1_, text1_);
+    setTabOrder(text1_, command1_);
+    picture1_->setFocus();
+
+    // On load: centre the window, centre "Ok", then the greeting.
+    Decor::centreOnScreen(this);
+    Decor::placeAt(command1_, halfTwips(width()) - halfTwips(command1_->width()), 6480);
+    label1_->setCaption(QStringLiteral("What would you like assistance doing?") + QChar(u'\n') + QChar(u'\r')
+                        + QStringLiteral("Click on what you want."));
+}
+
+void Form4::b(const QString& MessageStuff)
+{
+    HelpText += MessageStuff;
+    HelpText += QStringLiteral("\r\n");
+}
+
+void Form4::questionClick(int question)
+{
+    text1_->clear();
+    HelpText.clear();
+    for (const QString& line : answer(question))
+        b(line);
+    text1_->setPlainText(HelpText);
+}
+
+void Form4::paintDecoration(QPainter& painter)
+{
+    Decor::TileBackground(painter, size(), Decor::stoneTile(), picture1_->size());
+    Decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
+    Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+}
+
+void Form4::command1Click()
+{
+    hide();
+    emit okClicked();
+}
+
+void Form4::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    command1Click();
+}
