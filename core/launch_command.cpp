@@ -24,16 +24,19 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 std::string nameOnDisk(std::string_view folder, std::string_view wanted)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : pathFromUtf8(folder);
+    // The folder is listed even when the name exists as asked: on a file system
+    // that ignores case (Windows), SW.EXE exists as sw.exe too.
     std::error_code ec;
-    if (fs::exists(dir / pathFromUtf8(wanted), ec))
-        return std::string(wanted);
+    std::string match;
     fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = pathToUtf8(it->path().filename());
-        if (equalsIgnoringCase(name, wanted))
+        if (name == wanted)
             return name;
+        if (match.empty() && equalsIgnoringCase(name, wanted))
+            match = name;
     }
-    return std::string(wanted);
+    return match.empty() ? std::string(wanted) : match;
 }
 
 LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,

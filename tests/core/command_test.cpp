@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -96,7 +97,9 @@ TEST(LaunchCommand, FindsTheProgramAsItIsNamedOnDisk)
     std::ofstream(dir / "SW.EXE") << "x";
     EXPECT_EQ(nameOnDisk(folder, "sw.exe"), "SW.EXE");
     std::ofstream(dir / "sw.exe") << "x";
-    EXPECT_EQ(nameOnDisk(folder, "sw.exe"), "sw.exe"); // an exact match wins
+    // An exact match wins; a file system that ignores case (Windows) keeps the one SW.EXE.
+    const bool twoFiles = std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 2;
+    EXPECT_EQ(nameOnDisk(folder, "sw.exe"), twoFiles ? "sw.exe" : "SW.EXE");
     EXPECT_EQ(nameOnDisk(folder + "missing/", "sw.exe"), "sw.exe");
 
     const LaunchBuild built = buildLaunchCommand(folder, nameOnDisk(folder, "Sw.Cfg"), {});

@@ -1,0 +1,167 @@
+// Process start and window activation on Windows, with Win32 alone: the game
+// gets its own command line, folder and window style (maximized, focused),
+// and its first ordinary window is brought to the foreground.
+
+#include "platform/process.h"
+
+#include "platform/win/command_line_win.h"
+#include "platform/win/win_text.h"
+
+#include <tlhelp32.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kestrune::platform {
+namespace {
+
+std::wstring fullPath(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring out(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, out.data(), nullptr);
+    if (n == 0 || n >= size)
+        return path;
+    out.resize(n);
+    return out;
+}
+
+bool isFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string fileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The system's words for code; where they say "%1" they mean the program.
+std::string reason(DWORD code, const std::string& program)
+{
+    std::string text = systemMessage(code);
+    for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + program.size()))
+        text.replace(at, 2, program);
+    return text;
+}
+
+struct WindowSearch {
+    std::set<DWORD> processes;
+    HWND found = nullptr;
+};
+
+// A window the user would call the game's window: top-level, shown, owned by
+// no other window (dialogs and tool palettes are owned).
+BOOL CALLBACK considerWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (search->processes.count(owner) && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND findWindow(std::set<DWORD> processes)
+{
+    WindowSearch search{std::move(processes), nullptr};
+    EnumWindows(considerWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The process and every process it started: a launcher may leave the window
+// to a child.
+std::set<DWORD> processFamily(DWORD root)
+{
+    std::set<DWORD> family{root};
+    std::vector<std::pair<DWORD, DWORD>> parents;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return family;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    CloseHandle(snapshot);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents)
+            if (family.count(parent) && family.insert(pid).second)
+                grew = true;
+    }
+    return family;
+}
+
+} // namespace
+
+Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder)
+{
+    if (program.empty())
+        return {0, "Could not start the game: no program was given."};
+
+    // The program is named explicitly, so CreateProcessW searches nowhere; a
+    // relative name is taken from the current directory.
+    const std::wstring path = fullPath(toWide(program));
+    const std::wstring folder = workingFolder.empty() ? std::wstring() : fullPath(toWide(workingFolder));
+    const std::string shown = toUtf8(path);
+    std::wstring commandLine = toWide(windowsCommandLine(program, arguments));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMAXIMIZED;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        const DWORD error = GetLastError();
+        const std::string why = reason(error, fileName(shown));
+        if (!folder.empty() && !isFolder(folder))
+            return {0, "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": " + why};
+        if (isFolder(path))
+            return {0, "Could not start " + shown + ": it is a folder, not a program. The system says: " + why};
+        return {0, "Could not start " + shown + ": " + why};
+    }
+    // Kestrune was in front when the user asked for the game: let the game
+    // take the foreground for itself too.
+    AllowSetForegroundWindow(process.dwProcessId);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return {static_cast<std::int64_t>(process.dwProcessId), {}};
+}
+
+Activation activateWindow(std::int64_t pid)
+{
+    if (pid <= 0 || pid > static_cast<std::int64_t>(MAXDWORD))
+        return Activation::Gone;
+    const auto id = static_cast<DWORD>(pid);
+    if (const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id)) {
+        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        if (ended)
+            return Activation::Gone;
+    } else if (GetLastError() != ERROR_ACCESS_DENIED) {
+        return Activation::Gone; // no such process (an elevated one denies access but runs)
+    }
+
+    AllowSetForegroundWindow(id);
+    HWND window = findWindow({id});
+    if (!window)
+        window = findWindow(processFamily(id));
+    if (!window)
+        return Activation::NotYet;
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    return Activation::Activated;
+}
+
+} // namespace kestrune::platform

@@ -1,0 +1,105 @@
+#!/bin/bash
+# Kestrune's Windows targets, from the host build's CTest:
+#   run-under-wine.sh build SOURCE_DIR CROSS_DIR TOOLCHAIN_FILE
+#       configures and builds the MinGW-w64 cross tree (no Qt) in CROSS_DIR
+#   run-under-wine.sh test CROSS_DIR PROGRAM.exe...
+#       runs each test program under wine, in a wine prefix made for this run
+#       in CROSS_DIR/wineprefix, on a private Xvfb; at the end the wineserver
+#       and the Xvfb are ended, so nothing is left running.
+# Exit code 77 means skipped (a tool is missing), as the line printed says.
+set -u
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+mode=${1:-}
+case "$mode" in
+build)
+    src=$2 cross=$3 toolchain=$4
+    command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 \
+        || skip "the Windows tests need the MinGW-w64 compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64; tools/setup.sh installs it)"
+    cmake -S "$src" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKESTRUNE_WITH_QT=OFF \
+        -DCMAKE_BUILD_TYPE=Release >"$cross.configure.log" 2>&1 \
+        || { cat "$cross.configure.log"; echo "configuring the Windows cross build failed"; exit 1; }
+    cmake --build "$cross" -j"$(nproc)" || { echo "the Windows cross build failed"; exit 1; }
+    ;;
+test)
+    cross=$2
+    shift 2
+    command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 \
+        || skip "the Windows tests need the MinGW-w64 compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64)"
+    for tool in wine wineserver Xvfb; do
+        command -v "$tool" >/dev/null 2>&1 \
+            || skip "the Windows tests need $tool (Debian: wine wine64 xvfb; tools/setup.sh installs them)"
+    done
+    for program in "$@"; do
+        [ -f "$program" ] || { echo "missing $program: the Windows cross build did not make it"; exit 1; }
+    done
+
+    run="$cross/wine-run"
+    rm -rf "$run"
+    mkdir -p "$run"
+    export WINEPREFIX="$cross/wineprefix"
+    export WINEARCH=win64
+    export WINEDEBUG=-all
+    # No Mono or Gecko to offer, no menu entries written into the user's desktop.
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+    unset WAYLAND_DISPLAY
+
+    xvfb=""
+    cleanup() {
+        wineserver -k >/dev/null 2>&1
+        wineserver -w >/dev/null 2>&1
+        if [ -n "$xvfb" ]; then
+            kill "$xvfb" 2>/dev/null
+            wait "$xvfb" 2>/dev/null
+        fi
+    }
+    trap cleanup EXIT
+    trap 'exit 1' INT TERM
+
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
+    xvfb=$!
+    display=""
+    for _ in $(seq 100); do
+        display=$(head -n1 "$run/display" 2>/dev/null)
+        [ -n "$display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$display" ] || { cat "$run/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+    export DISPLAY=":$display"
+
+    rm -rf "$WINEPREFIX"
+    started=$(date +%s)
+    wine wineboot --init >"$run/wineboot.log" 2>&1 \
+        || { cat "$run/wineboot.log"; echo "making the wine prefix $WINEPREFIX failed"; exit 1; }
+    # A wine desktop of its own: wine then manages the windows as Windows does
+    # (frames, maximizing to the work area, the foreground), with no X window
+    # manager in between. It takes effect when the wineserver starts again.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$run/wineboot.log" 2>&1 \
+        && wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$run/wineboot.log" 2>&1 \
+        || { cat "$run/wineboot.log"; echo "setting up the wine desktop failed"; exit 1; }
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    echo "wine prefix $WINEPREFIX made in $(( $(date +%s) - started )) s ($(wine --version 2>/dev/null))"
+
+    # A drive of its own (K:) for the tests that start a game from a drive root.
+    mkdir -p "$run/drive-k"
+    ln -s "$run/drive-k" "$WINEPREFIX/dosdevices/k:"
+    export KESTRUNE_TEST_DRIVE=K:
+
+    status=0
+    for program in "$@"; do
+        echo "== wine $program"
+        (cd "$run" && wine "$program" --gtest_color=no) || { echo "FAILED under wine: $program"; status=1; }
+    done
+    exit $status
+    ;;
+*)
+    echo "usage: $0 build SOURCE_DIR CROSS_DIR TOOLCHAIN_FILE | test CROSS_DIR PROGRAM.exe..." >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,80 @@
+// The game folder store on Windows: real files under names that need UTF-16,
+// CR LF kept as it is, and an existing file replaced in one step.
+
+#include "core/game_folder_store.h"
+#include "core/utf8.h"
+#include "platform/win/win_text.h"
+#include "win_support.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace kestrune;
+using namespace kestrune::platform;
+using namespace kestrune::testing;
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(toWide(folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(toUtf8(name));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+} // namespace
+
+TEST(WindowsGameFolderStore, StoresAndReadsBackWindowsFolders)
+{
+    // The file itself lies in a folder whose name only UTF-16 can hold.
+    TempDir dir("kestrune store \xC3\xBC \xE5\xBD\xB1");
+    const fs::path cfg = dir.path() / kConfigFileName;
+    const std::string folders[] = {
+        "C:\\GAMES\\SW\\",
+        "D:\\",
+        "C:\\Program Files (x86)\\Shadow Warrior\\",
+        "C:\\Spiele\\Schattenkrieger \xC3\xBC\\\xE5\xBD\xB1\\",
+        "\\\\server\\games\\sw\\",
+        "",
+    };
+    for (const std::string& folder : folders) {
+        ASSERT_EQ(storeGameFolder(cfg, folder), "") << folder;
+        EXPECT_EQ(readBytes(cfg), "\"" + folder + "\"\r\n") << folder;
+        const FolderRead back = readGameFolder(cfg);
+        EXPECT_EQ(back.gamePath, folder);
+        EXPECT_EQ(back.error, "");
+    }
+    // Found by its wide name, and nothing left beside it.
+    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string>{"Kestrune.cfg"});
+    EXPECT_NE(GetFileAttributesW(toWide(dir.utf8() + "\\Kestrune.cfg").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WindowsGameFolderStore, ReplacesTheFileOrLeavesItAsItWas)
+{
+    TempDir dir("kestrune-store");
+    const fs::path cfg = dir.path() / kConfigFileName;
+    ASSERT_EQ(storeGameFolder(cfg, "C:\\GAMES\\SW\\"), "");
+    ASSERT_EQ(storeGameFolder(cfg, "D:\\"), ""); // over an existing file
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "D:\\");
+
+    // Another program holding the file open without letting it be deleted
+    // keeps it from being replaced.
+    const HANDLE held = CreateFileW(toWide(pathToUtf8(cfg)).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string error = storeGameFolder(cfg, "E:\\elsewhere\\");
+    CloseHandle(held);
+    EXPECT_NE(error.find(pathToUtf8(cfg)), std::string::npos) << error;
+    EXPECT_EQ(readBytes(cfg), "\"D:\\\"\r\n");
+    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string>{"Kestrune.cfg"});
+}
