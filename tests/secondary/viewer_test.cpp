@@ -128,6 +128,10 @@ TEST_F(Viewer, AMissingFileIsAMessageNamingIt)
 
     Decor::GamePath = folder() + "no such folder/";
     EXPECT_TRUE(form_.prepare().contains(Decor::GamePath + "sw.cfg"));
+
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("sw.cfg"));
+    Decor::GamePath = folder();
+    EXPECT_TRUE(form_.prepare().contains(folder() + "sw.cfg"));
 }
 
 TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
@@ -159,6 +163,8 @@ TEST_F(Viewer, AClickTurnsTheTextBlackAndAKeyShowsModifiedForGood)
     EXPECT_TRUE(form_.label1()->isHidden()) << "a click alone is no change";
 
     form_.text1()->setFocus();
+    QTest::keyClick(form_.text1(), Qt::Key_Shift);
+    EXPECT_TRUE(form_.label1()->isHidden()) << "a modifier alone is no key";
     QTest::keyClick(form_.text1(), Qt::Key_End);
     EXPECT_FALSE(form_.label1()->isHidden());
 

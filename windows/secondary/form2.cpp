@@ -2,11 +2,13 @@
 
 #include "core/launch_command.h"
 #include "decor/decor.h"
+#include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,7 +53,9 @@ QString Form2::shownText(const QByteArray& bytes)
     }
     const qsizetype linesPerParagraph = breaks / kMostParagraphs + 1;
 
-    QString text(bytes.size() + bytes.size() / kParagraphChars + 1, Qt::Uninitialized);
+    // Two pieces in a row hold at least kParagraphChars characters, so the cuts
+    // add at most one character for every half of that.
+    QString text(bytes.size() + bytes.size() / (kParagraphChars / 2) + 2, Qt::Uninitialized);
     QChar* out = text.data();
     qsizetype lines = 0;
     qsizetype chars = 0;
@@ -96,12 +100,8 @@ Form2::Form2() : FramedWindow(viewerStyle())
     setObjectName(QStringLiteral("Form2"));
     QWidget* c = client();
 
-    auto* picture1 = new QLabel(c);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setPixmap(Decor::stoneTile());
-    picture1->setFocusPolicy(Qt::StrongFocus);
-    Decor::place(picture1, 4605, 0, 1920, 1920); // beyond the right edge
-    picture1_ = picture1;
+    // The tile holder, beyond the right edge.
+    picture1_ = makeTileHolder(c, "Picture1", QPoint(width(), 0), HolderBorder::None);
 
     label1_ = new QLabel(QStringLiteral("Modified"), c);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -122,7 +122,6 @@ Form2::Form2() : FramedWindow(viewerStyle())
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setTabChangesFocus(true);
     text1_->setTabStopDistance(8 * text1_->fontMetrics().averageCharWidth());
-    text1_->setUndoRedoEnabled(false);
     Decor::place(text1_, 240, 480, 4095, 5055);
     setTextColour(kGrey);
     text1_->installEventFilter(this);
@@ -184,10 +183,19 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         setTextColour(Qt::black);
     } else if (watched == text1_ && event->type() == QEvent::KeyPress) {
-        // Tab and Shift+Tab only leave the box.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        // Tab and Shift+Tab only leave the box; a modifier alone is no key yet.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            break;
+        default:
             label1_->show();
+        }
     }
     return FramedWindow::eventFilter(watched, event);
 }

@@ -3,8 +3,10 @@
 #include "decor/decor.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
+#include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -58,14 +60,15 @@ QString Form3::credit()
 Form3::Form3() : FramedWindow(aboutStyle())
 {
     setObjectName(QStringLiteral("Form3"));
+    // The one secondary window with a task-bar button shows the program's icon there.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/assets/icon16.png"));
+    icon.addFile(QStringLiteral(":/assets/icon32.png"));
+    setWindowIcon(icon);
     QWidget* c = client();
 
-    auto* picture2 = new QLabel(c);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    picture2->setPixmap(Decor::stoneTile());
-    picture2->setFocusPolicy(Qt::StrongFocus);
-    Decor::place(picture2, 5070, 0, 1920, 1920); // beyond the right edge
-    picture2_ = picture2;
+    // The tile holder, beyond the right edge.
+    picture2_ = makeTileHolder(c, "Picture2", QPoint(width(), 0), HolderBorder::None);
 
     // The title sizes itself to its text.
     label1_ = new FormLabel(c, QStringLiteral("About Kestrune"));

@@ -3,6 +3,7 @@
 #include "decor/decor.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
+#include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -99,14 +100,9 @@ Form4::Form4() : FramedWindow(helpStyle())
     setObjectName(QStringLiteral("Form4"));
     QWidget* c = client();
 
-    // The tile holder keeps its sunken border: with it, 132 × 132 pixels.
-    auto* picture1 = new QLabel(c);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    picture1->setPixmap(Decor::stoneTile());
-    picture1->setFocusPolicy(Qt::StrongFocus);
-    picture1->setGeometry(Decor::px(5205), 0, 132, 132); // beyond the right edge
-    picture1_ = picture1;
+    // The tile holder, beyond the right edge, keeps its sunken border: with it,
+    // 132 × 132 pixels, the size at which the tile is drawn.
+    picture1_ = makeTileHolder(c, "Picture1", QPoint(width(), 0), HolderBorder::Sunken);
 
     label1_ = whiteLabel(c, "Label1", {});
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include "decor/decor.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/splash_figures.h"
+#include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -105,12 +106,7 @@ Form5::Form5() : FramedWindow(splashStyle())
     Decor::place(label2_, 5925, 2790, 225, 225);
 
     // The tile holder below the visible area; this window never draws from it.
-    auto* picture1 = new QLabel(c);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setPixmap(Decor::stoneTile());
-    picture1->setFocusPolicy(Qt::StrongFocus);
-    Decor::place(picture1, 2400, 3600, 1920, 1920);
-    picture1_ = picture1;
+    picture1_ = makeTileHolder(c, "Picture1", QPoint(Decor::px(2400), Decor::px(3600)), HolderBorder::None);
 
     text1_ = new QLineEdit(QStringLiteral("1"), c);
     text1_->setObjectName(QStringLiteral("Text1"));

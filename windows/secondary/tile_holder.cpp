@@ -1,0 +1,21 @@
+#include "windows/secondary/tile_holder.h"
+
+#include "decor/decor.h"
+
+#include <QLabel>
+
+QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft, HolderBorder border)
+{
+    auto* holder = new QLabel(parent);
+    holder->setObjectName(QLatin1String(name));
+    holder->setFocusPolicy(Qt::StrongFocus);
+    const int edge = border == HolderBorder::Sunken ? 2 : 0;
+    if (border == HolderBorder::Sunken)
+        holder->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    const QPixmap& tile = Decor::stoneTile();
+    holder->setPixmap(tile);
+    // Sized to its picture; without one, to the tile's usual 128 × 128.
+    const QSize picture = tile.isNull() ? QSize(128, 128) : tile.deviceIndependentSize().toSize();
+    holder->setGeometry(QRect(topLeft, picture + QSize(2 * edge, 2 * edge)));
+    return holder;
+}
