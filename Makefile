@@ -25,5 +25,9 @@ test: build
 fuzz: setup
 	@tools/fuzz.sh
 
+# The Debian package, into $(BUILD)/ (CPack; see packaging/).
+package: build
+	@cmake --build $(BUILD) --target package
+
 clean:
 	rm -rf $(BUILD) build-*

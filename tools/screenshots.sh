@@ -1,0 +1,74 @@
+#!/bin/sh
+# Takes a picture of every Kestrune window (splash, the four pages of the main
+# window, viewer, help, about) on the demo game folder, under a private X
+# server with openbox, and writes them as PNG files.
+#
+#   tools/screenshots.sh [BUILD_FOLDER [OUTPUT_FOLDER]]
+#
+# BUILD_FOLDER defaults to build/, OUTPUT_FOLDER to docs/screenshots/.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+out=${2:-$root/docs/screenshots}
+
+for program in Xvfb openbox xprop; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+        echo "screenshots.sh: $program is missing; tools/setup.sh installs it" >&2
+        exit 1
+    fi
+done
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" --target kestrune_screenshots kestrune_demo -j"$(nproc)" >/dev/null
+build=$(cd "$build" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-screens.XXXXXX")
+xvfb=""
+wm=""
+finish() {
+    # Our own two processes, by their ids.
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM HUP
+
+# Xvfb picks a free display and writes its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+tries=0
+until grep -q . "$tmp/display" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "screenshots.sh: Xvfb did not start:" >&2
+        cat "$tmp/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+DISPLAY=:$(head -n 1 "$tmp/display")
+export DISPLAY
+
+# openbox with its default settings, not the user's.
+mkdir -p "$tmp/config" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+XDG_CONFIG_HOME="$tmp/config" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+wm=$!
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then
+        echo "screenshots.sh: openbox did not start:" >&2
+        cat "$tmp/openbox.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+# The program's own look: no desktop theme, no scaling.
+env -u WAYLAND_DISPLAY -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI \
+    QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$build/tools/screenshots/kestrune_screenshots" "$build/demo-game" "$out"
