@@ -11,7 +11,7 @@ xvfb xauth openbox x11-utils
 fonts-liberation
 wine wine64 dosbox
 g++-mingw-w64-x86-64
-desktop-file-utils appstream
+desktop-file-utils appstream dpkg-dev file man-db
 "
 [ -n "${KESTRUNE_EXTRA_PACKAGES:-}" ] && packages="$packages $KESTRUNE_EXTRA_PACKAGES"
 
