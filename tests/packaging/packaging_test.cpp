@@ -97,6 +97,62 @@ TEST(Metadata, ManualPageFormatsWithoutWarnings)
 }
 
 // ---------------------------------------------------------------------------
+// kestrune-desktop, the menu's command: beside a stand-in "kestrune" that
+// reports the folder it runs in.
+
+TEST(Launcher, StartsTheProgramInTheUsersOwnKestruneFolder)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kestrune-launch-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString launcher = bin + QStringLiteral("/kestrune-desktop");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRUNE_DESKTOP_SCRIPT), launcher));
+    QFile program(bin + QStringLiteral("/kestrune"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\npwd -P\n");
+    program.close();
+    for (const QString& file : {launcher, program.fileName()})
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+
+    struct Case {
+        const char* what;
+        std::optional<QString> home, configHome;
+        QString folder; // empty: the launcher refuses
+    };
+    const std::vector<Case> cases = {
+        {"XDG_CONFIG_HOME set", home, config, config + QStringLiteral("/kestrune")},
+        {"XDG_CONFIG_HOME unset", home, std::nullopt, home + QStringLiteral("/.config/kestrune")},
+        {"XDG_CONFIG_HOME empty", home, QString(), home + QStringLiteral("/.config/kestrune")},
+        {"XDG_CONFIG_HOME relative", home, QStringLiteral("cfg"), home + QStringLiteral("/.config/kestrune")},
+        {"neither set", std::nullopt, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        QDir(home).removeRecursively();
+        QDir(config).removeRecursively();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("HOME"));
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        if (c.home) {
+            QDir().mkpath(*c.home);
+            environment.insert(QStringLiteral("HOME"), *c.home);
+        }
+        if (c.configHome)
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), *c.configHome);
+        const Result result = run(launcher, {}, environment);
+        if (c.folder.isEmpty()) {
+            EXPECT_NE(result.exitCode, 0) << c.what;
+            EXPECT_TRUE(result.output.contains(QStringLiteral("Kestrune.cfg"))) << c.what;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.output.toStdString();
+        EXPECT_EQ(result.output.trimmed(), QDir(c.folder).canonicalPath()) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The Debian package, unpacked into a temporary root.
 
 QString packageFile()
