@@ -1,0 +1,251 @@
+// How the launch command really starts: directly, through Wine, or through
+// DOSBox, and the clear messages when it cannot.
+
+#include <gtest/gtest.h> // before the X11 headers, whose macros None and Bool it would meet
+
+#include "core/launch_command.h"
+#include "dos_support.h"
+#include "platform/start_plan.h"
+
+namespace fs = std::filesystem;
+using namespace kestrune;
+using namespace kestrune::testing;
+
+namespace {
+
+const std::string kWindowsProgram = [] {
+    std::string file = "MZ";
+    file.resize(0x40, '\0');
+    file[0x3C] = 0x40;
+    return file + std::string("PE\0\0", 4);
+}();
+
+// A game folder with sw.exe of a given kind, and a PATH of our own whose only
+// runners are the real dosbox and wine (or none).
+class PlanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        realDosbox_ = onPath("dosbox");
+        realWine_ = onPath("wine");
+        dir_ = makeTempDir("kestrune-plan");
+        bin_ = dir_ / "bin";
+        game_ = dir_ / "Shadow Warrior";
+        fs::create_directories(bin_);
+        fs::create_directories(game_);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath_.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void withRunners()
+    {
+        if (realDosbox_.empty() || realWine_.empty())
+            GTEST_SKIP() << "skipped: dosbox and wine are not both installed (tools/setup.sh installs them)";
+        fs::create_symlink(realDosbox_, bin_ / "dosbox");
+        fs::create_symlink(realWine_, bin_ / "wine");
+        setenv("PATH", bin_.c_str(), 1);
+    }
+    void withoutRunners() { setenv("PATH", bin_.c_str(), 1); }
+
+    LaunchCommand command(const std::string& programBytes, const LaunchOptions& options,
+                          const std::string& name = "SW.EXE")
+    {
+        writeFile(game_ / name, programBytes);
+        const std::string gamePath = game_.string() + "/";
+        LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), options);
+        EXPECT_TRUE(build.ok()) << build.error;
+        return build.command;
+    }
+
+    std::string savedPath_;
+    std::string realDosbox_;
+    std::string realWine_;
+    fs::path dir_;
+    fs::path bin_;
+    fs::path game_;
+};
+
+LaunchOptions withMap(const std::string& map)
+{
+    LaunchOptions options;
+    options.useMap = true;
+    options.map = map;
+    return options;
+}
+
+LaunchOptions withLevel(const std::string& level)
+{
+    LaunchOptions options;
+    options.level = level;
+    return options;
+}
+
+} // namespace
+
+TEST_F(PlanTest, DosProgramStartsInDosBoxWithTheGameFolderAsDriveC)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    const LaunchCommand launch = command(dosRecorder(false), withMap("e1l1.map"));
+    const platform::StartPlan plan = platform::planStart(launch);
+
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    const std::string dosbox = (bin_ / "dosbox").string();
+    const std::string folder = game_.string();
+    EXPECT_EQ(plan.program, dosbox);
+    EXPECT_EQ(plan.arguments, (std::vector<std::string>{"-noautoexec", "-c", "mount c \"" + folder + "\"", "-c",
+                                                         "c:", "-c", "SW.EXE -level1 -map e1l1.map", "-c", "exit"}));
+    EXPECT_EQ(plan.workingFolder, launch.workingFolder);
+    EXPECT_EQ(plan.text, dosbox + " -noautoexec -c 'mount c \"" + folder + "\"' -c c: -c 'SW.EXE -level1 -map "
+                                  "e1l1.map' -c exit");
+}
+
+TEST_F(PlanTest, WindowsProgramStartsThroughWineWithItsArgumentsUnchanged)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    LaunchOptions options = withMap("my map.map");
+    options.level = "1; touch x";
+    const LaunchCommand launch = command(kWindowsProgram, options, "sw.exe");
+    const platform::StartPlan plan = platform::planStart(launch);
+
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    const std::string wine = (bin_ / "wine").string();
+    EXPECT_EQ(plan.program, wine);
+    EXPECT_EQ(plan.arguments, (std::vector<std::string>{launch.program, "-level1; touch x", "-map", "my map.map"}));
+    EXPECT_EQ(plan.workingFolder, launch.workingFolder);
+    EXPECT_EQ(plan.text, wine + " " + launch.text);
+}
+
+TEST_F(PlanTest, ProgramsOfThisSystemAndUnknownFilesStartDirectly)
+{
+    withoutRunners(); // no runner is needed, so none is missed
+    for (const std::string& bytes : {std::string("#!/bin/sh\n"), std::string("\x7f" "ELF", 4), std::string()}) {
+        const LaunchCommand launch = command(bytes, withLevel("3"), "sw.exe");
+        const platform::StartPlan plan = platform::planStart(launch);
+        EXPECT_TRUE(plan.ok()) << plan.error;
+        EXPECT_EQ(plan.program, launch.program);
+        EXPECT_EQ(plan.arguments, launch.arguments);
+        EXPECT_EQ(plan.workingFolder, launch.workingFolder);
+        EXPECT_EQ(plan.text, launch.text);
+    }
+}
+
+TEST_F(PlanTest, MissingRunnerSaysWhatTheFileIsAndWhichPackageRunsIt)
+{
+    withoutRunners();
+    const platform::StartPlan dos = platform::planStart(command(dosRecorder(false), {}));
+    EXPECT_EQ(dos.error, "SW.EXE is a DOS program; install DOSBox (package dosbox) to start it.");
+    EXPECT_EQ(dos.text.rfind("dosbox -noautoexec ", 0), 0u) << dos.text;
+
+    fs::remove(game_ / "SW.EXE");
+    const platform::StartPlan windows = platform::planStart(command(kWindowsProgram, {}, "sw.exe"));
+    EXPECT_EQ(windows.error, "sw.exe is a Windows program; install Wine (package wine) to start it.");
+    EXPECT_EQ(windows.text.rfind("wine " + game_.string() + "/sw.exe -level1", 0), 0u) << windows.text;
+}
+
+namespace {
+
+struct DosRefusal {
+    const char* name;
+    LaunchOptions options;
+    std::string message; // the whole message, or a part of it
+};
+
+void PrintTo(const DosRefusal& c, std::ostream* out) { *out << c.name; }
+
+std::vector<DosRefusal> dosRefusals()
+{
+    return {
+        {"MapWithBlank", withMap("my map.map"),
+         "The map my map.map cannot be given to the DOS program SW.EXE: its name is not a DOS file name (at most "
+         "8 letters or digits, a dot and at most 3 more, no blanks). Copy or rename the map to a name such as "
+         "MYMAP.MAP and choose it again."},
+        {"MapNameTooLong", withMap("verylongname.map"), "a name such as VERYLONG.MAP and"},
+        {"MapExtensionTooLong", withMap("e1l1.mapx"), "a name such as E1L1.MAP and"},
+        {"MapWithTwoDots", withMap("e1.l1.map"), "is not a DOS file name"},
+        {"MapThatIsADevice", withMap("nul.map"), "a name such as NUL1.MAP and"},
+        {"MapWithAmpersand", withMap("a&b.map"), "a name such as AB.MAP and"},
+        {"MapWithNonAscii", withMap("\xc3\xa9t\xc3\xa9.map"), "a name such as T.MAP and"},
+        {"CommandTailOf127", withLevel(std::string(120, '9')),
+         "The command line for the DOS program SW.EXE would be 127 characters long, and DOS takes at most 126. "
+         "Shorten the start level or skill level text."},
+        {"Redirection", withLevel("1>x"),
+         "The option \"-level1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning of its own "
+         "on a DOS command line. Change the start level or skill level text."},
+        {"InputRedirection", withLevel("1<x"), "the sign < has a meaning"},
+        {"Pipe", withLevel("1|x"), "the sign | has a meaning"},
+        {"SecondCommand", withLevel("1&x"), "the sign & has a meaning"},
+        {"Quote", withLevel("1\"x"), "the sign \" has a meaning"},
+        {"Blank", withLevel("1 -monst"), "DOS would split it at the blank into separate options"},
+        {"NonAscii", withLevel("\xc3\xa9"), "a DOS command line carries only plain ASCII"},
+        {"LineBreak", withLevel("1\r\nexit"), "a DOS command line carries only plain ASCII"},
+    };
+}
+
+class DosRefusalTest : public PlanTest, public ::testing::WithParamInterface<DosRefusal> {};
+
+} // namespace
+
+TEST_P(DosRefusalTest, IsAClearMessage)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    const platform::StartPlan plan = platform::planStart(command(dosRecorder(false), GetParam().options));
+    EXPECT_NE(plan.error.find(GetParam().message), std::string::npos) << plan.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosRefusalTest, ::testing::ValuesIn(dosRefusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlanTest, DosTakesWhatItCan)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    // 126 characters, the most; a percent sign, which DOSBox's batch lines
+    // take as %%; DOS names of every shape; a lower-case program name.
+    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withLevel(std::string(119, '9')))).ok());
+    const platform::StartPlan percent = platform::planStart(command(dosRecorder(false), withLevel("50%")));
+    ASSERT_TRUE(percent.ok()) << percent.error;
+    EXPECT_EQ(percent.arguments.at(6), "SW.EXE -level50%%");
+    for (const char* map : {"E1L1.MAP", "a", "12345678.123", "my_map-1.map", "$x~(1).m"})
+        EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withMap(map))).ok()) << map;
+    fs::remove(game_ / "SW.EXE");
+    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), {}, "sw.exe")).ok());
+}
+
+TEST_F(PlanTest, DosProgramWhoseOwnNameIsNoDosName)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    LaunchCommand launch = command(dosRecorder(false), {});
+    const fs::path renamed = game_ / "Shadow Warrior.exe";
+    fs::rename(launch.program, renamed);
+    launch.program = renamed.string();
+    EXPECT_EQ(platform::planStart(launch).error,
+              "Shadow Warrior.exe cannot be started in DOSBox: its name is not a DOS file name (at most 8 letters "
+              "or digits, a dot and at most 3 more). Rename it to SHADOWWA.EXE.");
+}
+
+TEST_F(PlanTest, DosGameFolderThatDosBoxCannotMount)
+{
+    withRunners();
+    if (IsSkipped())
+        return;
+    game_ = dir_ / "say \"hi\"";
+    fs::create_directories(game_);
+    EXPECT_EQ(platform::planStart(command(dosRecorder(false), {})).error,
+              "The game folder " + game_.string()
+                  + " cannot be given to DOSBox as drive C: its path holds a double quote. Move the game to "
+                    "another folder.");
+}
