@@ -1,9 +1,11 @@
 // Window activation on X11: find the started process's top-level window by
 // _NET_WM_PID, then ask an EWMH window manager to maximize and activate it, or,
-// with no such manager, size it to the screen and give it the focus ourselves.
+// with no such manager, size it to the screen (as far as the window allows) and
+// give it the focus ourselves.
 
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,9 +15,13 @@
 #include <string>
 #include <vector>
 #include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kestrune::platform {
 namespace {
@@ -39,16 +45,34 @@ private:
     int (*previous_)(Display*, XErrorEvent*);
 };
 
-// One connection, kept open; opened again should DISPLAY change.
+// True when the server has closed the connection (it ended, or another one now
+// runs under the same name): Xlib ends the whole program on the next request
+// that meets a closed connection, XCloseDisplay included.
+bool connectionLost(Display* d)
+{
+    pollfd socket{ConnectionNumber(d), POLLIN, 0};
+    if (::poll(&socket, 1, 0) <= 0)
+        return false;
+    if (socket.revents & (POLLHUP | POLLERR))
+        return true;
+    char byte = 0;
+    return (socket.revents & POLLIN) && ::recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// One connection, kept open; opened again should DISPLAY change or the server
+// go away.
 Display* display()
 {
     static Display* connection = nullptr;
     static std::string connectedTo;
     const char* name = std::getenv("DISPLAY");
     const std::string wanted = name ? name : "";
-    if (connection && wanted == connectedTo)
+    const bool lost = connection && connectionLost(connection);
+    if (connection && !lost && wanted == connectedTo)
         return connection;
-    if (connection)
+    if (lost)
+        ::close(ConnectionNumber(connection)); // the rest of it is left behind: freeing it would talk to the server
+    else if (connection)
         XCloseDisplay(connection);
     connectedTo = wanted;
     connection = wanted.empty() ? nullptr : XOpenDisplay(wanted.c_str());
@@ -223,9 +247,21 @@ Activation activateWindow(std::int64_t pid)
                       static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1);
         sendToManager(d, root, found, "_NET_ACTIVE_WINDOW", fromPager, CurrentTime, 0, 0);
     } else {
+        // A window that says it cannot grow so far (DOSBox's keeps the size of
+        // the game's picture) gets its largest size, centred on the screen.
         const int screen = DefaultScreen(d);
-        XMoveResizeWindow(d, found, 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
-                          static_cast<unsigned>(DisplayHeight(d, screen)));
+        int width = DisplayWidth(d, screen);
+        int height = DisplayHeight(d, screen);
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(d, found, &hints, &supplied) && (hints.flags & PMaxSize)) {
+            if (hints.max_width > 1)
+                width = std::min(width, hints.max_width);
+            if (hints.max_height > 1)
+                height = std::min(height, hints.max_height);
+        }
+        XMoveResizeWindow(d, found, (DisplayWidth(d, screen) - width) / 2, (DisplayHeight(d, screen) - height) / 2,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height));
         XRaiseWindow(d, found);
         XSetInputFocus(d, found, RevertToParent, CurrentTime);
     }
