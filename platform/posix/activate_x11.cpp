@@ -209,9 +209,24 @@ void sendToManager(Display* d, Window root, Window w, const char* type, long a0,
 
 } // namespace
 
-Activation activateWindow(std::int64_t pid)
+// Ended: no such process, or one that has exited and only waits to be reaped
+// (the game is not our child, so its parent may be slow to do that).
+static bool processEnded(std::int64_t pid)
 {
     if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size()
+        && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+Activation activateWindow(std::int64_t pid)
+{
+    if (processEnded(pid))
         return Activation::Gone;
     Display* d = display();
     if (!d)
