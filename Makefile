@@ -25,6 +25,16 @@ test: build
 fuzz: setup
 	@tools/fuzz.sh
 
+# The benchmarks: a release build of its own in build-bench/, then one table
+# (bench/README.md says what each figure is).
+BENCH_BUILD ?= build-bench
+BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_startup kestrune_bench_ui
+
+bench: setup
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCH_TARGETS)
+	@bench/run.sh $(BENCH_BUILD)
+
 # The Debian package, into $(BUILD)/ (CPack; see packaging/).
 package: build
 	@cmake --build $(BUILD) --target package

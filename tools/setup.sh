@@ -12,6 +12,7 @@ fonts-liberation
 wine wine64 dosbox
 g++-mingw-w64-x86-64
 desktop-file-utils appstream dpkg-dev file man-db
+libbenchmark-dev libxdamage-dev
 "
 [ -n "${KESTRUNE_EXTRA_PACKAGES:-}" ] && packages="$packages $KESTRUNE_EXTRA_PACKAGES"
 

@@ -1,0 +1,45 @@
+#pragma once
+// One row of the `make bench` table: a figure of Kestrune beside its reference
+// measured in the same run, their ratio, the target and whether it is met.
+// Rows are written as tab-separated lines; bench/run.sh lines them up.
+
+#include <cstdio>
+#include <string>
+
+namespace kestrune::bench {
+
+struct Row {
+    enum Target {
+        Ratio, // Kestrune ÷ reference ≤ limit
+        Below, // Kestrune < limit, in the row's unit
+    };
+    std::string figure;
+    std::string unit;
+    double kestrune = 0; // 0: not measured
+    double reference = 0;
+    std::string referenceName;
+    Target target = Below;
+    double limit = 0;
+    std::string note;
+};
+
+inline void printRow(const Row& r)
+{
+    const bool measured = r.kestrune > 0 && r.reference > 0;
+    const double ratio = measured ? r.kestrune / r.reference : 0;
+    char target[64];
+    bool met = false;
+    if (r.target == Row::Ratio) {
+        std::snprintf(target, sizeof target, "<= %.2fx", r.limit);
+        met = measured && ratio <= r.limit;
+    } else {
+        std::snprintf(target, sizeof target, "< %g %s", r.limit, r.unit.c_str());
+        met = measured && r.kestrune < r.limit;
+    }
+    std::printf("%s (%s)\t%.2f\t%.2f (%s)\t%.2f\t%s\t%s\t%s\n", r.figure.c_str(), r.unit.c_str(), r.kestrune,
+                r.reference, r.referenceName.c_str(), ratio, target,
+                !measured ? "not measured" : met ? "yes" : "NO", r.note.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace kestrune::bench

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Runs the benchmarks of a release build (make bench) and prints one table.
+# The benchmarks' own output goes to BUILD/bench/*.log.
+#   bench/run.sh [BUILD]     KESTRUNE_BENCH_QUICK=1 for fewer runs
+set -eu
+build=${1:-build-bench}
+logs=$build/bench
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+
+runs=21
+[ -n "${KESTRUNE_BENCH_QUICK:-}" ] && runs=5
+
+echo "Start-up and memory: $runs runs of each program on a private Xvfb with openbox..." >&2
+if ! "$logs/kestrune_bench_startup" "$build/kestrune" "$logs/kestrune_bench_minimal" "$runs" 300 \
+        >>"$rows" 2>"$logs/startup.log"; then
+    cat "$logs/startup.log" >&2
+    exit 1
+fi
+echo "Launch, large folders and the viewer (Google Benchmark, offscreen)..." >&2
+if ! "$logs/kestrune_bench_ui" >>"$rows" 2>"$logs/ui.log"; then
+    cat "$logs/ui.log" >&2
+    exit 1
+fi
+
+echo
+echo "Kestrune benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+awk -F '\t' '
+    BEGIN { n = 0; cols = 7
+            split("Figure|Kestrune|Reference (same run)|Ratio|Target|Met|Runs", head, "|") }
+    { n++; for (i = 1; i <= cols; i++) { cell[n, i] = $i } }
+    END {
+        for (i = 1; i <= cols; i++) { w[i] = length(head[i]) }
+        for (r = 1; r <= n; r++) for (i = 1; i <= cols; i++) if (length(cell[r, i]) > w[i]) w[i] = length(cell[r, i])
+        line = ""; rule = ""
+        for (i = 1; i <= cols; i++) {
+            line = line sprintf("| %-" w[i] "s ", head[i])
+            s = ""; for (k = 0; k < w[i]; k++) s = s "-"
+            rule = rule "|-" s "-"
+        }
+        print line "|"; print rule "|"
+        for (r = 1; r <= n; r++) {
+            line = ""
+            for (i = 1; i <= cols; i++) {
+                fmt = (i == 2 || i == 4) ? "| %" w[i] "s " : "| %-" w[i] "s "
+                line = line sprintf(fmt, cell[r, i])
+            }
+            print line "|"
+        }
+    }' "$rows"
+echo "Details: $logs/startup.log, $logs/ui.log"

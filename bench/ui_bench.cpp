@@ -1,0 +1,589 @@
+// Kestrune's own windows, driven as the user drives them, on Qt's offscreen
+// platform, each beside the plainest way to do the same job:
+//
+// - "here" to the stand-in game's first instruction of main: the mouse press
+//   is sent first, the clock read, then the release, whose handler starts the
+//   game; the stand-in writes the monotonic clock at the top of its main. The
+//   reference starts the same stand-in with posix_spawn.
+// - The Options page's map list and the Setup page's folder list on a folder of
+//   100,000 map files and 10,000 sub-folders: from the call (the map list) or
+//   the Enter key on the folder (the folder list, whose file list follows it)
+//   until the lists have painted. Meanwhile a 1 ms timer runs: the longest gap
+//   between its ticks is the longest the window did not answer. The reference
+//   fills bare list widgets from QDir::entryList.
+// - "View sw.cfg" on a 10 MB sw.cfg, from the click until the viewer's text box
+//   has painted, in a freshly started set of windows each time. The reference
+//   shows the file in a bare QPlainTextEdit.
+//
+// Google Benchmark runs each as repetitions of one iteration with manual time
+// and reports the medians; the table rows go to standard output.
+
+#include "app/program.h"
+#include "bench/rows.h"
+#include "core/game_folder_store.h"
+#include "decor/decor.h"
+#include "windows/main/folder_list.h"
+#include "windows/main/form1.h"
+#include "windows/main/options_page.h"
+#include "windows/main/run_page.h"
+#include "windows/main/setup_page.h"
+#include "windows/main/tab_control.h"
+#include "windows/secondary/form2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kFiles = 100000;
+constexpr int kFolders = 10000;
+constexpr qint64 kConfigBytes = 10 * 1000 * 1000;
+
+struct Folders {
+    fs::path root;   // the current directory while the main window runs
+    fs::path game;   // a small game folder: the stand-in as sw.exe
+    fs::path big;    // 100,000 maps, 10,000 sub-folders, sw.exe
+    fs::path viewer; // a game folder with a 10 MB sw.cfg
+    fs::path viewerRun; // the current directory for the viewer: its Kestrune.cfg names viewer
+};
+Folders folders;
+
+QString withSeparator(const fs::path& p) { return QString::fromStdString(p.string()) + QDir::separator(); }
+
+void makeFolders()
+{
+    char name[] = "/tmp/kestrune-bench-ui-XXXXXX";
+    if (!mkdtemp(name)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    folders.root = name;
+    folders.game = folders.root / "game";
+    folders.big = folders.root / "big";
+    folders.viewer = folders.root / "viewer";
+    folders.viewerRun = folders.root / "viewer-run";
+    for (const fs::path& p : {folders.game, folders.big, folders.viewer, folders.viewerRun})
+        fs::create_directories(p);
+
+    fs::copy_file(KESTRUNE_STANDIN, folders.game / "sw.exe");
+    for (const char* map : {"e1l1.map", "E1L2.MAP"})
+        std::ofstream(folders.game / map) << "map";
+    std::ofstream(folders.game / "sw.cfg") << "[Setup]\r\n";
+
+    // Created in shuffled order, so that nothing comes from the disk sorted.
+    std::vector<int> order(kFiles);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(8));
+    for (int i : order) {
+        char file[32];
+        std::snprintf(file, sizeof file, "m%06d.%s", i, i % 2 ? "MAP" : "map");
+        const int fd = ::open((folders.big / file).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror(file);
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+    for (int i = 0; i < kFolders; ++i) {
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "d%05d", (i * 7919) % kFolders);
+        fs::create_directory(folders.big / folder);
+    }
+    std::ofstream(folders.big / "sw.exe") << "not a program";
+
+    // A long sw.cfg of the usual kind: sections of "Name = value" lines, CR LF.
+    {
+        std::ofstream cfg(folders.viewer / "sw.cfg", std::ios::binary);
+        std::string text;
+        for (int section = 0; cfg.tellp() < kConfigBytes; ++section) {
+            text = "[Section" + std::to_string(section) + "]\r\n";
+            for (int key = 0; key < 40; ++key)
+                text += "Key" + std::to_string(key) + " = \"value " + std::to_string(section * 40 + key) + "\"\r\n";
+            cfg << text;
+        }
+    }
+    fs::copy_file(KESTRUNE_STANDIN, folders.viewer / "sw.exe");
+
+    kestrune::storeGameFolder(folders.root / kestrune::kConfigFileName, withSeparator(folders.game).toStdString());
+    kestrune::storeGameFolder(folders.viewerRun / kestrune::kConfigFileName,
+                              withSeparator(folders.viewer).toStdString());
+    fs::current_path(folders.root);
+}
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Waits until each of the widgets has had a paint event, the event itself done.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::vector<QWidget*> widgets) : pending_(std::move(widgets))
+    {
+        for (QWidget* w : pending_)
+            w->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        for (QWidget* w : all_)
+            w->removeEventFilter(this);
+    }
+    void wait()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pending_.empty() && t.elapsed() < 30000)
+            QCoreApplication::processEvents();
+        if (!pending_.empty())
+            std::cerr << "a widget was never painted\n";
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            std::erase(pending_, static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> pending_;
+    std::vector<QWidget*> all_ = pending_;
+};
+
+// Ticks every millisecond while the event loop runs; the longest gap between
+// two ticks is the longest the windows did not answer.
+class BlockProbe : public QObject {
+public:
+    BlockProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const Clock::time_point now = Clock::now();
+            longest_ = std::max(longest_, msBetween(last_, now));
+            last_ = now;
+            ++ticks_;
+        });
+        last_ = Clock::now();
+        timer_.start();
+        pause(10);
+        longest_ = 0;
+    }
+    // The longest gap, once the loop has ticked again after the work.
+    double finish()
+    {
+        const int seen = ticks_;
+        while (ticks_ < seen + 2)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+    int ticks_ = 0;
+};
+
+std::unique_ptr<Form1> theMainWindow; // ended before the application
+
+Form1& mainWindow()
+{
+    if (!theMainWindow) {
+        theMainWindow = std::make_unique<Form1>();
+        theMainWindow->show();
+        if (!QTest::qWaitForWindowExposed(theMainWindow.get()))
+            std::cerr << "the main window was not exposed\n";
+    }
+    return *theMainWindow;
+}
+
+TabControl* tabs() { return mainWindow().findChild<TabControl*>(QStringLiteral("SSTab1")); }
+
+// --- "here" to the game's main ---------------------------------------------
+
+std::int64_t readStamp(const fs::path& stamp)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        std::ifstream in(stamp);
+        std::string line;
+        if (std::getline(in, line) && in.good())
+            return std::stoll(line);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    std::cerr << "the stand-in wrote no stamp " << stamp << '\n';
+    return 0;
+}
+
+std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+int launchCount = 0;
+
+fs::path nextStamp()
+{
+    const fs::path stamp = folders.root / ("stamp-" + std::to_string(++launchCount));
+    setenv("KESTRUNE_STANDIN_STAMP", stamp.c_str(), 1);
+    return stamp;
+}
+
+void BM_LaunchKestrune(benchmark::State& state)
+{
+    Form1& form = mainWindow();
+    tabs()->setCurrentIndex(0);
+    QLabel* here = form.runPage()->here();
+    const QPointF at(here->width() / 2.0, here->height() / 2.0);
+    for (auto _ : state) {
+        const fs::path stamp = nextStamp();
+        QMouseEvent press(QEvent::MouseButtonPress, at, here->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(here, &press);
+        const std::int64_t clicked = nowNs();
+        QApplication::sendEvent(here, &release);
+        const std::int64_t started = readStamp(stamp);
+        state.SetIterationTime((started - clicked) / 1e9);
+        // The stand-ins end by themselves after a second; let this one get going
+        // before the next launch, and let the window handle its events.
+        pause(150);
+    }
+}
+
+void BM_LaunchSpawn(benchmark::State& state)
+{
+    const std::string program = (folders.game / "sw.exe").string();
+    for (auto _ : state) {
+        const fs::path stamp = nextStamp();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-level1"), nullptr};
+        pid_t pid = 0;
+        const std::int64_t clicked = nowNs();
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("posix_spawn failed");
+            return;
+        }
+        const std::int64_t started = readStamp(stamp);
+        state.SetIterationTime((started - clicked) / 1e9);
+        pause(150);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// --- the lists on a large folder --------------------------------------------
+
+struct Shown {
+    std::unique_ptr<QWidget> window;
+    std::vector<QListWidget*> lists;
+};
+
+// Bare list widgets of the sizes of Kestrune's, in a window of their own.
+Shown bareLists(int count)
+{
+    Shown s;
+    s.window = std::make_unique<QWidget>();
+    s.window->resize(440, 220);
+    for (int i = 0; i < count; ++i) {
+        auto* list = new QListWidget(s.window.get());
+        list->setGeometry(10 + i * 200, 10, 153, 92);
+        s.lists.push_back(list);
+    }
+    s.window->show();
+    if (!QTest::qWaitForWindowExposed(s.window.get()))
+        std::cerr << "the reference window was not exposed\n";
+    return s;
+}
+
+template <class Reset, class Act>
+void timedWithProbe(benchmark::State& state, std::vector<QWidget*> painted, Reset reset, Act act)
+{
+    bool warm = false;
+    for (auto _ : state) {
+        if (!warm) { // one untimed round first, as a user's second look would be
+            reset();
+            { PaintWatch w(painted); act(); w.wait(); }
+            warm = true;
+        }
+        reset();
+        pause(20);
+        BlockProbe probe;
+        PaintWatch watch(painted);
+        const Clock::time_point start = Clock::now();
+        act();
+        watch.wait();
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(msBetween(start, end) / 1000);
+        state.counters["block_ms"] = probe.finish();
+    }
+}
+
+void BM_MapListKestrune(benchmark::State& state)
+{
+    OptionsPage* options = mainWindow().optionsPage();
+    tabs()->setCurrentIndex(1);
+    const QString big = withSeparator(folders.big);
+    const QString small = withSeparator(folders.game);
+    timedWithProbe(
+        state, {options->mapper()->viewport()},
+        [&] {
+            PaintWatch w({options->mapper()->viewport()});
+            options->setMapFolder(small);
+            w.wait();
+        },
+        [&] { options->setMapFolder(big); });
+    if (options->mapper()->count() != kFiles)
+        state.SkipWithError("the map list is not full");
+}
+
+void BM_MapListReference(benchmark::State& state)
+{
+    Shown s = bareLists(1);
+    QListWidget* list = s.lists[0];
+    const QString big = QString::fromStdString(folders.big.string());
+    timedWithProbe(
+        state, {list->viewport()}, [&] { list->clear(); pause(5); },
+        [&] {
+            list->addItems(QDir(big).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        });
+    if (list->count() != kFiles)
+        state.SkipWithError("the reference map list is not full");
+}
+
+void BM_FolderListKestrune(benchmark::State& state)
+{
+    SetupPage* setup = mainWindow().setupPage();
+    tabs()->setCurrentIndex(2);
+    if (setup->changeButton()->isEnabled())
+        QTest::mouseClick(setup->changeButton(), Qt::LeftButton);
+    FolderList* dir1 = setup->folderList();
+    QListWidget* file1 = setup->fileList();
+    const QString bigName = QString::fromStdString(folders.big.filename().string());
+    timedWithProbe(
+        state, {dir1->viewport(), file1->viewport()},
+        [&] {
+            PaintWatch w({dir1->viewport()});
+            dir1->setPath(QString::fromStdString(folders.root.string()));
+            w.wait();
+            const auto found = dir1->findItems(bigName, Qt::MatchExactly);
+            if (!found.isEmpty())
+                dir1->setCurrentItem(found.last());
+            dir1->setFocus();
+        },
+        [&] { QTest::keyClick(dir1, Qt::Key_Return); });
+    if (dir1->count() < kFolders || file1->count() != 1)
+        state.SkipWithError("the folder list did not open the large folder");
+}
+
+void BM_FolderListReference(benchmark::State& state)
+{
+    Shown s = bareLists(2);
+    const QString big = QString::fromStdString(folders.big.string());
+    timedWithProbe(
+        state, {s.lists[0]->viewport(), s.lists[1]->viewport()},
+        [&] {
+            for (QListWidget* l : s.lists)
+                l->clear();
+            pause(5);
+        },
+        [&] {
+            QDir dir(big);
+            s.lists[0]->addItems(dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                               QDir::Name | QDir::IgnoreCase));
+            s.lists[1]->addItems(dir.entryList({QStringLiteral("sw.exe")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        });
+}
+
+// --- the viewer ------------------------------------------------------------
+
+void BM_ViewerKestrune(benchmark::State& state)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(folders.viewerRun);
+    for (auto _ : state) {
+        auto program = std::make_unique<kestrune::Program>();
+        program->showMainWindow();
+        Form1* form = program->mainWindow();
+        form->findChild<TabControl*>(QStringLiteral("SSTab1"))->setCurrentIndex(1);
+        if (!QTest::qWaitForWindowExposed(form))
+            std::cerr << "the main window was not exposed\n";
+        pause(20);
+        QPushButton* view = form->optionsPage()->viewConfigButton();
+        const Clock::time_point start = Clock::now();
+        QTest::mouseClick(view, Qt::LeftButton);
+        if (!program->viewer()) {
+            state.SkipWithError("the viewer did not open");
+            break;
+        }
+        {
+            PaintWatch watch({program->viewer()->text1()->viewport()});
+            watch.wait();
+        }
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(msBetween(start, end) / 1000);
+        program.reset();
+        pause(20);
+    }
+    fs::current_path(previous);
+}
+
+void BM_ViewerReference(benchmark::State& state)
+{
+    const QString file = QString::fromStdString((folders.viewer / "sw.cfg").string());
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.resize(273, 337);
+        const Clock::time_point start = Clock::now();
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        edit.setPlainText(QString::fromLatin1(f.readAll()));
+        edit.show();
+        PaintWatch watch({edit.viewport()});
+        watch.wait();
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(msBetween(start, end) / 1000);
+    }
+}
+
+// Keeps the medians; shows everything on standard error.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Run> medians;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+int repetitions(int usual)
+{
+    const char* quick = std::getenv("KESTRUNE_BENCH_QUICK");
+    return quick && *quick ? std::max(3, usual / 5) : usual;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The stand-ins end by themselves and need no screen.
+    setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrune::Program::applyLook();
+
+    std::cerr << "Generating the folders...\n";
+    makeFolders();
+
+    auto add = [](const char* name, void (*fn)(benchmark::State&), int reps) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(1)
+            ->Repetitions(repetitions(reps))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->ReportAggregatesOnly(true);
+    };
+    add("LaunchKestrune", BM_LaunchKestrune, 50);
+    add("LaunchSpawn", BM_LaunchSpawn, 50);
+    add("MapListKestrune", BM_MapListKestrune, 10);
+    add("MapListReference", BM_MapListReference, 10);
+    add("FolderListKestrune", BM_FolderListKestrune, 10);
+    add("FolderListReference", BM_FolderListReference, 10);
+    add("ViewerKestrune", BM_ViewerKestrune, 10);
+    add("ViewerReference", BM_ViewerReference, 5);
+
+    Collector collector;
+    collector.SetOutputStream(&std::cerr);
+    collector.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    auto ms = [&](const char* name) {
+        const auto it = collector.medians.find(name);
+        return it == collector.medians.end() ? 0.0 : it->second.GetAdjustedRealTime();
+    };
+    auto block = [&](const char* name) {
+        const auto it = collector.medians.find(name);
+        if (it == collector.medians.end())
+            return 0.0;
+        const auto c = it->second.counters.find("block_ms");
+        return c == it->second.counters.end() ? 0.0 : double(c->second);
+    };
+
+    using kestrune::bench::Row;
+    using kestrune::bench::printRow;
+    const std::string launches = std::to_string(repetitions(50)) + " launches each, median";
+    const std::string lists = std::to_string(repetitions(10)) + " runs each, median";
+    printRow({"\"here\" to the game's main", "ms", ms("LaunchKestrune"), ms("LaunchSpawn"), "posix_spawn",
+              Row::Below, 5, launches});
+    printRow({"Map list, 100,000 maps", "ms", ms("MapListKestrune"), ms("MapListReference"), "QDir::entryList",
+              Row::Below, 150, lists});
+    printRow({"  longest the window is blocked", "ms", block("MapListKestrune"), block("MapListReference"),
+              "QDir::entryList", Row::Below, 150, lists});
+    printRow({"Folder list, 10,000 folders", "ms", ms("FolderListKestrune"), ms("FolderListReference"),
+              "QDir::entryList", Row::Below, 150, lists});
+    printRow({"  longest the window is blocked", "ms", block("FolderListKestrune"), block("FolderListReference"),
+              "QDir::entryList", Row::Below, 150, lists});
+    printRow({"Viewer on a 10 MB sw.cfg", "ms", ms("ViewerKestrune"), ms("ViewerReference"), "QPlainTextEdit",
+              Row::Below, 200, std::to_string(repetitions(10)) + " and " + std::to_string(repetitions(5))
+                  + " runs, median"});
+
+    theMainWindow.reset();
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(folders.root, ec);
+    benchmark::Shutdown();
+    return 0;
+}
