@@ -44,6 +44,11 @@ OptionsPage::OptionsPage(QWidget* parent)
     for (QLabel* label : {label7_, label8_}) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The blanks were counted for the classic font's wider blank; widened
+        // to match, the text after them clears the box laid over them.
+        QFont font = label->font();
+        font.setWordSpacing(1);
+        label->setFont(font);
     }
     // The text boxes lie over the blanks that the labels leave for them.
     skills_->raise();
