@@ -11,19 +11,40 @@
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndent = 8;
 
-class IndentDelegate : public QStyledItemDelegate {
+// Indents each row by its depth and gives it its folder picture: open on the
+// way down to the current folder, closed for the sub-folders. Both follow from
+// the row, so filling the list sets nothing on its items but their names.
+class FolderDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit FolderDelegate(FolderList* list)
+        : QStyledItemDelegate(list)
+        , list_(list)
+        , open_(list->style()->standardIcon(QStyle::SP_DirOpenIcon))
+        , closed_(list->style()->standardIcon(QStyle::SP_DirClosedIcon))
+    {
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem shifted = option;
-        shifted.rect.adjust(index.data(kLevelRole).toInt() * kIndent, 0, 0, 0);
+        shifted.rect.adjust(list_->levelAt(index.row()) * kIndent, 0, 0, 0);
         QStyledItemDelegate::paint(painter, shifted, index);
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon = list_->isOnTheWay(index.row()) ? open_ : closed_;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = list_->iconSize();
+    }
+
+private:
+    FolderList* list_;
+    QIcon open_;
+    QIcon closed_;
 };
 
 // "/home/me/sw" -> "/", "/home", "/home/me", "/home/me/sw".
@@ -49,14 +70,31 @@ QString lastName(const QString& path)
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent)
 {
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new FolderDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(13, 13));
     connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         QString error;
-        if (!setPath(item->data(kPathRole).toString(), &error))
+        if (!setPath(pathAt(row(item)), &error))
             Decor::showProblem(window(), error);
     });
+}
+
+bool FolderList::isOnTheWay(int row) const { return row >= 0 && row < ancestry_.size(); }
+
+int FolderList::levelAt(int row) const
+{
+    return isOnTheWay(row) ? row : static_cast<int>(ancestry_.size());
+}
+
+QString FolderList::pathAt(int row) const
+{
+    if (isOnTheWay(row))
+        return ancestry_.at(row);
+    const QListWidgetItem* it = item(row);
+    if (!it)
+        return {};
+    return (path_.endsWith(QDir::separator()) ? path_ : path_ + QDir::separator()) + it->text();
 }
 
 bool FolderList::setPath(const QString& folder, QString* error)
@@ -69,30 +107,20 @@ bool FolderList::setPath(const QString& folder, QString* error)
         return false;
     }
 
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     setUpdatesEnabled(false);
     clear();
-    const QStringList chain = ancestry(clean);
-    int level = 0;
-    QListWidgetItem* current = nullptr;
-    for (const QString& p : chain) {
-        auto* item = new QListWidgetItem(open, lastName(p), this);
-        item->setData(kPathRole, p);
-        item->setData(kLevelRole, level++);
-        current = item;
-    }
-    const QString base = clean.endsWith(QDir::separator()) ? clean : clean + QDir::separator();
-    for (const QString& name : listing.names) {
-        auto* item = new QListWidgetItem(closed, name, this);
-        item->setData(kPathRole, base + name);
-        item->setData(kLevelRole, level);
-    }
-    setCurrentItem(current);
-    setUpdatesEnabled(true);
-
     const bool changed = clean != path_;
     path_ = clean;
+    ancestry_ = ancestry(clean);
+    QStringList rows;
+    rows.reserve(ancestry_.size() + listing.names.size());
+    for (const QString& p : std::as_const(ancestry_))
+        rows.append(lastName(p));
+    rows.append(listing.names);
+    addItems(rows);
+    setCurrentRow(static_cast<int>(ancestry_.size()) - 1);
+    setUpdatesEnabled(true);
+
     if (changed)
         emit pathChanged(path_);
     return true;

@@ -4,6 +4,7 @@
 // double-click or Enter opens the folder.
 
 #include <QListWidget>
+#include <QStringList>
 
 class FolderList : public QListWidget {
     Q_OBJECT
@@ -15,9 +16,16 @@ public:
     // Opens folder; returns false (and shows nothing) when it cannot be read.
     bool setPath(const QString& folder, QString* error = nullptr);
 
+    // What a row stands for: its folder's full path, its depth from the root,
+    // and whether it lies on the way down to path() (path() included).
+    QString pathAt(int row) const;
+    int levelAt(int row) const;
+    bool isOnTheWay(int row) const;
+
 signals:
     void pathChanged(const QString& path);
 
 private:
     QString path_;
+    QStringList ancestry_; // the rows above the sub-folders: root first, path_ last
 };

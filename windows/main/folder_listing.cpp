@@ -1,10 +1,104 @@
 #include "windows/main/folder_listing.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#else
+#include <QDirIterator>
+#endif
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A wildcard of * (any run) and ? (any one character), matched without regard
+// to ASCII case against a UTF-8 name. The program's patterns are ASCII.
+bool matches(std::string_view name, std::string_view pattern)
+{
+    auto nextChar = [&](std::size_t i) { // past one UTF-8 character
+        ++i;
+        while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            ++i;
+        return i;
+    };
+    std::size_t n = 0, p = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            n = nextChar(n);
+            ++p;
+        } else if (p < pattern.size() && asciiLower(pattern[p]) == asciiLower(name[n])) {
+            ++n;
+            ++p;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = resume = nextChar(resume);
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// A name and the key it sorts by: its UTF-8 bytes with ASCII letters in lower
+// case (other letters folded by Qt first), so that sorting compares bytes.
+struct Named {
+    std::string key;
+    QString name;
+};
+
+Named named(QString name)
+{
+    std::string key = name.toCaseFolded().toStdString();
+    return {std::move(key), std::move(name)};
+}
+
+// A name as the directory gives it, in the bytes Qt reads file names from.
+Named named(std::string_view bytes)
+{
+    if (!isAscii(bytes))
+        return named(QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    std::string key(bytes);
+    std::transform(key.begin(), key.end(), key.begin(), asciiLower);
+    return {std::move(key), QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+}
+
+// Without regard to case; names that differ only in case in their exact order.
+QStringList sortedWithoutCase(std::vector<Named>& entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    QStringList sorted;
+    sorted.reserve(static_cast<qsizetype>(entries.size()));
+    for (Named& entry : entries)
+        sorted.append(std::move(entry.name));
+    return sorted;
+}
+
+} // namespace
 
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern)
 {
@@ -24,18 +118,44 @@ FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const 
         return result;
     }
 
-    const QDir::Filters filters = kind == FolderListing::Files
-        ? QDir::Files | QDir::Hidden | QDir::System
-        : QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
-    const QStringList nameFilters = pattern.isEmpty() ? QStringList() : QStringList{pattern};
-    QDirIterator it(info.filePath(), nameFilters, filters);
+    const bool wantFolders = kind == FolderListing::Folders;
+    const std::string wildcard = wantFolders ? std::string() : pattern.toStdString();
+    std::vector<Named> names;
+#ifdef Q_OS_UNIX
+    // Names and kinds straight from the directory: an entry is looked at only
+    // when the directory does not tell what it is (a symbolic link, or a file
+    // system that does not say), and a name is converted only once it matches.
+    // So a folder of 100,000 files costs one pass and no call per file.
+    DIR* dir = ::opendir(QFile::encodeName(info.filePath()).constData());
+    if (!dir) {
+        result.error = QStringLiteral("Could not read the folder %1: %2.")
+                           .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (isFolder == wantFolders && (wildcard.empty() || matches(name, wildcard)))
+            names.push_back(named(name));
+    }
+    ::closedir(dir);
+#else
+    const QDir::Filters filters = wantFolders ? QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot
+                                              : QDir::Files | QDir::Hidden | QDir::System;
+    QDirIterator it(info.filePath(), filters);
     while (it.hasNext()) {
         it.next();
-        result.names << it.fileName();
+        const QString name = it.fileName();
+        if (wildcard.empty() || matches(name.toStdString(), wildcard))
+            names.push_back(named(name));
     }
-    std::sort(result.names.begin(), result.names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+#endif
+    result.names = sortedWithoutCase(names);
     return result;
 }

@@ -1,0 +1,74 @@
+// The names the map, file and folder lists show, read from a real folder with
+// links, hidden entries and names that differ only in case.
+
+#include "standin_run.h"
+#include "windows/main/folder_listing.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+    FolderListing::Kind kind;
+    const char* pattern;
+    QStringList names;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << (c.kind == FolderListing::Files ? "files " : "folders ") << c.pattern; }
+
+class FolderListingTest : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = kestrune::testing::makeTempDir("kestrune-listing");
+        for (const char* file : {"A.MAP", "b.map", "c.Map", "notes.txt", "map", ".hidden.map", "SW.EXE", "sw.exe",
+                                 "\xc3\xa9t\xc3\xa9.map", "\xc3\x89T\xc3\x89.MAP"})
+            std::ofstream(dir_ / fs::u8path(file)) << "x";
+        for (const char* folder : {"folder.map", ".hidden", "Zeta", "alpha"})
+            fs::create_directory(dir_ / folder);
+        fs::create_symlink(dir_ / "b.map", dir_ / "linked.map");
+        fs::create_symlink(dir_ / "gone", dir_ / "broken.map");
+        fs::create_directory_symlink(dir_ / "alpha", dir_ / "beta.map");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static fs::path dir_;
+};
+fs::path FolderListingTest::dir_;
+
+} // namespace
+
+TEST_P(FolderListingTest, ListsTheMatchingNamesWithoutRegardToCase)
+{
+    const Case& c = GetParam();
+    const FolderListing listing =
+        listFolder(QString::fromStdString(dir_.string()), c.kind, QString::fromLatin1(c.pattern));
+    EXPECT_TRUE(listing.error.isEmpty()) << listing.error.toStdString();
+    EXPECT_EQ(listing.names, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FolderListingTest,
+    ::testing::Values(
+        // Links count as what they lead to; a broken one is a file.
+        Case{FolderListing::Files, "*.map",
+             {".hidden.map", "A.MAP", "b.map", "broken.map", "c.Map", "linked.map", QString::fromUtf8("\xc3\x89T\xc3\x89.MAP"),
+              QString::fromUtf8("\xc3\xa9t\xc3\xa9.map")}},
+        Case{FolderListing::Files, "sw.exe", {"SW.EXE", "sw.exe"}},
+        Case{FolderListing::Folders, "", {".hidden", "alpha", "beta.map", "folder.map", "Zeta"}}));
+
+TEST(FolderListing, AFolderThatCannotBeReadIsNamedWithTheReason)
+{
+    const fs::path missing = kestrune::testing::makeTempDir("kestrune-listing-gone") / "nowhere";
+    const FolderListing listing = listFolder(QString::fromStdString(missing.string()), FolderListing::Folders);
+    EXPECT_TRUE(listing.names.isEmpty());
+    EXPECT_TRUE(listing.error.contains(QDir::toNativeSeparators(QString::fromStdString(missing.string()))));
+    EXPECT_TRUE(listing.error.contains("does not exist")) << listing.error.toStdString();
+    fs::remove_all(missing.parent_path());
+}
