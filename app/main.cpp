@@ -10,7 +10,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
     QApplication::setQuitOnLastWindowClosed(false); // only "Sayonara" ends the program
-    kestrune::Program::applyLook();
+    // The splash shows no text at first: the font waits until it is on screen.
+    kestrune::Program::applyLook(kestrune::Program::FontFit::AfterSplash);
 
     kestrune::Program program;
     program.start();

@@ -16,10 +16,16 @@
 
 namespace kestrune {
 
+namespace {
+
+bool fontFitPending = false; // applyLook(FontFit::AfterSplash) left it to fitFont()
+
+} // namespace
+
 Program::Program() = default;
 Program::~Program() = default;
 
-void Program::applyLook()
+void Program::applyLook(FontFit fit)
 {
     if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(classic);
@@ -29,11 +35,10 @@ void Program::applyLook()
                                 QStringLiteral("DejaVu Sans")});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
-    // The look-alikes run about a tenth wider than the classic bitmap font;
-    // narrowed so, captions fit their tabs and sentences wrap where they did.
-    if (!QFontInfo(font).exactMatch())
-        font.setStretch(90);
     QApplication::setFont(font);
+    fontFitPending = true;
+    if (fit == FontFit::Now)
+        fitFont();
     // The classic grey of 1995's dialogs.
     QPalette palette = QApplication::style()->standardPalette();
     const QColor face(192, 192, 192);
@@ -48,15 +53,43 @@ void Program::applyLook()
     QApplication::setPalette(palette);
 }
 
+void Program::fitFont()
+{
+    if (!fontFitPending)
+        return;
+    fontFitPending = false;
+    // The look-alikes run about a tenth wider than the classic bitmap font;
+    // narrowed so, captions fit their tabs and sentences wrap where they did.
+    QFont font = QApplication::font();
+    if (!QFontInfo(font).exactMatch()) {
+        font.setStretch(90);
+        QApplication::setFont(font);
+    }
+}
+
+bool Program::eventFilter(QObject* watched, QEvent* event)
+{
+    // The splash has painted: its first picture is on its way to the screen,
+    // and what waited for it can run.
+    if (watched == form5_.get() && event->type() == QEvent::Paint) {
+        form5_->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [] { fitFont(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void Program::start()
 {
     form5_ = std::make_unique<Form5>();
     connect(form5_.get(), &Form5::okClicked, this, &Program::showMainWindow);
+    if (fontFitPending)
+        form5_->installEventFilter(this);
     form5_->show();
 }
 
 void Program::showMainWindow()
 {
+    fitFont(); // should the splash never have painted
     if (!form1_) {
         form1_ = std::make_unique<Form1>();
         connect(form1_.get(), &Form1::viewConfigRequested, this, &Program::openViewer);

@@ -22,9 +22,13 @@ public:
     Program();
     ~Program() override;
 
-    // Applies the look every window shares: style, font. Call once, after the
-    // QApplication exists.
-    static void applyLook();
+    // Applies the look every window shares: style, palette, font. Call once,
+    // after the QApplication exists. Telling whether the classic font is
+    // installed or a wider look-alike stands in needs the font database, the
+    // slowest part of a start; with FontFit::AfterSplash that waits until the
+    // splash is on screen (start()), which shows no text before then.
+    enum class FontFit { Now, AfterSplash };
+    static void applyLook(FontFit fit = FontFit::Now);
 
     void start(); // shows the splash
 
@@ -40,7 +44,11 @@ public:
     void openAbout();
     void quit();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    static void fitFont();
     void handOver(QWidget* shown);
 
     std::unique_ptr<Form5> form5_;

@@ -150,12 +150,19 @@ TEST(Splash, BlackFramelessOutOfTheTaskBarWithTheFocusBelowTheVisibleArea)
     EXPECT_EQ(splash.size(), QSize(Decor::px(6240), Decor::px(3285)));
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(splash.windowType(), Qt::Tool);
+
+    // The step counter and the tile holder come right after the first paint,
+    // which so waits for neither the font database nor the picture reader.
+    EXPECT_EQ(splash.findChild<QLineEdit*>(QStringLiteral("Text1")), nullptr);
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QTRY_VERIFY(splash.findChild<QLineEdit*>(QStringLiteral("Text1")) != nullptr);
     EXPECT_EQ(focusOrder(&splash), QStringList({"Picture1", "Text1", "Command1"}));
     ASSERT_NE(splash.focusWidget(), nullptr);
     EXPECT_EQ(splash.focusWidget()->objectName(), QStringLiteral("Picture1"));
     EXPECT_GE(splash.text1()->y(), splash.client()->height());
+    EXPECT_TRUE(splash.text1()->isVisible());
 
-    splash.show();
     const QImage image = splash.grab().toImage();
     EXPECT_EQ(image.pixelColor(20, 150), QColor(Qt::black));
 }

@@ -105,22 +105,11 @@ Form5::Form5() : FramedWindow(splashStyle())
     label2_ = darkRedLabel(c, "Label2", QStringLiteral("R"));
     Decor::place(label2_, 5925, 2790, 225, 225);
 
-    // The tile holder below the visible area; this window never draws from it.
-    picture1_ = makeTileHolder(c, "Picture1", QPoint(Decor::px(2400), Decor::px(3600)), HolderBorder::None);
-
-    text1_ = new QLineEdit(QStringLiteral("1"), c);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    Decor::place(text1_, 1200, 4080, 255, 615);
-
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
     Decor::place(command1_, 2400, 2880, 1335, 375);
     command1_->hide();
     connect(command1_, &QPushButton::clicked, this, &Form5::command1Click);
-
-    setTabOrder(picture1_, text1_);
-    setTabOrder(text1_, command1_);
-    picture1_->setFocus();
 
     Decor::centreOnScreen(this);
 
@@ -131,19 +120,59 @@ Form5::Form5() : FramedWindow(splashStyle())
     timer1_->start();
 }
 
+void Form5::loadBelowTheVisibleArea()
+{
+    if (text1_)
+        return;
+    QWidget* c = client();
+    // The tile holder; this window never draws from it.
+    picture1_ = makeTileHolder(c, "Picture1", QPoint(Decor::px(2400), Decor::px(3600)), HolderBorder::None);
+
+    text1_ = new QLineEdit(QStringLiteral("1"), c);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    Decor::place(text1_, 1200, 4080, 255, 615);
+
+    // Made while the window may be on screen already: shown with it either way.
+    picture1_->show();
+    text1_->show();
+    setTabOrder(picture1_, text1_);
+    setTabOrder(text1_, command1_);
+    picture1_->setFocus();
+}
+
+QLineEdit* Form5::text1()
+{
+    loadBelowTheVisibleArea();
+    return text1_;
+}
+
+QWidget* Form5::picture1()
+{
+    loadBelowTheVisibleArea();
+    return picture1_;
+}
+
+void Form5::paintEvent(QPaintEvent* event)
+{
+    FramedWindow::paintEvent(event);
+    if (!text1_)
+        QMetaObject::invokeMethod(this, &Form5::loadBelowTheVisibleArea, Qt::QueuedConnection);
+}
+
 void Form5::timer1Tick()
 {
+    QLineEdit* const counter = text1();
     bool isNumber = false;
-    const int step = text1_->text().trimmed().toInt(&isNumber);
+    const int step = counter->text().trimmed().toInt(&isNumber);
     if (!isNumber)
         return;
     if (step >= 1 && step <= 8) {
         letters_[step - 1]->show();
-        text1_->setText(QString::number(step + 1));
+        counter->setText(QString::number(step + 1));
     } else if (step == 9) {
         version_->show();
         shape1_->show();
-        text1_->setText(QStringLiteral("10"));
+        counter->setText(QStringLiteral("10"));
     } else if (step == 10) {
         command1_->show();
         label1_->show();

@@ -19,7 +19,12 @@ public:
     // Timer1's tick: one step of the drawing, numbered by Text1's text.
     void timer1Tick();
 
-    QLineEdit* text1() const { return text1_; }
+    // Text1, the step counter, and Picture1, the tile holder, lie below the
+    // visible area. Their text box and picture need the font database and the
+    // picture reader, which would hold up the first paint; so they are made
+    // right after that paint, or when first asked for, whichever comes first.
+    QLineEdit* text1();
+    QWidget* picture1();
     QPushButton* command1() const { return command1_; }
     QTimer* timer1() const { return timer1_; }
     // The eight letters' figures, in reading order, and the version's.
@@ -31,9 +36,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void command1Click();
+    void loadBelowTheVisibleArea();
 
     QWidget* picture1_ = nullptr;
     QLineEdit* text1_ = nullptr;
