@@ -275,13 +275,17 @@ fs::path nextStamp()
     return stamp;
 }
 
-void BM_LaunchKestrune(benchmark::State& state)
+// Kestrune's launch is the benchmark's time; the same stand-in started with
+// posix_spawn, in turns with it, is the counter reference_ms.
+void BM_Launch(benchmark::State& state)
 {
     Form1& form = mainWindow();
     tabs()->setCurrentIndex(0);
     QLabel* here = form.runPage()->here();
     const QPointF at(here->width() / 2.0, here->height() / 2.0);
-    for (auto _ : state) {
+    const std::string program = (folders.game / "sw.exe").string();
+
+    auto clickHere = [&] {
         const fs::path stamp = nextStamp();
         QMouseEvent press(QEvent::MouseButtonPress, at, here->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
         QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
@@ -289,30 +293,33 @@ void BM_LaunchKestrune(benchmark::State& state)
         const std::int64_t clicked = nowNs();
         QApplication::sendEvent(here, &release);
         const std::int64_t started = readStamp(stamp);
-        state.SetIterationTime((started - clicked) / 1e9);
-        // The stand-ins end by themselves after a second; let this one get going
-        // before the next launch, and let the window handle its events.
+        // The stand-ins end by themselves after a second; let this one get
+        // going before the next launch, and let the window handle its events.
         pause(150);
-    }
-}
-
-void BM_LaunchSpawn(benchmark::State& state)
-{
-    const std::string program = (folders.game / "sw.exe").string();
-    for (auto _ : state) {
+        return (started - clicked) / 1e6;
+    };
+    auto spawn = [&] {
         const fs::path stamp = nextStamp();
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-level1"), nullptr};
         pid_t pid = 0;
         const std::int64_t clicked = nowNs();
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("posix_spawn failed");
-            return;
-        }
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return 0.0;
         const std::int64_t started = readStamp(stamp);
-        state.SetIterationTime((started - clicked) / 1e9);
         pause(150);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        return (started - clicked) / 1e6;
+    };
+
+    for (auto _ : state) {
+        const bool kestruneFirst = launchCount % 4 == 0;
+        double reference = kestruneFirst ? 0 : spawn();
+        const double kestrune = clickHere();
+        if (kestruneFirst)
+            reference = spawn();
+        state.SetIterationTime(kestrune / 1000);
+        state.counters["reference_ms"] = reference;
     }
 }
 
@@ -536,8 +543,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->ReportAggregatesOnly(true);
     };
-    add("LaunchKestrune", BM_LaunchKestrune, 50);
-    add("LaunchSpawn", BM_LaunchSpawn, 50);
+    add("Launch", BM_Launch, 50);
     add("MapListKestrune", BM_MapListKestrune, 10);
     add("MapListReference", BM_MapListReference, 10);
     add("FolderListKestrune", BM_FolderListKestrune, 10);
@@ -554,27 +560,27 @@ int main(int argc, char** argv)
         const auto it = collector.medians.find(name);
         return it == collector.medians.end() ? 0.0 : it->second.GetAdjustedRealTime();
     };
-    auto block = [&](const char* name) {
+    auto counter = [&](const char* name, const char* key) {
         const auto it = collector.medians.find(name);
         if (it == collector.medians.end())
             return 0.0;
-        const auto c = it->second.counters.find("block_ms");
+        const auto c = it->second.counters.find(key);
         return c == it->second.counters.end() ? 0.0 : double(c->second);
     };
 
     using kestrune::bench::Row;
     using kestrune::bench::printRow;
-    const std::string launches = std::to_string(repetitions(50)) + " launches each, median";
+    const std::string launches = std::to_string(repetitions(50)) + " launches each, in turns, median";
     const std::string lists = std::to_string(repetitions(10)) + " runs each, median";
-    printRow({"\"here\" to the game's main", "ms", ms("LaunchKestrune"), ms("LaunchSpawn"), "posix_spawn",
+    printRow({"\"here\" to the game's main", "ms", ms("Launch"), counter("Launch", "reference_ms"), "posix_spawn",
               Row::Below, 5, launches});
     printRow({"Map list, 100,000 maps", "ms", ms("MapListKestrune"), ms("MapListReference"), "QDir::entryList",
               Row::Below, 150, lists});
-    printRow({"  longest the window is blocked", "ms", block("MapListKestrune"), block("MapListReference"),
+    printRow({"  longest the window is blocked", "ms", counter("MapListKestrune", "block_ms"), counter("MapListReference", "block_ms"),
               "QDir::entryList", Row::Below, 150, lists});
     printRow({"Folder list, 10,000 folders", "ms", ms("FolderListKestrune"), ms("FolderListReference"),
               "QDir::entryList", Row::Below, 150, lists});
-    printRow({"  longest the window is blocked", "ms", block("FolderListKestrune"), block("FolderListReference"),
+    printRow({"  longest the window is blocked", "ms", counter("FolderListKestrune", "block_ms"), counter("FolderListReference", "block_ms"),
               "QDir::entryList", Row::Below, 150, lists});
     printRow({"Viewer on a 10 MB sw.cfg", "ms", ms("ViewerKestrune"), ms("ViewerReference"), "QPlainTextEdit",
               Row::Below, 200, std::to_string(repetitions(10)) + " and " + std::to_string(repetitions(5))
