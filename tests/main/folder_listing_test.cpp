@@ -72,3 +72,12 @@ TEST(FolderListing, AFolderThatCannotBeReadIsNamedWithTheReason)
     EXPECT_TRUE(listing.error.contains("does not exist")) << listing.error.toStdString();
     fs::remove_all(missing.parent_path());
 }
+
+TEST_F(FolderListingTest, OnePassGivesTheFoldersAndTheMatchingFilesAsTheListsDo)
+{
+    const QString folder = QString::fromStdString(dir_.string());
+    const FolderContents contents = readFolder(folder, QStringLiteral("*.map"));
+    EXPECT_TRUE(contents.error.isEmpty());
+    EXPECT_EQ(contents.folders, listFolder(folder, FolderListing::Folders).names);
+    EXPECT_EQ(contents.files, listFolder(folder, FolderListing::Files, QStringLiteral("*.map")).names);
+}

@@ -100,10 +100,17 @@ QString FolderList::pathAt(int row) const
 bool FolderList::setPath(const QString& folder, QString* error)
 {
     const QString clean = QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()));
-    const FolderListing listing = listFolder(clean, FolderListing::Folders);
-    if (!listing.error.isEmpty()) {
+    FolderContents read;
+    if (filePattern_.isEmpty()) {
+        FolderListing listing = listFolder(clean, FolderListing::Folders);
+        read.folders = std::move(listing.names);
+        read.error = std::move(listing.error);
+    } else {
+        read = readFolder(clean, filePattern_);
+    }
+    if (!read.error.isEmpty()) {
         if (error)
-            *error = listing.error;
+            *error = read.error;
         return false;
     }
 
@@ -113,10 +120,11 @@ bool FolderList::setPath(const QString& folder, QString* error)
     path_ = clean;
     ancestry_ = ancestry(clean);
     QStringList rows;
-    rows.reserve(ancestry_.size() + listing.names.size());
+    rows.reserve(ancestry_.size() + read.folders.size());
     for (const QString& p : std::as_const(ancestry_))
         rows.append(lastName(p));
-    rows.append(listing.names);
+    rows.append(read.folders);
+    files_ = std::move(read.files);
     addItems(rows);
     setCurrentRow(static_cast<int>(ancestry_.size()) - 1);
     setUpdatesEnabled(true);

@@ -22,10 +22,17 @@ public:
     int levelAt(int row) const;
     bool isOnTheWay(int row) const;
 
+    // With a pattern set, each folder opened is read once for both: its
+    // sub-folders for this list and its files that match pattern for files().
+    void setFilePattern(const QString& pattern) { filePattern_ = pattern; }
+    QStringList files() const { return files_; }
+
 signals:
     void pathChanged(const QString& path);
 
 private:
     QString path_;
     QStringList ancestry_; // the rows above the sub-folders: root first, path_ last
+    QString filePattern_;
+    QStringList files_; // of path_, matching filePattern_
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -85,53 +86,61 @@ Named named(std::string_view bytes)
 }
 
 // Without regard to case; names that differ only in case in their exact order.
+// What is sorted are small records: the key's first eight bytes as one number,
+// which settles nearly every comparison, and where the entry is.
 QStringList sortedWithoutCase(std::vector<Named>& entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) {
-        const int c = a.key.compare(b.key);
-        return c != 0 ? c < 0 : a.name < b.name;
+    struct Slot {
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<Slot> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        order.push_back({head, i});
+    }
+    std::sort(order.begin(), order.end(), [&entries](const Slot& a, const Slot& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const Named& x = entries[a.at];
+        const Named& y = entries[b.at];
+        const int c = x.key.compare(y.key);
+        return c != 0 ? c < 0 : x.name < y.name;
     });
     QStringList sorted;
     sorted.reserve(static_cast<qsizetype>(entries.size()));
-    for (Named& entry : entries)
-        sorted.append(std::move(entry.name));
+    for (const Slot& slot : order)
+        sorted.append(std::move(entries[slot.at].name));
     return sorted;
 }
 
-} // namespace
-
-FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern)
+// One pass over folder: into folders its sub-folders, into files its other
+// entries that match pattern (all of them for an empty one); either may be
+// left out. Returns why the folder cannot be read, or nothing.
+QString readInto(const QString& folder, std::vector<Named>* folders, std::vector<Named>* files,
+                 const std::string& pattern)
 {
-    FolderListing result;
     const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder);
-    if (!info.exists()) {
-        result.error = QStringLiteral("Could not read the folder %1: it does not exist.").arg(shown);
-        return result;
-    }
-    if (!info.isDir()) {
-        result.error = QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
-        return result;
-    }
-    if (!info.isReadable() || !info.isExecutable()) {
-        result.error = QStringLiteral("Could not read the folder %1: permission denied.").arg(shown);
-        return result;
-    }
+    if (!info.exists())
+        return QStringLiteral("Could not read the folder %1: it does not exist.").arg(shown);
+    if (!info.isDir())
+        return QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
+    if (!info.isReadable() || !info.isExecutable())
+        return QStringLiteral("Could not read the folder %1: permission denied.").arg(shown);
 
-    const bool wantFolders = kind == FolderListing::Folders;
-    const std::string wildcard = wantFolders ? std::string() : pattern.toStdString();
-    std::vector<Named> names;
 #ifdef Q_OS_UNIX
     // Names and kinds straight from the directory: an entry is looked at only
     // when the directory does not tell what it is (a symbolic link, or a file
-    // system that does not say), and a name is converted only once it matches.
-    // So a folder of 100,000 files costs one pass and no call per file.
+    // system that does not say), and a name is converted only once it is
+    // wanted. So a folder of 100,000 files costs one pass and no call per file.
     DIR* dir = ::opendir(QFile::encodeName(info.filePath()).constData());
-    if (!dir) {
-        result.error = QStringLiteral("Could not read the folder %1: %2.")
-                           .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
-        return result;
-    }
+    if (!dir)
+        return QStringLiteral("Could not read the folder %1: %2.").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
@@ -141,21 +150,49 @@ FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const 
             struct stat target {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        if (isFolder == wantFolders && (wildcard.empty() || matches(name, wildcard)))
-            names.push_back(named(name));
+        if (isFolder ? folders != nullptr : files && (pattern.empty() || matches(name, pattern)))
+            (isFolder ? folders : files)->push_back(named(name));
     }
     ::closedir(dir);
 #else
-    const QDir::Filters filters = wantFolders ? QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot
-                                              : QDir::Files | QDir::Hidden | QDir::System;
+    QDir::Filters filters = QDir::Hidden;
+    if (folders)
+        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+    if (files)
+        filters |= QDir::Files | QDir::System;
     QDirIterator it(info.filePath(), filters);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (wildcard.empty() || matches(name.toStdString(), wildcard))
-            names.push_back(named(name));
+        if (it.fileInfo().isDir())
+            folders->push_back(named(name));
+        else if (pattern.empty() || matches(name.toStdString(), pattern))
+            files->push_back(named(name));
     }
 #endif
+    return {};
+}
+
+} // namespace
+
+FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern)
+{
+    std::vector<Named> names;
+    const bool wantFolders = kind == FolderListing::Folders;
+    FolderListing result;
+    result.error = readInto(folder, wantFolders ? &names : nullptr, wantFolders ? nullptr : &names,
+                            wantFolders ? std::string() : pattern.toStdString());
     result.names = sortedWithoutCase(names);
+    return result;
+}
+
+FolderContents readFolder(const QString& folder, const QString& filePattern)
+{
+    std::vector<Named> folders;
+    std::vector<Named> files;
+    FolderContents result;
+    result.error = readInto(folder, &folders, &files, filePattern.toStdString());
+    result.folders = sortedWithoutCase(folders);
+    result.files = sortedWithoutCase(files);
     return result;
 }

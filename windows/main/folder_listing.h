@@ -14,3 +14,13 @@ struct FolderListing {
 // plain name such as "sw.exe"), without regard to case. Folders: every
 // sub-folder, hidden ones included (a Wine drive_c lies under ~/.wine).
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern = {});
+
+// What the folder list and the file list beside it show, read in one pass: the
+// sub-folders as listFolder(Folders) gives them, and the files that match
+// filePattern as listFolder(Files, filePattern) does.
+struct FolderContents {
+    QStringList folders;
+    QStringList files;
+    QString error; // why the folder could not be read; empty when it could
+};
+FolderContents readFolder(const QString& folder, const QString& filePattern);

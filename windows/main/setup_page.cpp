@@ -4,7 +4,6 @@
 #include "core/utf8.h"
 #include "decor/decor.h"
 #include "windows/main/folder_list.h"
-#include "windows/main/folder_listing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -68,6 +67,8 @@ SetupPage::SetupPage(QWidget* parent)
     file1_->hide();
     command5_->setEnabled(false);
     file1_->setUniformItemSizes(true);
+    // File1 shows the sw.exe of the folder Dir1 opens, read in the same pass.
+    dir1_->setFilePattern(QStringLiteral("sw.exe"));
 
     connect(command8_, &QPushButton::clicked, this, &SetupPage::makeChanges);
     connect(drive1_, &QComboBox::currentIndexChanged, this, &SetupPage::driveChosen);
@@ -135,9 +136,8 @@ void SetupPage::driveChosen(int index)
 
 void SetupPage::folderChanged(const QString& path)
 {
-    const FolderListing listing = listFolder(path, FolderListing::Files, QStringLiteral("sw.exe"));
     file1_->clear();
-    file1_->addItems(listing.names);
+    file1_->addItems(dir1_->files());
     setTestPath(withSeparator(path));
 }
 
