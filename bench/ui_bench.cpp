@@ -142,6 +142,9 @@ void makeFolders()
     kestrune::storeGameFolder(folders.root / kestrune::kConfigFileName, withSeparator(folders.game).toStdString());
     kestrune::storeGameFolder(folders.viewerRun / kestrune::kConfigFileName,
                               withSeparator(folders.viewer).toStdString());
+    // A game folder is not written while it is browsed: what was just made goes
+    // to the disk now, not in the middle of the measurements.
+    ::sync();
     fs::current_path(folders.root);
 }
 
