@@ -11,6 +11,10 @@ trap 'rm -f "$rows"' EXIT
 runs=21
 [ -n "${KESTRUNE_BENCH_QUICK:-}" ] && runs=5
 
+# What the build just wrote goes to the disk first, not during the measurements.
+sync
+sleep 3
+
 echo "Start-up and memory: $runs runs of each program on a private Xvfb with openbox..." >&2
 if ! "$logs/kestrune_bench_startup" "$build/kestrune" "$logs/kestrune_bench_minimal" "$runs" 300 \
         >>"$rows" 2>"$logs/startup.log"; then
