@@ -11,9 +11,10 @@ trap 'rm -f "$rows"' EXIT
 runs=21
 [ -n "${KESTRUNE_BENCH_QUICK:-}" ] && runs=5
 
-# What the build just wrote goes to the disk first, not during the measurements.
+# What the build just wrote goes to the disk first, and the machine settles
+# after the build (right after one, every figure here comes out slower).
 sync
-sleep 3
+sleep "${KESTRUNE_BENCH_SETTLE:-20}"
 
 echo "Start-up and memory: $runs runs of each program on a private Xvfb with openbox..." >&2
 if ! "$logs/kestrune_bench_startup" "$build/kestrune" "$logs/kestrune_bench_minimal" "$runs" 300 \
