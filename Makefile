@@ -22,7 +22,8 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
 
-fuzz: setup
+fuzz:
+	@KESTRUNE_EXTRA_PACKAGES="clang libclang-rt-14-dev" tools/setup.sh
 	@tools/fuzz.sh
 
 # The benchmarks: a release build of its own in build-bench/, then one table
