@@ -215,6 +215,7 @@ TEST_F(Package, HoldsTheProgramItsMenuEntryManualAndIcons)
         {QStringLiteral("usr/share/man/man6/kestrune.6.gz"), false},
         {QStringLiteral("usr/share/man/man6/kestrune-desktop.6.gz"), false},
         {QStringLiteral("usr/share/icons/hicolor/scalable/apps/") + kAppId + QStringLiteral(".svg"), false},
+        {QStringLiteral("usr/share/doc/kestrune/copyright"), false},
     };
     for (const Entry& entry : files) {
         const QFileInfo info(path(entry.path));
