@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 out=${2:-$root/docs/screenshots}
 
-for program in Xvfb openbox xprop; do
+for program in Xvfb openbox xprop xwininfo xmessage; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "screenshots.sh: $program is missing; tools/setup.sh installs it" >&2
         exit 1
@@ -27,8 +27,10 @@ out=$(cd "$out" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-screens.XXXXXX")
 xvfb=""
 wm=""
+probe=""
 finish() {
-    # Our own two processes, by their ids.
+    # Our own processes, by their ids.
+    [ -n "$probe" ] && kill "$probe" 2>/dev/null && wait "$probe" 2>/dev/null
     [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$tmp"
@@ -57,15 +59,34 @@ mkdir -p "$tmp/config" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 XDG_CONFIG_HOME="$tmp/config" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm=$!
+# openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it manages new
+# windows, and a window mapped in between stays unmanaged. So show it probe
+# windows, a new one every two seconds, until one is in its _NET_CLIENT_LIST.
+managing() {
+    xmessage -name kestrune-wm-probe probe >/dev/null 2>&1 &
+    probe=$!
+    found=1
+    for _ in $(seq 20); do
+        id=$(xwininfo -name kestrune-wm-probe 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+        if [ -n "$id" ] && xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qw -- "$id"; then
+            found=0
+            break
+        fi
+        sleep 0.1
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    probe=""
+    return $found
+}
 tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+until managing; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then
-        echo "screenshots.sh: openbox did not start:" >&2
+    if [ "$tries" -gt 30 ] || ! kill -0 "$wm" 2>/dev/null; then
+        echo "screenshots.sh: openbox did not start managing windows:" >&2
         cat "$tmp/openbox.log" >&2
         exit 1
     fi
-    sleep 0.05
 done
 
 # The program's own look: no desktop theme, no scaling.

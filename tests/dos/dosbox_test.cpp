@@ -19,13 +19,18 @@ namespace {
 
 class DosBoxRun {
 public:
+    // An error text or ""; missing() then tells a missing program from one that failed.
     std::string prepare(bool withWindowManager)
     {
+        missing_ = true;
         if (onPath("dosbox").empty())
             return "dosbox is not installed (tools/setup.sh installs it)";
         dir_ = makeTempDir("kestrune-dosbox");
-        return server_.start(withWindowManager);
+        const std::string problem = server_.start(withWindowManager);
+        missing_ = server_.missingProgram();
+        return problem;
     }
+    bool missing() const { return missing_; }
     ~DosBoxRun()
     {
         endProcess(pid_);
@@ -58,6 +63,7 @@ public:
     fs::path dir_;
     fs::path game_;
     std::int64_t pid_ = 0;
+    bool missing_ = false;
 };
 
 struct TailCase {
@@ -115,8 +121,9 @@ TEST_P(DosBoxTailTest, TheGameGetsExactlyTheArgumentsAndDosBoxEndsWithIt)
 {
     DosBoxRun run;
     const std::string problem = run.prepare(false);
-    if (!problem.empty())
+    if (!problem.empty() && run.missing())
         GTEST_SKIP() << "skipped: " << problem;
+    ASSERT_EQ(problem, "");
     run.start(GetParam().folder, GetParam().program, false, GetParam().options);
     if (HasFatalFailure())
         return;
@@ -137,8 +144,9 @@ TEST_P(DosBoxWindowTest, TheWindowDosBoxOpensComesToTheFront)
     DosBoxRun run;
     const bool withManager = GetParam();
     const std::string problem = run.prepare(withManager);
-    if (!problem.empty())
+    if (!problem.empty() && run.missing())
         GTEST_SKIP() << "skipped: " << problem;
+    ASSERT_EQ(problem, "");
     run.start("sw", "SW.EXE", true, {}); // this one waits for a key
     if (HasFatalFailure())
         return;

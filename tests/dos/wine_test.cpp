@@ -54,8 +54,9 @@ protected:
         if (onPath("wine").empty())
             GTEST_SKIP() << "skipped: wine is not installed (tools/setup.sh installs it)";
         const std::string problem = server_.start(true);
-        if (!problem.empty())
+        if (!problem.empty() && server_.missingProgram())
             GTEST_SKIP() << "skipped: " << problem;
+        ASSERT_EQ(problem, "");
         setenv("WINEPREFIX", KESTRUNE_WINE_PREFIX, 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1); // no offer to install Mono or Gecko

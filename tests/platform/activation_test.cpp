@@ -18,8 +18,9 @@ protected:
     void SetUp() override
     {
         const std::string error = server_.start(GetParam());
-        if (!error.empty())
+        if (!error.empty() && server_.missingProgram())
             GTEST_SKIP() << "skipped: " << error;
+        ASSERT_EQ(error, "");
         dir_ = makeTempDir("kestrune-activate");
         record_ = dir_ / "record.txt";
         setenv("KESTRUNE_STANDIN_RECORD", record_.c_str(), 1);

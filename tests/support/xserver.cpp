@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -58,24 +59,31 @@ void end(pid_t& pid)
     pid = 0;
 }
 
-bool managerRunning(const std::string& display)
+// True while the process runs; an ended one is left for end() to collect.
+bool alive(pid_t pid)
 {
-    Display* d = XOpenDisplay(display.c_str());
-    if (!d)
-        return false;
+    if (pid <= 0)
+        return true;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+std::vector<Window> windowList(Display* d, Window w, Atom property)
+{
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
-                                       &format, &count, &after, &data)
+    std::vector<Window> out;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data)
             == Success
-        && count == 1;
+        && data && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        out.assign(ids, ids + count);
+    }
     if (data)
         XFree(data);
-    XCloseDisplay(d);
-    return ok;
+    return out;
 }
 
 } // namespace
@@ -96,15 +104,98 @@ bool haveProgram(const std::string& name)
     return false;
 }
 
+std::string waitUntilManaging(const std::string& display, pid_t manager, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto waitUntil = [&](auto holds) {
+        while (!holds()) {
+            if (!alive(manager) || Clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    const auto why = [&](const char* what) {
+        return std::string(alive(manager) ? "the window manager did not " : "the window manager ended before it did ")
+            + what + " within " + std::to_string(timeoutMs / 1000) + " s";
+    };
+
+    Display* d = nullptr;
+    if (!waitUntil([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }))
+        return "cannot open the display " + display;
+    const Window root = DefaultRootWindow(d);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    std::string error;
+    if (!waitUntil([&] { return !windowList(d, root, check).empty(); })) {
+        error = why("announce itself (_NET_SUPPORTING_WM_CHECK)");
+    } else {
+        // Announcing itself is not yet managing: a window mapped while the
+        // manager still starts up can stay unmanaged for good. So probe windows,
+        // a new one after each wait (growing, for a slow machine), until one is
+        // listed and shown.
+        const auto listed = [&](Window probe) {
+            const std::vector<Window> clients = windowList(d, root, clientList);
+            return std::find(clients.begin(), clients.end(), probe) != clients.end();
+        };
+        const auto viewable = [&](Window probe) {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(d, probe, &attributes) && attributes.map_state == IsViewable;
+        };
+        Window managed = 0;
+        auto patience = std::chrono::milliseconds(100);
+        while (!managed && alive(manager) && Clock::now() < until) {
+            const Window probe = XCreateSimpleWindow(d, root, 0, 0, 64, 48, 0, 0, 0);
+            XStoreName(d, probe, "kestrune-wm-probe");
+            XMapWindow(d, probe);
+            XFlush(d);
+            const auto attempt = Clock::now() + patience;
+            patience = std::min(patience * 2, std::chrono::milliseconds(3200));
+            while (alive(manager) && Clock::now() < std::min(attempt, until)) {
+                if (listed(probe) && viewable(probe)) {
+                    managed = probe;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            XDestroyWindow(d, probe);
+            XFlush(d);
+        }
+        if (!managed)
+            error = why("manage a new window (_NET_CLIENT_LIST)");
+        else if (!waitUntil([&] { return !listed(managed); }))
+            error = why("let go of a destroyed window");
+    }
+    XCloseDisplay(d);
+    return error;
+}
+
 XServer::~XServer() { stop(); }
+
+std::string XServer::fail(std::string why, bool missing)
+{
+    missing_ = missing;
+    stop();
+    return why;
+}
 
 std::string XServer::start(bool withWindowManager, int width, int height)
 {
+    return start(withWindowManager ? std::vector<std::string>{"openbox", "--sm-disable"} : std::vector<std::string>{},
+                 width, height);
+}
+
+std::string XServer::start(const std::vector<std::string>& windowManager, int width, int height)
+{
+    missing_ = false;
     if (!haveProgram("Xvfb"))
-        return "Xvfb is not installed";
+        return fail("Xvfb is not installed", true);
+    if (!windowManager.empty() && !haveProgram(windowManager.front()))
+        return fail(windowManager.front() + " is not installed", true);
     int fds[2];
     if (pipe(fds) != 0)
-        return "pipe failed";
+        return fail("pipe failed", false);
     xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
                    "-noreset"},
@@ -115,27 +206,22 @@ std::string XServer::start(bool withWindowManager, int width, int height)
     while (read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    if (number.empty()) {
-        end(xvfb_);
-        return "Xvfb did not start";
-    }
+    if (number.empty())
+        return fail("Xvfb did not start", false);
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
 
-    if (withWindowManager) {
-        if (!haveProgram("openbox"))
-            return "openbox is not installed";
+    if (!windowManager.empty()) {
+        // The manager's default settings, not the user's.
         char dir[] = "/tmp/kestrune-wm-XXXXXX";
         if (!mkdtemp(dir))
-            return "mkdtemp failed";
+            return fail("mkdtemp failed", false);
         home_ = dir;
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        wm_ = spawn({"openbox", "--sm-disable"});
-        for (int i = 0; i < 250 && !managerRunning(display_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!managerRunning(display_))
-            return "openbox did not start";
+        wm_ = spawn(windowManager);
+        if (const std::string error = waitUntilManaging(display_, wm_); !error.empty())
+            return fail(windowManager.front() + ": " + error, false);
     }
     return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A private X server (Xvfb) for one test program, optionally with openbox as
-// its window manager. Both are ended by their own process ids.
+// A private X server (Xvfb) for one test program, optionally with a window
+// manager (openbox unless told otherwise). Both are ended by their own
+// process ids.
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace kestrune::testing {
@@ -14,19 +16,38 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // Starts Xvfb on a free display, sets DISPLAY, and starts openbox when asked
-    // (waiting until it manages the screen). Returns an error text or "".
+    // Starts Xvfb on a free display, sets DISPLAY, and starts openbox when asked.
+    // Returns an error text or "".
     std::string start(bool withWindowManager, int width = 1024, int height = 768);
+    // The same with the window manager started by its command line, for example
+    // {"xfwm4", "--compositor=off"}; it runs with a configuration folder of its
+    // own (XDG_CONFIG_HOME). An empty command starts no window manager.
+    std::string start(const std::vector<std::string>& windowManager, int width = 1024, int height = 768);
     void stop();
 
+    // After a failed start: true when a program was missing (a test then skips),
+    // false when it was there but did not come up (a test then fails).
+    bool missingProgram() const { return missing_; }
+
     const std::string& display() const { return display_; }
+    pid_t windowManagerPid() const { return wm_; }
 
 private:
+    std::string fail(std::string why, bool missing);
+
     pid_t xvfb_ = 0;
     pid_t wm_ = 0;
+    bool missing_ = false;
     std::string display_;
     std::string home_;
 };
+
+// Waits until the window manager `manager` (its process id; 0 when not ours to
+// watch) manages new windows on `display`: it has announced itself
+// (_NET_SUPPORTING_WM_CHECK), and a probe window mapped here shows up in its
+// _NET_CLIENT_LIST, viewable, and leaves the list again when destroyed.
+// Returns an error text or "".
+std::string waitUntilManaging(const std::string& display, pid_t manager, int timeoutMs = 30000);
 
 // True when the program is on PATH.
 bool haveProgram(const std::string& name);
