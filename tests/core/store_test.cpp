@@ -7,6 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "tests/support/normal_user.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -106,12 +113,38 @@ TEST(GameFolderStore, ReportsAFileWithoutReadPermission)
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
     writeBytes(cfg, "\"/games/sw/\"\r\n");
+    const fs::path other = dir.path() / "other.cfg"; // beside it, readable
+    writeBytes(other, "\"/games/sw/\"\r\n");
+#ifdef _WIN32
+    // No Unix permissions to take away here: another program holding the file
+    // open for itself alone keeps it from being read.
+    const HANDLE held = CreateFileW(cfg.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const FolderRead denied = readGameFolder(cfg);
+    const FolderRead beside = readGameFolder(other);
+    CloseHandle(held);
+#else
+    // Read as a normal user even when the tests run as root, who reads anything.
     fs::permissions(cfg, fs::perms::none);
-    if (std::ifstream(cfg))
-        GTEST_SKIP() << "running with rights that read any file";
-    FolderRead denied = readGameFolder(cfg);
+    fs::permissions(dir.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    const kestrune::testing::NormalUserRun run = kestrune::testing::runAsNormalUser([&] {
+        const FolderRead read = readGameFolder(cfg);
+        const FolderRead control = readGameFolder(other);
+        return control.gamePath + "\n" + control.error + "\n" + read.gamePath + "\n" + read.error;
+    });
+    ASSERT_EQ(run.error, "");
+    std::istringstream lines(run.result);
+    FolderRead beside, denied;
+    std::getline(lines, beside.gamePath);
+    std::getline(lines, beside.error);
+    std::getline(lines, denied.gamePath);
+    std::getline(lines, denied.error);
+#endif
+    EXPECT_EQ(beside.gamePath, "/games/sw/") << beside.error; // the folder itself is open to the reader
     EXPECT_EQ(denied.gamePath, "");
     EXPECT_NE(denied.error.find("Permission denied"), std::string::npos) << denied.error;
+    EXPECT_NE(denied.error.find(pathToUtf8(cfg)), std::string::npos) << denied.error;
 }
 
 TEST(GameFolderStore, StoresWhatItReadsBack)

@@ -4,6 +4,7 @@
 
 #include "dos_support.h"
 #include "platform/posix/program_kind.h"
+#include "tests/support/normal_user.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,9 +92,19 @@ TEST(KindOfUnreadable, IsUnknown)
     EXPECT_EQ(kestrune::platform::programKind((dir / "missing.exe").string()), ProgramKind::Unknown);
     EXPECT_EQ(kestrune::platform::programKind((dir / "folder.exe").string()), ProgramKind::Unknown);
     EXPECT_EQ(kestrune::platform::programKind(pipe.string()), ProgramKind::Unknown); // and does not wait
-    if (geteuid() != 0) { // root reads the file whatever its permissions say
-        EXPECT_EQ(kestrune::platform::programKind(locked.string()), ProgramKind::Unknown);
-    }
+    // A file the user may not read, looked at as a normal user even when the
+    // tests run as root; readable again, the same file is told apart.
+    fs::permissions(dir, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    const auto kindAsUser = [&] {
+        const NormalUserRun run = runAsNormalUser([&] {
+            return std::to_string(static_cast<int>(kestrune::platform::programKind(locked.string())));
+        });
+        EXPECT_EQ(run.error, "");
+        return run.result;
+    };
+    EXPECT_EQ(kindAsUser(), std::to_string(static_cast<int>(ProgramKind::Unknown)));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::others_read);
+    EXPECT_EQ(kindAsUser(), std::to_string(static_cast<int>(ProgramKind::Dos)));
 
     fs::permissions(locked, fs::perms::owner_all);
     fs::remove_all(dir);

@@ -12,6 +12,7 @@
 #include "xserver.h"
 
 #include <algorithm>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,19 +36,23 @@ void endWine()
     const std::string wineserver = onPath("wineserver");
     if (wineserver.empty())
         return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(wineserver.c_str(), wineserver.c_str(), "-k", static_cast<char*>(nullptr));
-        _exit(127);
+    for (const char* option : {"-k", "-w"}) { // end it, then wait until it has gone
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(wineserver.c_str(), wineserver.c_str(), option, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
     }
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
 }
 
 class WineStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (const char* tmp = std::getenv("TMPDIR"))
+            oldTmp_ = tmp;
         if (!fs::exists(KESTRUNE_STANDIN_WIN))
             GTEST_SKIP() << "skipped: the Windows stand-in " << KESTRUNE_STANDIN_WIN
                          << " has not been built (the windows_build test builds it)";
@@ -60,7 +65,16 @@ protected:
         setenv("WINEPREFIX", KESTRUNE_WINE_PREFIX, 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1); // no offer to install Mono or Gecko
+        // Wine turns Windows file names into Unix ones through the locale.
+        setenv("LC_ALL", "C.UTF-8", 1);
         dir_ = makeTempDir("kestrune-wine");
+        // The wineserver makes its socket folder in TMPDIR and names it in the
+        // prefix: a folder of this test's own, gone with it, and no stale name.
+        fs::create_directories(dir_ / "tmp");
+        fs::permissions(dir_ / "tmp", fs::perms::owner_all);
+        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+        std::error_code ec;
+        fs::remove(fs::path(KESTRUNE_WINE_PREFIX) / "wineserver", ec);
         game_ = dir_ / "Shadow Warrior";
         fs::create_directories(game_);
         fs::copy_file(KESTRUNE_STANDIN_WIN, game_ / "sw.exe");
@@ -74,6 +88,10 @@ protected:
         endProcess(pid_);
         if (started_)
             endWine();
+        if (oldTmp_)
+            setenv("TMPDIR", oldTmp_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
         server_.stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -85,6 +103,7 @@ protected:
     fs::path record_;
     std::int64_t pid_ = 0;
     bool started_ = false;
+    std::optional<std::string> oldTmp_;
 };
 
 } // namespace

@@ -5,8 +5,10 @@
 #   run-under-wine.sh test CROSS_DIR PROGRAM.exe...
 #       runs each test program under wine, in a wine prefix made for this run
 #       in CROSS_DIR/wineprefix, on a private Xvfb; at the end the wineserver
-#       and the Xvfb are ended, so nothing is left running.
-# Exit code 77 means skipped (a tool is missing), as the line printed says.
+#       and the Xvfb are ended, so nothing is left running, and the wineserver's
+#       own temporary folder is removed.
+# Exit code 77 means skipped, as the line printed says: a tool is missing, or
+# every test ran and none failed but some skipped themselves.
 set -u
 
 skip() {
@@ -47,6 +49,14 @@ test)
     # No Mono or Gecko to offer, no menu entries written into the user's desktop.
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     unset WAYLAND_DISPLAY
+    # Wine turns Windows file names into Unix ones through the locale: names
+    # such as "Shadow Warrior ü 影" need UTF-8, whatever the caller has set.
+    export LC_ALL=C.UTF-8
+    unset LANGUAGE
+    # The wineserver makes its socket folder (wine-XXXXXX) in TMPDIR: a folder
+    # of this run, removed at the end, instead of one left in the system's.
+    TMPDIR=$(mktemp -d -t kestrune-wineserver.XXXXXX) || { echo "mktemp failed"; exit 1; }
+    export TMPDIR
 
     xvfb=""
     cleanup() {
@@ -56,6 +66,7 @@ test)
             kill "$xvfb" 2>/dev/null
             wait "$xvfb" 2>/dev/null
         fi
+        rm -rf "$TMPDIR"
     }
     trap cleanup EXIT
     trap 'exit 1' INT TERM
@@ -94,8 +105,17 @@ test)
     status=0
     for program in "$@"; do
         echo "== wine $program"
-        (cd "$run" && wine "$program" --gtest_color=no) || { echo "FAILED under wine: $program"; status=1; }
+        (cd "$run" && wine "$program" --gtest_color=no) >"$run/output" 2>&1
+        code=$?
+        cat "$run/output"
+        [ $code -eq 0 ] || { echo "FAILED under wine: $program"; status=1; }
+        # The cases that skipped themselves, by name ("[  SKIPPED ] Suite.Name (0 ms)").
+        grep -E '^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)' "$run/output" | sed "s|^|${program##*/}: |" >>"$run/skipped"
     done
+    if [ $status -eq 0 ] && [ -s "$run/skipped" ]; then
+        skip "$(wc -l <"$run/skipped") test case(s) skipped themselves under wine:
+$(cat "$run/skipped")"
+    fi
     exit $status
     ;;
 *)
