@@ -3,8 +3,14 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    if (const QString missing = kestrune::platform::missingDisplay(argc, argv); !missing.isEmpty()) {
+        std::fprintf(stderr, "kestrune: %s\n", qPrintable(missing));
+        return 1;
+    }
     kestrune::platform::preferX11OnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrune"));

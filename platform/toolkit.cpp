@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace kestrune::platform {
 
@@ -16,6 +17,33 @@ void preferX11OnWayland()
     };
     if (set("WAYLAND_DISPLAY") && set("DISPLAY") && !set("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+QString missingDisplay(int argc, char** argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    // Only xcb and wayland need a session; the others (offscreen, vnc, eglfs) do not.
+    const QString name = platform.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0);
+    const bool needsSession = name.isEmpty() || name.startsWith(QLatin1String("xcb"))
+        || name.startsWith(QLatin1String("wayland"));
+    if (needsSession && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        return QStringLiteral("Kestrune needs a graphical session, and there is none here: neither DISPLAY "
+                              "(X11) nor WAYLAND_DISPLAY (Wayland) is set. Start it from your desktop, or "
+                              "from a terminal in it.");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return {};
 }
 
 bool openAddress(const QString& address)

@@ -11,6 +11,13 @@ namespace kestrune::platform {
 // chose a platform. Call before the QApplication is created.
 void preferX11OnWayland();
 
+// Without a graphical session (neither DISPLAY nor WAYLAND_DISPLAY set, and no
+// platform chosen that needs none, such as offscreen) Qt would abort with a
+// message about plugins: this returns a message that says what is missing
+// instead, or "" when there is a display to use. argv may hold -platform NAME.
+// Call before the QApplication is created.
+QString missingDisplay(int argc, char** argv);
+
 // Opens an address in the user's web browser. Returns false when nothing
 // could open it.
 bool openAddress(const QString& address);
