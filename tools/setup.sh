@@ -25,14 +25,28 @@ done
 
 [ -z "$missing" ] && exit 0
 
-echo "Installing missing packages:$missing"
+# Installing needs root: as root directly, otherwise through sudo, which may
+# ask for the password when there is a terminal to ask on.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
-        echo "These packages are missing and I am not root:$missing" >&2
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "tools/setup.sh: these Debian packages are missing:$missing" >&2
+        echo "Installing them needs root, and sudo is not installed. As root, run" >&2
+        echo "    apt-get update && apt-get install$missing" >&2
+        echo "then run make again." >&2
         exit 1
     fi
+    if ! sudo -n true 2>/dev/null && ! (true </dev/tty) 2>/dev/null; then
+        echo "tools/setup.sh: these Debian packages are missing:$missing" >&2
+        echo "Installing them needs sudo, which wants a password here, and there is no terminal to ask for it." >&2
+        echo "Run this in a terminal (or the same without sudo as root)," >&2
+        echo "    sudo apt-get update && sudo apt-get install$missing" >&2
+        echo "then run make again." >&2
+        exit 1
+    fi
+    sudo="sudo"
 fi
+echo "Installing missing packages:$missing"
 export DEBIAN_FRONTEND=noninteractive
 # Another install may hold the package manager's lock: wait for it rather than fail.
 lock="-o DPkg::Lock::Timeout=600"
