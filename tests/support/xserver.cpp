@@ -182,11 +182,12 @@ std::string XServer::fail(std::string why, bool missing)
 
 std::string XServer::start(bool withWindowManager, int width, int height)
 {
-    return start(withWindowManager ? std::vector<std::string>{"openbox", "--sm-disable"} : std::vector<std::string>{},
-                 width, height);
+    return startWithManager(withWindowManager ? std::vector<std::string>{"openbox", "--sm-disable"}
+                                              : std::vector<std::string>{},
+                            width, height);
 }
 
-std::string XServer::start(const std::vector<std::string>& windowManager, int width, int height)
+std::string XServer::startWithManager(const std::vector<std::string>& windowManager, int width, int height)
 {
     missing_ = false;
     if (!haveProgram("Xvfb"))

@@ -21,8 +21,9 @@ public:
     std::string start(bool withWindowManager, int width = 1024, int height = 768);
     // The same with the window manager started by its command line, for example
     // {"xfwm4", "--compositor=off"}; it runs with a configuration folder of its
-    // own (XDG_CONFIG_HOME). An empty command starts no window manager.
-    std::string start(const std::vector<std::string>& windowManager, int width = 1024, int height = 768);
+    // own (XDG_CONFIG_HOME), and the start waits until it manages windows. An
+    // empty command starts no window manager.
+    std::string startWithManager(const std::vector<std::string>& command, int width = 1024, int height = 768);
     void stop();
 
     // After a failed start: true when a program was missing (a test then skips),
