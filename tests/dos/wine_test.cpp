@@ -12,7 +12,6 @@
 #include "xserver.h"
 
 #include <algorithm>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +50,6 @@ class WineStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* tmp = std::getenv("TMPDIR"))
-            oldTmp_ = tmp;
         if (!fs::exists(KESTRUNE_STANDIN_WIN))
             GTEST_SKIP() << "skipped: the Windows stand-in " << KESTRUNE_STANDIN_WIN
                          << " has not been built (the windows_build test builds it)";
@@ -65,16 +62,7 @@ protected:
         setenv("WINEPREFIX", KESTRUNE_WINE_PREFIX, 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1); // no offer to install Mono or Gecko
-        // Wine turns Windows file names into Unix ones through the locale.
-        setenv("LC_ALL", "C.UTF-8", 1);
         dir_ = makeTempDir("kestrune-wine");
-        // The wineserver makes its socket folder in TMPDIR and names it in the
-        // prefix: a folder of this test's own, gone with it, and no stale name.
-        fs::create_directories(dir_ / "tmp");
-        fs::permissions(dir_ / "tmp", fs::perms::owner_all);
-        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-        std::error_code ec;
-        fs::remove(fs::path(KESTRUNE_WINE_PREFIX) / "wineserver", ec);
         game_ = dir_ / "Shadow Warrior";
         fs::create_directories(game_);
         fs::copy_file(KESTRUNE_STANDIN_WIN, game_ / "sw.exe");
@@ -88,10 +76,6 @@ protected:
         endProcess(pid_);
         if (started_)
             endWine();
-        if (oldTmp_)
-            setenv("TMPDIR", oldTmp_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
         server_.stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -103,7 +87,6 @@ protected:
     fs::path record_;
     std::int64_t pid_ = 0;
     bool started_ = false;
-    std::optional<std::string> oldTmp_;
 };
 
 } // namespace
