@@ -17,8 +17,8 @@ namespace {
 struct DisplayCase {
     const char* name;
     std::optional<std::string> display, waylandDisplay, platform; // nullopt: not set
-    std::vector<std::string> arguments;                            // after the program name
-    bool missing;                                                  // a message expected
+    std::vector<std::string> arguments; // after the program name
+    bool missing; // a message expected
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.name; }
@@ -43,7 +43,7 @@ void setOrUnset(const char* name, const std::optional<std::string>& value)
         unsetenv(name);
 }
 
-class MissingDisplayTest : public ::testing::TestWithParam<DisplayCase> {};
+class MissingDisplayTest : public ::testing::TestWithParam<DisplayCase> { };
 
 } // namespace
 

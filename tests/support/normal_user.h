@@ -20,7 +20,7 @@ namespace kestrune::testing {
 
 struct NormalUserRun {
     std::string result; // what the check returned
-    std::string error;  // "" when the check ran to its end
+    std::string error; // "" when the check ran to its end
 };
 
 inline NormalUserRun runAsNormalUser(const std::function<std::string()>& check)
@@ -68,8 +68,7 @@ inline NormalUserRun runAsNormalUser(const std::function<std::string()>& check)
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return {out, {}};
     if (WIFEXITED(status))

@@ -64,7 +64,7 @@ bool alive(pid_t pid)
 {
     if (pid <= 0)
         return true;
-    siginfo_t info{};
+    siginfo_t info {};
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
@@ -75,8 +75,7 @@ std::vector<Window> windowList(Display* d, Window w, Atom property)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<Window> out;
-    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data)
-            == Success
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
         && data && format == 32) {
         const auto* ids = reinterpret_cast<const unsigned long*>(data);
         out.assign(ids, ids + count);
@@ -140,7 +139,7 @@ std::string waitUntilManaging(const std::string& display, pid_t manager, int tim
             return std::find(clients.begin(), clients.end(), probe) != clients.end();
         };
         const auto viewable = [&](Window probe) {
-            XWindowAttributes attributes{};
+            XWindowAttributes attributes {};
             return XGetWindowAttributes(d, probe, &attributes) && attributes.map_state == IsViewable;
         };
         Window managed = 0;
@@ -182,8 +181,8 @@ std::string XServer::fail(std::string why, bool missing)
 
 std::string XServer::start(bool withWindowManager, int width, int height)
 {
-    return startWithManager(withWindowManager ? std::vector<std::string>{"openbox", "--sm-disable"}
-                                              : std::vector<std::string>{},
+    return startWithManager(withWindowManager ? std::vector<std::string> {"openbox", "--sm-disable"}
+                                              : std::vector<std::string> {},
                             width, height);
 }
 
@@ -198,8 +197,7 @@ std::string XServer::startWithManager(const std::vector<std::string>& windowMana
     if (pipe(fds) != 0)
         return fail("pipe failed", false);
     xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
-                   "-noreset"},
+                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
                   fds[1]);
     close(fds[1]);
     std::string number;

@@ -4,8 +4,8 @@
 // process ids.
 
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace kestrune::testing {
 
