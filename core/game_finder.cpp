@@ -1,0 +1,270 @@
+#include "core/game_finder.h"
+
+#include "core/key_values.h"
+#include "core/launch_command.h"
+#include "core/utf8.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+// The game programs Kestrune can start, by the names the finder looks for.
+// This list has to match what the launch layer starts; when that layer keeps
+// its own list, this one goes and the finder asks that one.
+struct GameProgram {
+    const char* name;
+    bool anyCase;         // DOS and Windows names; native programs keep their case
+    bool mustBeRunnable;  // a native program needs its execute permission
+};
+#ifdef _WIN32
+constexpr GameProgram kGamePrograms[] = {{"voidsw.exe", true, false}, {"sw.exe", true, false}};
+#else
+constexpr GameProgram kGamePrograms[] = {
+    {"voidsw", false, true}, {"sw", false, true}, {"sw.exe", true, false}, {"voidsw.exe", true, false}};
+#endif
+
+constexpr const char* kGameData = "SW.GRP";
+constexpr std::uintmax_t kMaxVdfBytes = 1 << 20;
+
+const GameProgram* gameProgramNamed(const std::string& name)
+{
+    for (const GameProgram& p : kGamePrograms)
+        if (p.anyCase ? equalsIgnoringCase(name, p.name) : name == p.name)
+            return &p;
+    return nullptr;
+}
+
+bool isRunnableFile(const fs::directory_entry& entry, const GameProgram& program)
+{
+    std::error_code ec;
+    const fs::file_status status = entry.status(ec); // a link to the program counts
+    if (ec || !fs::is_regular_file(status))
+        return false;
+    if (!program.mustBeRunnable)
+        return true;
+    constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return (status.permissions() & anyExec) != fs::perms::none;
+}
+
+bool isRegularFile(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    return entry.is_regular_file(ec);
+}
+
+// Whether inner is outer or lies below it; both are canonical.
+bool isWithin(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty() && std::next(o) == outer.end())
+            break; // outer's trailing separator
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+std::string readSmallFile(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) // never a pipe or a device, which could block
+        return {};
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > kMaxVdfBytes)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+fs::path envFolder(const Environment& env, const char* name, const fs::path& fallback)
+{
+    const std::string value = env(name);
+    const fs::path p = pathFromUtf8(value);
+    return !value.empty() && p.is_absolute() ? p : fallback; // relative XDG folders are ignored
+}
+
+void addSteam(std::vector<SearchRoot>& roots, const fs::path& install)
+{
+    std::error_code ec;
+    if (!fs::is_directory(install, ec))
+        return;
+    std::vector<fs::path> libraries{install};
+    for (const fs::path& vdf : {install / "steamapps" / "libraryfolders.vdf", install / "config" / "libraryfolders.vdf"})
+        for (const std::string& library : steamLibraryPaths(readSmallFile(vdf)))
+            libraries.push_back(pathFromUtf8(library));
+    for (const fs::path& library : libraries)
+        roots.push_back({library / "steamapps" / "common", 3});
+}
+
+} // namespace
+
+Environment processEnvironment()
+{
+    return [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::string(value) : std::string();
+    };
+}
+
+fs::path homeFolder(const Environment& env)
+{
+#ifdef _WIN32
+    if (const std::string profile = env("USERPROFILE"); !profile.empty())
+        return pathFromUtf8(profile);
+#endif
+    return pathFromUtf8(env("HOME"));
+}
+
+std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment& env)
+{
+    std::vector<SearchRoot> roots;
+#ifdef _WIN32
+    for (const char* programs : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        const fs::path folder = pathFromUtf8(env(programs));
+        if (folder.empty())
+            continue;
+        addSteam(roots, folder / "Steam");
+        roots.push_back({folder / "GOG Galaxy" / "Games", 2});
+    }
+    const std::string drive = env("SystemDrive");
+    roots.push_back({pathFromUtf8((drive.empty() ? std::string("C:") : drive) + "\\GOG Games"), 2});
+    if (!home.empty())
+        roots.push_back({home / "Games", 4});
+#else
+    if (home.empty())
+        return roots;
+    const fs::path data = envFolder(env, "XDG_DATA_HOME", home / ".local" / "share");
+    const fs::path config = envFolder(env, "XDG_CONFIG_HOME", home / ".config");
+    const fs::path flatpak = home / ".var" / "app";
+
+    // Steam, native (Valve's installer, Debian's package, the snap) and Flatpak.
+    for (const fs::path& steam :
+         {data / "Steam", home / ".steam" / "steam", home / ".steam" / "root", home / ".steam" / "debian-installation",
+          home / "snap" / "steam" / "common" / ".local" / "share" / "Steam",
+          flatpak / "com.valvesoftware.Steam" / ".local" / "share" / "Steam",
+          flatpak / "com.valvesoftware.Steam" / "data" / "Steam"})
+        addSteam(roots, steam);
+
+    // GOG's own installers, and the launchers' game folders (Heroic and Lutris
+    // install into ~/Games by default, with their Wine prefixes beside the games).
+    roots.push_back({home / "GOG Games", 3});
+    roots.push_back({home / "Games", 7});
+    roots.push_back({home / "games", 7});
+
+    // Wine prefixes: the default one, and those of PlayOnLinux, Bottles and winetricks.
+    roots.push_back({home / ".wine" / "drive_c", 5});
+    roots.push_back({home / ".PlayOnLinux" / "wineprefix", 7});
+    roots.push_back({data / "bottles" / "bottles", 7});
+    roots.push_back({flatpak / "com.usebottles.bottles" / "data" / "bottles" / "bottles", 7});
+    roots.push_back({data / "wineprefixes", 7});
+
+    // The ports' own data folders.
+    for (const fs::path& port : {home / ".jfsw", home / ".voidsw", config / "voidsw", config / "jfsw",
+                                 data / "voidsw", data / "jfsw"})
+        roots.push_back({port, 2});
+#endif
+    return roots;
+}
+
+bool isGameFolder(const fs::path& folder)
+{
+    bool program = false;
+    bool data = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end && !(program && data); it.increment(ec)) {
+        const std::string name = pathToUtf8(it->path().filename());
+        if (const GameProgram* p = gameProgramNamed(name); p && !program)
+            program = isRunnableFile(*it, *p);
+        else if (equalsIgnoringCase(name, kGameData))
+            data = isRegularFile(*it);
+    }
+    return program && data;
+}
+
+FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderLimits& limits,
+                             const std::atomic<bool>* cancel)
+{
+    FinderResult result;
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    auto mustStop = [&] {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || std::chrono::steady_clock::now() >= deadline
+            || result.foldersListed >= limits.folders) {
+            result.complete = false;
+            return true;
+        }
+        return false;
+    };
+
+    // The roots as they really are; links inside them are followed only to
+    // folders within one of these.
+    std::vector<std::pair<fs::path, int>> real;
+    for (const SearchRoot& root : roots) {
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(root.path, ec);
+        if (!ec && fs::is_directory(canonical, ec))
+            real.emplace_back(canonical, root.depth);
+    }
+    auto insideRoots = [&](const fs::path& p) {
+        for (const auto& [root, depth] : real)
+            if (isWithin(p, root))
+                return true;
+        return false;
+    };
+
+    std::set<fs::path> listed; // canonical folders, so that loops and overlaps are read once
+    for (const auto& [root, maxDepth] : real) {
+        std::deque<std::pair<fs::path, int>> queue{{root, 0}};
+        while (!queue.empty()) {
+            if (mustStop())
+                return result;
+            auto [folder, depth] = std::move(queue.front());
+            queue.pop_front();
+            if (!listed.insert(folder).second)
+                continue;
+            ++result.foldersListed;
+
+            const bool inDriveC = equalsIgnoringCase(pathToUtf8(folder.filename()), "drive_c");
+            bool program = false;
+            bool data = false;
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+                 !ec && it != end; it.increment(ec)) {
+                const fs::directory_entry& entry = *it;
+                const std::string name = pathToUtf8(entry.path().filename());
+                if (const GameProgram* p = gameProgramNamed(name); p && !program)
+                    program = isRunnableFile(entry, *p);
+                else if (!data && equalsIgnoringCase(name, kGameData))
+                    data = isRegularFile(entry);
+                if (depth >= maxDepth)
+                    continue;
+                // A Wine prefix's own Windows folder holds no games, only thousands of files.
+                if (inDriveC && equalsIgnoringCase(name, "windows"))
+                    continue;
+                std::error_code typeEc;
+                if (entry.is_symlink(typeEc)) {
+                    const fs::path target = fs::canonical(entry.path(), typeEc);
+                    if (!typeEc && fs::is_directory(target, typeEc) && insideRoots(target))
+                        queue.emplace_back(target, depth + 1);
+                } else if (entry.is_directory(typeEc)) {
+                    queue.emplace_back(folder / entry.path().filename(), depth + 1);
+                }
+            }
+            if (program && data)
+                result.folders.push_back(folder);
+        }
+    }
+    return result;
+}
+
+} // namespace kestrune
