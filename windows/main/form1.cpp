@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/start_plan.h"
 #include "windows/main/exit_page.h"
+#include "windows/main/found_game_offer.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
@@ -19,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <utility>
 
 using Decor::px;
 
@@ -119,6 +122,11 @@ Form1::Form1() : FramedWindow(mainStyle())
     tabs_->addPage(exit_, QStringLiteral("Exit"));
 
     watch_ = new kestrune::platform::ActivationWatch(this);
+    search_ = new GameSearch(this);
+    connect(search_, &GameSearch::finished, this, [this](const QStringList& folders) {
+        found_ = folders;
+        offerFoundGames();
+    });
 
     connect(command6_, &QPushButton::clicked, this, [this] {
         centre();
@@ -164,6 +172,7 @@ void Form1::ReadData()
 {
     const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
     Decor::GamePath = QString::fromStdString(read.gamePath);
+    configReadable_ = read.error.empty();
     if (!read.error.empty())
         Decor::showProblem(this, QString::fromStdString(read.error));
 }
@@ -202,6 +211,34 @@ void Form1::closeEvent(QCloseEvent* event)
     // Closing the main window from outside ends the program, as "Sayonara" does.
     event->ignore();
     emit quitRequested();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    FramedWindow::showEvent(event);
+    // A first start: no folder stored yet (a Kestrune.cfg that cannot be read
+    // is no first start). Once per run, after the window is on screen.
+    if (!searchStarted_ && Decor::GamePath.isEmpty() && configReadable_ && gameSearch_) {
+        searchStarted_ = true;
+        QMetaObject::invokeMethod(this, [this] { search_->start(gameSearch_); }, Qt::QueuedConnection);
+    }
+    if (!found_.isEmpty())
+        QMetaObject::invokeMethod(this, &Form1::offerFoundGames, Qt::QueuedConnection);
+}
+
+void Form1::offerFoundGames()
+{
+    // Asked while the window is shown, and only while no folder is stored:
+    // the user may have chosen one on the Setup page meanwhile.
+    if (!Decor::GamePath.isEmpty())
+        found_.clear();
+    if (found_.isEmpty() || !isVisible())
+        return;
+    const QStringList folders = std::exchange(found_, {});
+    ::offerFoundGames(this, folders, [this](const QString& folder) {
+        if (Decor::GamePath.isEmpty())
+            setup_->storeFolder(folder);
+    });
 }
 
 void Form1::resizeEvent(QResizeEvent* event)

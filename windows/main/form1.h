@@ -3,6 +3,7 @@
 // Options, Setup and Exit pages.
 
 #include "decor/framed_window.h"
+#include "windows/main/game_search.h"
 
 class RunPage;
 class OptionsPage;
@@ -38,6 +39,12 @@ public:
     QPushButton* dummy() const { return dummy_; }
     kestrune::platform::ActivationWatch* activationWatch() const { return watch_; }
 
+    // With no game folder stored, the first showing of the window looks for
+    // installed games with this search (by default the user's home) and
+    // offers what it finds.
+    void setGameSearch(GameSearch::Search search) { gameSearch_ = std::move(search); }
+    GameSearch* gameSearch() const { return search_; }
+
 signals:
     void viewConfigRequested();
     void helpRequested();
@@ -46,6 +53,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintDecoration(QPainter& painter) override;
@@ -53,6 +61,7 @@ protected:
 private:
     void centre();
     void setUpFocusOrder();
+    void offerFoundGames();
 
     QWidget* titleBars_ = nullptr;
     QLabel* image1_ = nullptr;
@@ -66,4 +75,9 @@ private:
     SetupPage* setup_ = nullptr;
     ExitPage* exit_ = nullptr;
     kestrune::platform::ActivationWatch* watch_ = nullptr;
+    GameSearch* search_ = nullptr;
+    GameSearch::Search gameSearch_ = GameSearch::installedGames();
+    bool configReadable_ = true;
+    bool searchStarted_ = false;
+    QStringList found_; // waiting for the window to be shown again
 };

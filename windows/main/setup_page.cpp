@@ -143,19 +143,25 @@ void SetupPage::folderChanged(const QString& path)
 
 void SetupPage::saveChanges()
 {
-    const QString folder = testPath_->text();
+    storeFolder(testPath_->text());
+}
+
+bool SetupPage::storeFolder(const QString& folder)
+{
     const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder.toStdString());
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
         Decor::showProblem(window(), QString::fromStdString(problem));
-        return;
+        return false;
     }
+    setTestPath(folder);
     command5_->setEnabled(false);
     drive1_->hide();
     dir1_->hide();
     file1_->hide();
     command8_->setEnabled(true);
     emit folderStored();
+    return true;
 }
 
 void SetupPage::setTestPath(const QString& text)

@@ -21,6 +21,11 @@ public:
     // Puts the lists on the first drive, disabled, and shows gamePath.
     void initialise(const QString& gamePath);
 
+    // What "Save changes" does with the folder shown, for any folder: stores
+    // it in Kestrune.cfg and goes back to viewing. A failure is shown and
+    // changes nothing. Returns whether the folder was stored.
+    bool storeFolder(const QString& folder);
+
     QComboBox* driveList() const { return drive1_; }
     FolderList* folderList() const { return dir1_; }
     QListWidget* fileList() const { return file1_; }

@@ -1,0 +1,257 @@
+// A first start: no game folder stored, the installed game is looked for off
+// the window's thread and offered.
+
+#include "main_window_fixture.h"
+
+#include "core/game_finder.h"
+#include "windows/main/folder_list.h"
+#include "windows/main/setup_page.h"
+#include "windows/main/tab_control.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <future>
+
+using namespace kestrune::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+QWidget* visibleTopLevel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+class FirstStartTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        fs::remove(root_ / "Kestrune.cfg");
+        home_ = root_ / "home";
+        fs::create_directories(home_);
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"foundGame", "foundGames"})
+            if (QWidget* w = visibleTopLevel(name))
+                w->close();
+        MainWindowTest::TearDown();
+    }
+
+    // An installed copy: the stand-in as sw.exe, SW.GRP and a map.
+    QString install(const fs::path& relative)
+    {
+        const fs::path folder = home_ / relative;
+        fs::create_directories(folder);
+        fs::copy_file(KESTRUNE_STANDIN, folder / "sw.exe");
+        std::ofstream(folder / "SW.GRP") << "data";
+        std::ofstream(folder / "found.map") << "map";
+        return QString::fromStdString(fs::canonical(folder).string()) + "/";
+    }
+
+    GameSearch::Search searchHome() const
+    {
+        const fs::path home = home_;
+        return [home](const std::atomic<bool>& cancel) {
+            const auto none = [](const char*) { return std::string(); };
+            return kestrune::findGameFolders(kestrune::gameSearchRoots(home, none), {}, &cancel);
+        };
+    }
+
+    Form1& start(GameSearch::Search search)
+    {
+        form_ = std::make_unique<Form1>();
+        form_->setGameSearch(std::move(search));
+        form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        return *form_;
+    }
+
+    fs::path home_;
+};
+
+} // namespace
+
+TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
+{
+    const QString folder = install("Games/Shadow Warrior");
+    start(searchHome());
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = visibleTopLevel("foundGame")) != nullptr; }, 10000));
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Shadow Warrior was found in " + folder + ". Use it?");
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    EXPECT_EQ(box->parentWidget(), form_.get());
+    EXPECT_TRUE(Decor::GamePath.isEmpty()) << "nothing is stored before the answer";
+
+    QTest::keyClick(box, Qt::Key_Return);
+    const std::string stored = fileBytes(root_ / "Kestrune.cfg");
+    EXPECT_EQ(stored, "\"" + folder.toStdString() + "\"\r\n");
+    EXPECT_EQ(Decor::GamePath, folder);
+    EXPECT_EQ(child<QLabel>("TestPath")->text(), folder);
+    ASSERT_EQ(child<QListWidget>("Mapper")->count(), 1);
+    EXPECT_EQ(child<QListWidget>("Mapper")->item(0)->text(), "found.map");
+
+    // "Save changes" on the Setup page with the same folder writes the same bytes.
+    fs::remove(root_ / "Kestrune.cfg");
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(child<FolderList>("Dir1")->setPath(folder.chopped(1)));
+    doubleClickItem(child<QListWidget>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), stored);
+    EXPECT_TRUE(closeProblems().isEmpty());
+}
+
+TEST_F(FirstStartTest, NoStoresNothingAndALaterStartAsksAgain)
+{
+    install("GOG Games/Shadow Warrior");
+    for (int run = 0; run < 2; ++run) {
+        start(searchHome());
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = visibleTopLevel("foundGame")) != nullptr; }, 10000));
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        EXPECT_FALSE(fs::exists(root_ / "Kestrune.cfg"));
+        EXPECT_TRUE(Decor::GamePath.isEmpty());
+        // Shown again in the same run: not asked again.
+        form_->hide();
+        form_->show();
+        QTest::qWait(50);
+        EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
+        form_.reset();
+    }
+}
+
+TEST_F(FirstStartTest, SeveralFoundAShortListTheFirstSelectedReturnChooses)
+{
+    const QString first = install("GOG Games/Shadow Warrior");
+    const QString second = install("Games/sw");
+    const QString third = install(".wine/drive_c/SW");
+    start(searchHome());
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel("foundGames")) != nullptr; }, 10000));
+    auto* list = dialog->findChild<QListWidget*>("foundGameList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), first);
+    EXPECT_EQ(list->item(1)->text(), second);
+    EXPECT_EQ(list->item(2)->text(), third);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->currentItem()->isSelected());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + second.toStdString() + "\"\r\n");
+    EXPECT_EQ(Decor::GamePath, second);
+}
+
+TEST_F(FirstStartTest, NothingFoundShowsNothing)
+{
+    fs::create_directories(home_ / "Games/empty");
+    std::atomic<bool> done{false};
+    start([&, search = searchHome()](const std::atomic<bool>& cancel) {
+        auto result = search(cancel);
+        done = true;
+        return result;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    QTest::qWait(50); // the report reaches the window
+    EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
+    EXPECT_EQ(visibleTopLevel("foundGames"), nullptr);
+    EXPECT_TRUE(closeProblems().isEmpty());
+}
+
+TEST_F(FirstStartTest, AStoredFolderOrAnUnreadableConfigStartsNoSearch)
+{
+    install("Games/Shadow Warrior");
+    for (bool stored : {true, false}) {
+        if (stored)
+            writeConfig("\"" + gameFolder().toStdString() + "\"\r\n");
+        else
+            fs::create_directories(root_ / "unreadable" / "Kestrune.cfg");
+        const fs::path here = fs::current_path();
+        if (!stored)
+            fs::current_path(root_ / "unreadable");
+        std::atomic<bool> called{false};
+        start([&](const std::atomic<bool>&) {
+            called = true;
+            return kestrune::FinderResult{};
+        });
+        QTest::qWait(100);
+        EXPECT_FALSE(called) << stored;
+        EXPECT_FALSE(form_->gameSearch()->isRunning());
+        closeProblems();
+        form_.reset();
+        fs::current_path(here);
+    }
+}
+
+TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
+{
+    const QString folder = install("Games/Shadow Warrior");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> searching{false};
+    const GameSearch::Search realSearch = searchHome();
+    Form1& f = start([&, released](const std::atomic<bool>& cancel) {
+        searching = true;
+        auto result = realSearch(cancel);
+        released.wait(); // held by the test
+        return result;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searching.load(); }, 10000));
+
+    // Meanwhile the window takes clicks and keys and its timers run.
+    auto* tabs = child<TabControl>("SSTab1");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTimer timer;
+    QSignalSpy tick(&timer, &QTimer::timeout);
+    timer.start(10);
+    EXPECT_TRUE(tick.wait(2000));
+    EXPECT_TRUE(f.gameSearch()->isRunning());
+    EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
+
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleTopLevel("foundGame") != nullptr; }, 10000));
+    EXPECT_TRUE(qobject_cast<QMessageBox*>(visibleTopLevel("foundGame"))->text().contains(folder));
+    visibleTopLevel("foundGame")->close();
+    form_.reset();
+
+    // Closing the window while a search runs stops it and waits for it.
+    std::atomic<bool> stopped{false};
+    start([&](const std::atomic<bool>& cancel) {
+        searching = true;
+        while (!cancel)
+            std::this_thread::sleep_for(5ms);
+        stopped = true;
+        return kestrune::FinderResult{};
+    });
+    searching = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searching.load(); }, 10000));
+    form_.reset();
+    EXPECT_TRUE(stopped);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Looks for installed copies of the game on a worker thread and reports the
+// folders found to the window's thread. Destroying the search cancels it and
+// waits for the worker, which stops within one folder.
+
+#include "core/game_finder.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class GameSearch : public QObject {
+    Q_OBJECT
+public:
+    // Runs on the worker thread; stops early when cancel turns true.
+    using Search = std::function<kestrune::FinderResult(const std::atomic<bool>& cancel)>;
+
+    explicit GameSearch(QObject* parent = nullptr);
+    ~GameSearch() override;
+
+    // The search of this user's installed games (the home folder from HOME).
+    static Search installedGames();
+
+    // Starts search unless one is running.
+    void start(Search search);
+    bool isRunning() const { return running_; }
+
+signals:
+    // The game folders found, each with its trailing separator, as GamePath holds them.
+    void finished(const QStringList& folders);
+
+private:
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+};
