@@ -243,6 +243,7 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
 
     // Closing the window while a search runs stops it and waits for it.
     std::atomic<bool> stopped{false};
+    searching = false;
     start([&](const std::atomic<bool>& cancel) {
         searching = true;
         while (!cancel)
@@ -250,7 +251,6 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
         stopped = true;
         return kestrune::FinderResult{};
     });
-    searching = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return searching.load(); }, 10000));
     form_.reset();
     EXPECT_TRUE(stopped);
