@@ -157,15 +157,23 @@ Form1::Form1() : FramedWindow(mainStyle())
 
 void Form1::setUpFocusOrder()
 {
-    // The pages chain their own controls; link the chains one after another.
-    setTabOrder(picture1_, titleBars_);
-    setTabOrder(titleBars_, tabs_);
-    setTabOrder(tabs_, run_->picture());
-    setTabOrder(run_->picture(), command6_);
-    setTabOrder(command6_, dummy_);
-    setTabOrder(dummy_, options_->firstInFocusOrder());
-    setTabOrder(options_->lastInFocusOrder(), setup_->firstInFocusOrder());
-    setTabOrder(setup_->lastInFocusOrder(), exit_->firstInFocusOrder());
+    // The window's order, then each page's. Set here, on the whole window at
+    // once: an order set while a page was still apart from the window does not
+    // survive its move into the tab control.
+    static const char* const order[] = {
+        "Picture1", "TitleBars", "SSTab1", "Picture2", "Command6", "Dummy",
+        "Command4", "monst", "nodemo", "nometers", "nopred", "Mapper", "usemap", "Level", "Skills", "UseSkillLevel",
+        "Command8", "Drive1", "File1", "Dir1", "Command5",
+        "Command7", "Command2", "Command3", "Command9",
+    };
+    QWidget* previous = nullptr;
+    for (const char* name : order) {
+        QWidget* w = findChild<QWidget*>(QLatin1String(name));
+        Q_ASSERT(w);
+        if (previous && w)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void Form1::ReadData()

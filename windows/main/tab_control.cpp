@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -16,6 +17,20 @@ const QColor kDark(0, 0, 0);
 TabControl::TabControl(int tabHeight, QWidget* parent) : QWidget(parent), tabHeight_(tabHeight)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is in the
+    // window, as in the classic tab dialogs. X11 reports Shift+Tab as Backtab.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    auto* previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    connect(next, &QShortcut::activated, this, [this] { turn(1); });
+    connect(previous, &QShortcut::activated, this, [this] { turn(-1); });
+}
+
+void TabControl::turn(int by)
+{
+    if (count() > 0)
+        setCurrentIndex(((current_ + by) % count() + count()) % count());
 }
 
 void TabControl::addPage(QWidget* page, const QString& caption)
@@ -119,9 +134,9 @@ void TabControl::mousePressEvent(QMouseEvent* event)
 void TabControl::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
-        setCurrentIndex(current_ > 0 ? current_ - 1 : count() - 1);
+        turn(-1);
     else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
-        setCurrentIndex((current_ + 1) % count());
+        turn(1);
     else
         QWidget::keyPressEvent(event);
 }

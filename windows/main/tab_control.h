@@ -19,6 +19,8 @@ public:
     int count() const { return static_cast<int>(pages_.size()); }
     QWidget* page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     QRect tabRect(int index) const;
+    // Moves by pages from the current one, round the row.
+    void turn(int by);
 
 signals:
     void currentChanged(int index);
