@@ -102,6 +102,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     bold.setBold(true);
     command6_->setFont(bold);
     Decor::place(command6_, 6240, 30, 240, 210);
+    command6_->setAccessibleDescription(QStringLiteral("Centres the window on the screen"));
 
     for (QWidget* strip : {static_cast<QWidget*>(titleBars_), static_cast<QWidget*>(image1_),
                            static_cast<QWidget*>(label1_)})

@@ -1,5 +1,6 @@
 #include "windows/main/run_page.h"
 
+#include "decor/accessible.h"
 #include "decor/decor.h"
 
 #include <QEvent>
@@ -15,7 +16,7 @@ using Decor::px;
 RunPage::RunPage(QWidget* parent)
     : QWidget(parent)
     , label2_(new QLabel(QStringLiteral("To run Shadow Warrior click         ! "), this))
-    , label3_(new QLabel(QStringLiteral("here"), this))
+    , label3_(new Decor::LinkLabel(QStringLiteral("here"), this))
     , picture2_(new QLabel(this))
     , timer69_(new QTimer(this))
 {

@@ -1,5 +1,7 @@
 #include "windows/main/tab_control.h"
 
+#include "windows/main/tab_control_accessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@ const QColor kDark(0, 0, 0);
 TabControl::TabControl(int tabHeight, QWidget* parent) : QWidget(parent), tabHeight_(tabHeight)
 {
     setFocusPolicy(Qt::StrongFocus);
+    TabControlAccessible::install();
     // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is in the
     // window, as in the classic tab dialogs. X11 reports Shift+Tab as Backtab.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -59,6 +62,7 @@ void TabControl::setCurrentIndex(int index)
     if (hadFocus)
         setFocus(Qt::TabFocusReason);
     update();
+    TabControlAccessible::selectionChanged(this);
     emit currentChanged(current_);
 }
 

@@ -19,6 +19,7 @@ public:
     int count() const { return static_cast<int>(pages_.size()); }
     QWidget* page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     QRect tabRect(int index) const;
+    QString caption(int index) const { return captions_.value(index); }
     // Moves by pages from the current one, round the row.
     void turn(int by);
 

@@ -1,5 +1,6 @@
 #include "windows/secondary/form5.h"
 
+#include "decor/accessible.h"
 #include "decor/decor.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/splash_figures.h"
@@ -83,11 +84,14 @@ Form5::Form5() : FramedWindow(splashStyle())
     for (int i = 0; i < 8; ++i) {
         auto* letter = new LineFigure(c, letterSegments(i), kRed, 2);
         letter->setObjectName(QStringLiteral("Letter%1").arg(i + 1));
+        // Drawn, not written: a screen reader gets the letter as text.
+        Decor::setAccessibleRole(letter, QAccessible::StaticText, QString(QLatin1Char("KESTRUNE"[i])));
         letter->hide();
         letters_.append(letter);
     }
     version_ = new LineFigure(c, kVersionSegments, kRed, 2);
     version_->setObjectName(QStringLiteral("Version"));
+    Decor::setAccessibleRole(version_, QAccessible::StaticText, QStringLiteral("v1.3"));
     version_->hide();
 
     shape1_ = new CircleFigure(c, CircleFigure::Kind::Filled, kRed);

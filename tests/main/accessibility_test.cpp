@@ -1,0 +1,159 @@
+// What a screen reader gets from the real windows: a name and a role for the
+// tab control, its tabs and pages, the "here" link, "C" and every label.
+
+#include "main_window_fixture.h"
+
+#include "windows/main/run_page.h"
+#include "windows/main/tab_control.h"
+#include "windows/secondary/form5.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace kestrune::testing;
+
+namespace {
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    EXPECT_NE(iface, nullptr) << object->objectName().toStdString();
+    return iface;
+}
+
+QString name(QAccessibleInterface* iface) { return iface->text(QAccessible::Name); }
+
+void press(QAccessibleInterface* iface)
+{
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// Every label, button and check box below iface has a name, and its role.
+void expectNamedControls(QAccessibleInterface* iface, const std::string& where)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        ASSERT_NE(c, nullptr);
+        const QAccessible::Role role = c->role();
+        if (role == QAccessible::StaticText || role == QAccessible::Button || role == QAccessible::CheckBox
+            || role == QAccessible::Link) {
+            EXPECT_FALSE(name(c).isEmpty())
+                << where << ": " << (c->object() ? c->object()->objectName().toStdString() : "");
+        }
+        expectNamedControls(c, where);
+    }
+}
+
+class AccessibilityTest : public MainWindowTest {};
+
+} // namespace
+
+TEST_F(AccessibilityTest, TheTabControlIsAPageTabListOfTabsHoldingTheirPages)
+{
+    form();
+    auto* tabs = child<TabControl>("SSTab1");
+    QAccessibleInterface* list = accessible(tabs);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_FALSE(name(list).isEmpty());
+    ASSERT_EQ(list->childCount(), 4);
+
+    const char* const captions[] = {"Run Shadow Warrior", "Options", "Setup", "Exit"};
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* tab = list->child(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(name(tab), captions[i]);
+        EXPECT_EQ(tab->parent(), list);
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        EXPECT_EQ(tab->state().selected, i == 0);
+        EXPECT_TRUE(QRect(tabs->mapToGlobal(QPoint(0, 0)), tabs->size()).contains(tab->rect())) << i;
+        EXPECT_EQ(list->childAt(tab->rect().center().x(), tab->rect().center().y()), tab);
+
+        ASSERT_EQ(tab->childCount(), 1);
+        QAccessibleInterface* page = tab->child(0);
+        EXPECT_EQ(page, accessible(tabs->page(i)));
+        EXPECT_EQ(page->role(), QAccessible::PropertyPage);
+        EXPECT_EQ(name(page), captions[i]);
+        EXPECT_EQ(page->parent(), tab);
+        EXPECT_EQ(tab->indexOfChild(page), 0);
+        expectNamedControls(page, captions[i]);
+    }
+
+    // A screen reader's press on a tab turns to its page.
+    press(list->child(2));
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_TRUE(list->child(2)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    tabs->setFocus();
+    EXPECT_EQ(list->focusChild(), list->child(2));
+}
+
+TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
+{
+    Form1& f = form();
+    QAccessibleInterface* here = accessible(child<QWidget>("Label3"));
+    EXPECT_EQ(here->role(), QAccessible::Link);
+    EXPECT_EQ(name(here), "here");
+    // Pressing it is a click on "here": with no game in the folder, the message says so.
+    Decor::GamePath = QString::fromStdString((root_ / "no game").string()) + "/";
+    QSignalSpy clicked(f.runPage(), &RunPage::hereClicked);
+    press(here);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(closeProblems().size(), 1);
+
+    QAccessibleInterface* c = accessible(child<QPushButton>("Command6"));
+    EXPECT_EQ(c->role(), QAccessible::Button);
+    EXPECT_EQ(name(c), "C");
+    EXPECT_FALSE(c->text(QAccessible::Description).isEmpty());
+    f.move(f.pos() + QPoint(40, 30));
+    press(c); // as a click, a moment later
+    const QPoint centred = Decor::centredPosition(f.screen()->geometry(), f.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.pos() == centred; }, 2000));
+
+    struct Named {
+        const char* control;
+        QAccessible::Role role;
+        QString name;
+    };
+    const Named named[] = {
+        {"Label1", QAccessible::StaticText, "Kestrune"},
+        {"Label2", QAccessible::StaticText, "To run Shadow Warrior click         ! "},
+        {"Label4", QAccessible::StaticText, "I hope you were paying attention!"},
+        {"Label5", QAccessible::StaticText, "Current path is:"},
+        {"Label6", QAccessible::StaticText, "Were is Sw.exe?"},
+        {"Label8", QAccessible::StaticText, "Skill level        (1-4)"},
+        {"TestPath", QAccessible::StaticText, gameFolder()},
+        {"nometers", QAccessible::CheckBox, "Don't show air or boss meter bars in game"},
+        {"usemap", QAccessible::CheckBox, "Use map"},
+        {"Command5", QAccessible::Button, "Save changes"},
+        {"Command2", QAccessible::Button, "Sayonara"},
+    };
+    for (const Named& n : named) {
+        QAccessibleInterface* iface = accessible(child<QWidget>(n.control));
+        EXPECT_EQ(iface->role(), n.role) << n.control;
+        EXPECT_EQ(name(iface), n.name) << n.control;
+    }
+}
+
+TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)
+{
+    Form5 splash;
+    splash.show();
+    QString word;
+    for (QWidget* letter : splash.letters()) {
+        QAccessibleInterface* iface = accessible(letter);
+        EXPECT_EQ(iface->role(), QAccessible::StaticText) << letter->objectName().toStdString();
+        word += name(iface);
+    }
+    EXPECT_EQ(word, "KESTRUNE");
+    QAccessibleInterface* version = accessible(splash.version());
+    EXPECT_EQ(version->role(), QAccessible::StaticText);
+    EXPECT_EQ(name(version), "v1.3");
+    EXPECT_EQ(name(accessible(splash.findChild<QWidget*>("Label1"))),
+              "Front-End for Shadow Warrior Shareware and Full version.  ");
+}
