@@ -43,7 +43,7 @@ QDialog* askAboutSeveral(QWidget* parent, const QStringList& folders, std::funct
     list->setAccessibleName(text->text());
     // A short list: as many rows as there are folders, up to six, as wide as the longest.
     const int rows = std::min<int>(static_cast<int>(folders.size()), 6);
-    list->setMinimumHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
+    list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
     list->setMinimumWidth(std::min(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 24, 640));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, dialog);
