@@ -22,14 +22,14 @@ namespace {
 // its own list, this one goes and the finder asks that one.
 struct GameProgram {
     const char* name;
-    bool anyCase;         // DOS and Windows names; native programs keep their case
-    bool mustBeRunnable;  // a native program needs its execute permission
+    bool anyCase; // DOS and Windows names; native programs keep their case
+    bool mustBeRunnable; // a native program needs its execute permission
 };
 #ifdef _WIN32
 constexpr GameProgram kGamePrograms[] = {{"voidsw.exe", true, false}, {"sw.exe", true, false}};
 #else
-constexpr GameProgram kGamePrograms[] = {
-    {"voidsw", false, true}, {"sw", false, true}, {"sw.exe", true, false}, {"voidsw.exe", true, false}};
+constexpr GameProgram kGamePrograms[]
+    = {{"voidsw", false, true}, {"sw", false, true}, {"sw.exe", true, false}, {"voidsw.exe", true, false}};
 #endif
 
 constexpr const char* kGameData = "SW.GRP";
@@ -98,8 +98,9 @@ void addSteam(std::vector<SearchRoot>& roots, const fs::path& install)
     std::error_code ec;
     if (!fs::is_directory(install, ec))
         return;
-    std::vector<fs::path> libraries{install};
-    for (const fs::path& vdf : {install / "steamapps" / "libraryfolders.vdf", install / "config" / "libraryfolders.vdf"})
+    std::vector<fs::path> libraries {install};
+    for (const fs::path& vdf :
+         {install / "steamapps" / "libraryfolders.vdf", install / "config" / "libraryfolders.vdf"})
         for (const std::string& library : steamLibraryPaths(readSmallFile(vdf)))
             libraries.push_back(pathFromUtf8(library));
     for (const fs::path& library : libraries)
@@ -169,8 +170,8 @@ std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment&
     roots.push_back({data / "wineprefixes", 7});
 
     // The ports' own data folders.
-    for (const fs::path& port : {home / ".jfsw", home / ".voidsw", config / "voidsw", config / "jfsw",
-                                 data / "voidsw", data / "jfsw"})
+    for (const fs::path& port :
+         {home / ".jfsw", home / ".voidsw", config / "voidsw", config / "jfsw", data / "voidsw", data / "jfsw"})
         roots.push_back({port, 2});
 #endif
     return roots;
@@ -224,7 +225,7 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
 
     std::set<fs::path> listed; // canonical folders, so that loops and overlaps are read once
     for (const auto& [root, maxDepth] : real) {
-        std::deque<std::pair<fs::path, int>> queue{{root, 0}};
+        std::deque<std::pair<fs::path, int>> queue {{root, 0}};
         while (!queue.empty()) {
             if (mustStop())
                 return result;

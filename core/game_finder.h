@@ -22,13 +22,13 @@ struct SearchRoot {
 };
 
 struct FinderLimits {
-    std::chrono::milliseconds time{4000};
+    std::chrono::milliseconds time {4000};
     std::size_t folders = 200000; // folders listed at most, over all roots
 };
 
 struct FinderResult {
     std::vector<std::filesystem::path> folders; // the candidates, each once, in the roots' order
-    bool complete = true;                       // false when a limit or cancel stopped the search
+    bool complete = true; // false when a limit or cancel stopped the search
     std::size_t foldersListed = 0;
 };
 

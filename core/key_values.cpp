@@ -14,7 +14,7 @@ enum class Token { End, Text, Open, Close };
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : text_(text) {}
+    explicit Lexer(std::string_view text) : text_(text) { }
 
     // The next token; a Text token's text is in text().
     Token next()
@@ -105,7 +105,7 @@ std::vector<KeyValue> parseKeyValues(std::string_view text)
 {
     std::vector<KeyValue> top;
     // The blocks being read, outermost first; each points into its parent.
-    std::vector<std::vector<KeyValue>*> open{&top};
+    std::vector<std::vector<KeyValue>*> open {&top};
     Lexer lexer(text);
     std::string key;
     bool haveKey = false;

@@ -13,7 +13,7 @@ namespace kestrune {
 
 struct KeyValue {
     std::string key;
-    std::string value;              // when it is no block
+    std::string value; // when it is no block
     std::vector<KeyValue> children; // when it is a block
     bool isBlock = false;
 

@@ -12,7 +12,7 @@ constexpr const char* kRoleProperty = "kestruneAccessibleRole";
 
 class RoleAccessible : public QAccessibleWidget {
 public:
-    RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) { }
 
     QStringList actionNames() const override
     {

@@ -162,9 +162,11 @@ TEST(GameFinder, FindsTheGameInEachKindOfPlace)
                                           h.home() / ".steam/steam");
          },
          {".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Shadow Warrior Classic"}},
-        {"a GOG-style folder", [](const FakeHome& h) { h.game("GOG Games/Shadow Warrior Classic Complete", "Sw.Exe", "sw.grp"); },
+        {"a GOG-style folder",
+         [](const FakeHome& h) { h.game("GOG Games/Shadow Warrior Classic Complete", "Sw.Exe", "sw.grp"); },
          {"GOG Games/Shadow Warrior Classic Complete"}},
-        {"Heroic's folder under ~/Games", [](const FakeHome& h) { h.game("Games/Heroic/Shadow Warrior"); },
+        {"Heroic's folder under ~/Games",
+         [](const FakeHome& h) { h.game("Games/Heroic/Shadow Warrior"); },
          {"Games/Heroic/Shadow Warrior"}},
         {"a Wine prefix, its Windows folder left out",
          [](const FakeHome& h) {
@@ -177,7 +179,8 @@ TEST(GameFinder, FindsTheGameInEachKindOfPlace)
         {"a Lutris prefix under ~/games",
          [](const FakeHome& h) { h.game("games/shadow-warrior/drive_c/Program Files/Shadow Warrior"); },
          {"games/shadow-warrior/drive_c/Program Files/Shadow Warrior"}},
-        {"a native port in its data folder", [](const FakeHome& h) { h.game(".config/voidsw", "voidsw"); },
+        {"a native port in its data folder",
+         [](const FakeHome& h) { h.game(".config/voidsw", "voidsw"); },
          {".config/voidsw"}},
         {"a native port that may not be run",
          [](const FakeHome& h) {
@@ -187,10 +190,12 @@ TEST(GameFinder, FindsTheGameInEachKindOfPlace)
          {}},
         {"SW.GRP without a program", [](const FakeHome& h) { h.file("Games/sw/SW.GRP"); }, {}},
         {"a program without SW.GRP", [](const FakeHome& h) { h.file("Games/sw/sw.exe"); }, {}},
-        {"SW.GRP as a folder", [](const FakeHome& h) {
+        {"SW.GRP as a folder",
+         [](const FakeHome& h) {
              h.file("Games/sw/sw.exe");
              fs::create_directories(h.home() / "Games/sw/SW.GRP");
-         }, {}},
+         },
+         {}},
         {"a symlink loop, and links out of the searched folders",
          [](const FakeHome& h) {
              h.game("Games/Shadow Warrior");
@@ -209,13 +214,14 @@ TEST(GameFinder, FindsTheGameInEachKindOfPlace)
              fs::create_directory_symlink(h.home() / "GOG Games/Shadow Warrior", h.home() / "Games/sw");
          },
          {"GOG Games/Shadow Warrior"}},
-        {"deeper than the search looks",
-         [](const FakeHome& h) { h.game("GOG Games/a/b/c/Shadow Warrior"); }, {}},
-        {"several", [](const FakeHome& h) {
+        {"deeper than the search looks", [](const FakeHome& h) { h.game("GOG Games/a/b/c/Shadow Warrior"); }, {}},
+        {"several",
+         [](const FakeHome& h) {
              h.game("GOG Games/Shadow Warrior");
              h.game("Games/sw", "sw");
              h.game(".wine/drive_c/SW");
-         }, {"GOG Games/Shadow Warrior", "Games/sw", ".wine/drive_c/SW"}},
+         },
+         {"GOG Games/Shadow Warrior", "Games/sw", ".wine/drive_c/SW"}},
         {"nothing at all", [](const FakeHome&) {}, {}},
     };
     for (const Case& c : cases) {
@@ -233,7 +239,7 @@ TEST(GameFinder, AnUnreadableFolderIsPassedOver)
     h.game("Games/locked/Shadow Warrior");
     h.game("Games/open/Shadow Warrior");
     fs::permissions(h.home() / "Games/locked", fs::perms::none);
-    EXPECT_EQ(findAsOrdinaryUser(h.home()), std::vector<std::string>{"Games/open/Shadow Warrior"});
+    EXPECT_EQ(findAsOrdinaryUser(h.home()), std::vector<std::string> {"Games/open/Shadow Warrior"});
 }
 
 TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
@@ -245,16 +251,16 @@ TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
 
     const FinderResult full = findIn(h.home());
     EXPECT_TRUE(full.complete);
-    EXPECT_EQ(relative(full.folders, h.home()), std::vector<std::string>{"Games/zz/Shadow Warrior"});
+    EXPECT_EQ(relative(full.folders, h.home()), std::vector<std::string> {"Games/zz/Shadow Warrior"});
     EXPECT_GT(full.foldersListed, 10000u);
 
     // Each bound stops the search early and says so.
-    for (const FinderLimits limits : {FinderLimits{0ms, 200000}, FinderLimits{4000ms, 500}}) {
+    for (const FinderLimits limits : {FinderLimits {0ms, 200000}, FinderLimits {4000ms, 500}}) {
         const FinderResult cut = findIn(h.home(), limits);
         EXPECT_FALSE(cut.complete);
         EXPECT_LE(cut.foldersListed, limits.folders);
     }
-    std::atomic<bool> cancel{true};
+    std::atomic<bool> cancel {true};
     const FinderResult cancelled = findGameFolders(gameSearchRoots(h.home(), noVariables()), {}, &cancel);
     EXPECT_FALSE(cancelled.complete);
     EXPECT_EQ(cancelled.foldersListed, 0u);
@@ -265,14 +271,14 @@ TEST(GameFinder, FollowsTheXdgFoldersAndIgnoresRelativeOnes)
     FakeHome h;
     h.game("data/Steam/steamapps/common/SW");
     h.game("conf/voidsw", "voidsw.exe");
-    const std::map<std::string, std::string> vars = {{"XDG_DATA_HOME", (h.home() / "data").string()},
-                                                     {"XDG_CONFIG_HOME", "conf"}};
+    const std::map<std::string, std::string> vars
+        = {{"XDG_DATA_HOME", (h.home() / "data").string()}, {"XDG_CONFIG_HOME", "conf"}};
     const Environment env = [&](const char* name) {
         const auto it = vars.find(name);
         return it == vars.end() ? std::string() : it->second;
     };
     EXPECT_EQ(relative(findGameFolders(gameSearchRoots(h.home(), env)).folders, h.home()),
-              std::vector<std::string>{"data/Steam/steamapps/common/SW"});
+              std::vector<std::string> {"data/Steam/steamapps/common/SW"});
     EXPECT_TRUE(gameSearchRoots({}, env).empty()) << "no home, nothing to search";
 }
 
@@ -283,7 +289,7 @@ TEST(GameFinder, NeverReadsAPipeAsLibraryFolders)
     ASSERT_EQ(mkfifo((h.home() / ".local/share/Steam/steamapps/libraryfolders.vdf").c_str(), 0600), 0);
     h.game(".local/share/Steam/steamapps/common/SW");
     EXPECT_EQ(relative(findIn(h.home()).folders, h.home()),
-              std::vector<std::string>{".local/share/Steam/steamapps/common/SW"});
+              std::vector<std::string> {".local/share/Steam/steamapps/common/SW"});
 }
 #else
 TEST(GameFinder, LooksInTheSteamAndGogFoldersOfWindows)
@@ -298,8 +304,8 @@ TEST(GameFinder, LooksInTheSteamAndGogFoldersOfWindows)
         return std::string(name) == "ProgramFiles(x86)" ? programs.string() : std::string();
     };
     EXPECT_EQ(relative(findGameFolders(gameSearchRoots(h.home(), env)).folders, h.home()),
-              (std::vector<std::string>{"D/SteamLibrary/steamapps/common/Shadow Warrior Classic",
-                                        "Program Files (x86)/GOG Galaxy/Games/Shadow Warrior"}));
+              (std::vector<std::string> {"D/SteamLibrary/steamapps/common/Shadow Warrior Classic",
+                                         "Program Files (x86)/GOG Galaxy/Games/Shadow Warrior"}));
 }
 #endif
 

@@ -80,9 +80,11 @@ TEST(KeyValues, LibraryPathsOfEachForm)
         {"escaped quotes and a condition", R"("libraryfolders" { "1" { "path" "/a \"b\"" [$LINUX] } })", {"/a \"b\""}},
         {"the same library twice", R"("libraryfolders" { "0" { "path" "/x" } "1" { "path" "/x" } })", {"/x"}},
         {"a key in another case, CR LF lines",
-         "\"LIBRARYFOLDERS\"\r\n{\r\n\t\"0\"\r\n\t{\r\n\t\t\"path\"\t\t\"/games\"\r\n\t}\r\n}\r\n", {"/games"}},
+         "\"LIBRARYFOLDERS\"\r\n{\r\n\t\"0\"\r\n\t{\r\n\t\t\"path\"\t\t\"/games\"\r\n\t}\r\n}\r\n",
+         {"/games"}},
         {"not numbered, no path, an empty path",
-         R"("libraryfolders" { "x" { "path" "/no" } "1" { "label" "l" } "2" { "path" "" } "3" "/yes" })", {"/yes"}},
+         R"("libraryfolders" { "x" { "path" "/no" } "1" { "label" "l" } "2" { "path" "" } "3" "/yes" })",
+         {"/yes"}},
         {"another file", R"("AppState" { "1" { "path" "/no" } })", {}},
         {"empty", "", {}},
     };
@@ -99,9 +101,11 @@ TEST(KeyValues, DamagedFilesGiveWhatCouldBeRead)
     };
     const std::string current = kCurrent;
     const Case cases[] = {
-        {"cut off in the second entry", current.substr(0, current.find("\"label\"\t\t\"games\"")),
+        {"cut off in the second entry",
+         current.substr(0, current.find("\"label\"\t\t\"games\"")),
          {"/home/you/.local/share/Steam", "/mnt/games/Steam Library"}},
-        {"cut off inside a quoted text", current.substr(0, current.find("Library\"")),
+        {"cut off inside a quoted text",
+         current.substr(0, current.find("Library\"")),
          {"/home/you/.local/share/Steam", "/mnt/games/Steam "}},
         {"a stray closing brace first", "}\n" + current, {"/home/you/.local/share/Steam", "/mnt/games/Steam Library"}},
         {"a key without a value", R"("libraryfolders" { "1" { "path" } "2" { "path" "/b" } })", {"/b"}},

@@ -49,7 +49,7 @@ void expectNamedControls(QAccessibleInterface* iface, const std::string& where)
     }
 }
 
-class AccessibilityTest : public MainWindowTest {};
+class AccessibilityTest : public MainWindowTest { };
 
 } // namespace
 

@@ -169,7 +169,7 @@ TEST_F(FirstStartTest, SeveralFoundAShortListTheFirstSelectedReturnChooses)
 TEST_F(FirstStartTest, NothingFoundShowsNothing)
 {
     fs::create_directories(home_ / "Games/empty");
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     start([&, search = searchHome()](const std::atomic<bool>& cancel) {
         auto result = search(cancel);
         done = true;
@@ -193,10 +193,10 @@ TEST_F(FirstStartTest, AStoredFolderOrAnUnreadableConfigStartsNoSearch)
         const fs::path here = fs::current_path();
         if (!stored)
             fs::current_path(root_ / "unreadable");
-        std::atomic<bool> called{false};
+        std::atomic<bool> called {false};
         start([&](const std::atomic<bool>&) {
             called = true;
-            return kestrune::FinderResult{};
+            return kestrune::FinderResult {};
         });
         QTest::qWait(100);
         EXPECT_FALSE(called) << stored;
@@ -212,7 +212,7 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     const QString folder = install("Games/Shadow Warrior");
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> searching{false};
+    std::atomic<bool> searching {false};
     const GameSearch::Search realSearch = searchHome();
     Form1& f = start([&, released](const std::atomic<bool>& cancel) {
         searching = true;
@@ -242,14 +242,14 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     form_.reset();
 
     // Closing the window while a search runs stops it and waits for it.
-    std::atomic<bool> stopped{false};
+    std::atomic<bool> stopped {false};
     searching = false;
     start([&](const std::atomic<bool>& cancel) {
         searching = true;
         while (!cancel)
             std::this_thread::sleep_for(5ms);
         stopped = true;
-        return kestrune::FinderResult{};
+        return kestrune::FinderResult {};
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return searching.load(); }, 10000));
     form_.reset();

@@ -22,7 +22,10 @@ protected:
         return f;
     }
     TabControl* tabs() { return child<TabControl>("SSTab1"); }
-    static QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"; }
+    static QString focusName()
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none";
+    }
 };
 
 } // namespace
@@ -33,7 +36,7 @@ TEST_F(KeyboardTest, CtrlTabTurnsThePagesWhereverTheFocusIs)
     child<QCheckBox>("usemap")->click(); // so that the map list can take the focus
     struct Step {
         const char* focus; // the control that has the focus when the keys are pressed
-        int page;          // the page shown then
+        int page; // the page shown then
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int after;
@@ -77,7 +80,7 @@ TEST_F(KeyboardTest, ArrowKeysOnTheTabRow)
         int after;
     };
     const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 0},
-                          {Qt::Key_Left, 3}, {Qt::Key_Up, 2},    {Qt::Key_Left, 1},  {Qt::Key_Up, 0}};
+                          {Qt::Key_Left, 3},  {Qt::Key_Up, 2},   {Qt::Key_Left, 1},  {Qt::Key_Up, 0}};
     for (const Step& s : steps) {
         QTest::keyClick(tabs(), s.key);
         EXPECT_EQ(tabs()->currentIndex(), s.after);
@@ -97,14 +100,19 @@ TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
     };
     const Case cases[] = {
         {"Run", 0, {}, {"Picture2", "Command6", "Dummy"}},
-        {"Options", 1, {},
+        {"Options",
+         1,
+         {},
          {"Command6", "Dummy", "Command4", "monst", "nodemo", "nometers", "nopred", "usemap", "Level", "Skills",
           "UseSkillLevel"}},
-        {"Options, the map list in use", 1, [this] { child<QCheckBox>("usemap")->click(); },
+        {"Options, the map list in use",
+         1,
+         [this] { child<QCheckBox>("usemap")->click(); },
          {"Command6", "Dummy", "Command4", "monst", "nodemo", "nometers", "nopred", "Mapper", "usemap", "Level",
           "Skills", "UseSkillLevel"}},
         {"Setup, viewing", 2, {}, {"Command6", "Dummy", "Command8"}},
-        {"Setup, changing", 2,
+        {"Setup, changing",
+         2,
          [this] {
              child<QPushButton>("Command8")->click();
              child<QPushButton>("Command5")->setEnabled(true); // as after a double-click on sw.exe
@@ -116,15 +124,15 @@ TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
         tabs()->setCurrentIndex(c.page);
         if (c.prepare)
             c.prepare();
-        const QStringList expected = QStringList{"Picture1"} + strip + c.order + QStringList{"Picture1"};
+        const QStringList expected = QStringList {"Picture1"} + strip + c.order + QStringList {"Picture1"};
         child<QWidget>("Picture1")->setFocus(Qt::TabFocusReason);
-        QStringList forward{focusName()};
+        QStringList forward {focusName()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             forward << focusName();
         }
         EXPECT_EQ(forward, expected) << c.what;
-        QStringList backward{focusName()};
+        QStringList backward {focusName()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             backward << focusName();

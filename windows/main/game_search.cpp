@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-GameSearch::GameSearch(QObject* parent) : QObject(parent) {}
+GameSearch::GameSearch(QObject* parent) : QObject(parent) { }
 
 GameSearch::~GameSearch()
 {
@@ -39,9 +39,12 @@ void GameSearch::start(Search search)
             folders << text;
         }
         // Queued to the window's thread; dropped if this object is gone by then.
-        QMetaObject::invokeMethod(this, [this, folders] {
-            running_ = false;
-            emit finished(folders);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, folders] {
+                running_ = false;
+                emit finished(folders);
+            },
+            Qt::QueuedConnection);
     });
 }

@@ -34,6 +34,6 @@ signals:
 
 private:
     std::thread worker_;
-    std::atomic<bool> cancel_{false};
+    std::atomic<bool> cancel_ {false};
     bool running_ = false;
 };

@@ -14,7 +14,7 @@ QAccessibleInterface* tabListOf(TabControl* tabs) { return QAccessible::queryAcc
 // One tab of the row: no widget of its own, drawn by the tab control.
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    TabAccessible(TabControl* tabs, int index) : tabs_(tabs), index_(index) {}
+    TabAccessible(TabControl* tabs, int index) : tabs_(tabs), index_(index) { }
 
     bool isValid() const override { return tabs_ && index_ < tabs_->count(); }
     QObject* object() const override { return nullptr; }
@@ -39,7 +39,7 @@ public:
     {
         return isValid() && t == QAccessible::Name ? tabs_->caption(index_) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -79,7 +79,7 @@ private:
 
 class TabListAccessible : public QAccessibleWidget {
 public:
-    explicit TabListAccessible(TabControl* tabs) : QAccessibleWidget(tabs, QAccessible::PageTabList) {}
+    explicit TabListAccessible(TabControl* tabs) : QAccessibleWidget(tabs, QAccessible::PageTabList) { }
     ~TabListAccessible() override
     {
         for (const auto& [index, id] : tabs_)
