@@ -86,12 +86,14 @@ std::string readSmallFile(const fs::path& file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+#ifndef _WIN32
 fs::path envFolder(const Environment& env, const char* name, const fs::path& fallback)
 {
     const std::string value = env(name);
     const fs::path p = pathFromUtf8(value);
     return !value.empty() && p.is_absolute() ? p : fallback; // relative XDG folders are ignored
 }
+#endif
 
 void addSteam(std::vector<SearchRoot>& roots, const fs::path& install)
 {

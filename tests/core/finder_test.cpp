@@ -296,8 +296,12 @@ TEST(GameFinder, LooksInTheSteamAndGogFoldersOfWindows)
 {
     FakeHome h;
     const fs::path programs = h.home() / "Program Files (x86)";
+    // Steam writes each backslash of a Windows path twice.
+    std::string library = (h.home() / "D" / "SteamLibrary").string();
+    for (std::size_t at = 0; (at = library.find('\\', at)) != std::string::npos; at += 2)
+        library.insert(at, 1, '\\');
     h.text("Program Files (x86)/Steam/steamapps/libraryfolders.vdf",
-           "\"libraryfolders\" { \"1\" { \"path\" \"" + (h.home() / "D/SteamLibrary").string() + "\" } }");
+           "\"libraryfolders\" { \"1\" { \"path\" \"" + library + "\" } }");
     h.game("D/SteamLibrary/steamapps/common/Shadow Warrior Classic", "SW.EXE");
     h.game("Program Files (x86)/GOG Galaxy/Games/Shadow Warrior", "voidsw.exe", "sw.grp");
     const Environment env = [&](const char* name) {
