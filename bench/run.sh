@@ -27,6 +27,11 @@ if ! "$logs/kestrune_bench_ui" >>"$rows" 2>"$logs/ui.log"; then
     cat "$logs/ui.log" >&2
     exit 1
 fi
+echo "The first start's game search..." >&2
+if ! "$logs/kestrune_bench_finder" "$runs" >>"$rows" 2>"$logs/finder.log"; then
+    cat "$logs/finder.log" >&2
+    exit 1
+fi
 
 echo
 echo "Kestrune benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
@@ -53,4 +58,4 @@ awk -F '\t' '
             print line "|"
         }
     }' "$rows"
-echo "Details: $logs/startup.log, $logs/ui.log"
+echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log"
