@@ -64,8 +64,8 @@ double msSince(Clock::time_point start)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    char name[] = "/tmp/kestrune-bench-finder-XXXXXX";
-    if (!mkdtemp(name)) {
+    std::string name = (fs::temp_directory_path() / "kestrune-bench-finder-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
         std::perror("mkdtemp");
         return 1;
     }
