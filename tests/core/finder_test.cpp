@@ -13,8 +13,9 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/normal_user.h"
+
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -95,38 +96,19 @@ FinderResult findIn(const fs::path& home, const FinderLimits& limits = {})
 }
 
 #ifndef _WIN32
-// Root reads every folder whatever its permissions say; a search that should
-// meet an unreadable folder runs in a child process as an ordinary user.
-std::vector<std::string> findAsOrdinaryUser(const fs::path& home)
+// An unreadable folder is one only for a normal user: the search runs as one.
+std::vector<std::string> findAsNormalUser(const fs::path& home)
 {
-    if (geteuid() != 0)
-        return relative(findIn(home).folders, home);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {"pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
+    const kestrune::testing::NormalUserRun run = kestrune::testing::runAsNormalUser([&] {
         std::string out;
         for (const std::string& name : relative(findIn(home).folders, home))
             out += name + "\n";
-        const bool written = write(pipeEnds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {"the child failed"};
+        return out;
+    });
+    if (!run.error.empty())
+        return {run.error};
     std::vector<std::string> names;
-    std::istringstream lines(bytes);
+    std::istringstream lines(run.result);
     for (std::string line; std::getline(lines, line);)
         names.push_back(line);
     return names;
@@ -239,7 +221,7 @@ TEST(GameFinder, AnUnreadableFolderIsPassedOver)
     h.game("Games/locked/Shadow Warrior");
     h.game("Games/open/Shadow Warrior");
     fs::permissions(h.home() / "Games/locked", fs::perms::none);
-    EXPECT_EQ(findAsOrdinaryUser(h.home()), std::vector<std::string> {"Games/open/Shadow Warrior"});
+    EXPECT_EQ(findAsNormalUser(h.home()), std::vector<std::string> {"Games/open/Shadow Warrior"});
 }
 
 TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
