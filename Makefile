@@ -1,9 +1,9 @@
-# Kestrune: make run | make test | make bench | make fuzz | make package
+# Kestrune: make run | make test | make bench | make fuzz | make package | make windows
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test bench fuzz package clean
+.PHONY: all setup configure build run test bench fuzz package windows clean
 
 all: build
 
@@ -39,6 +39,12 @@ bench: setup
 # The Debian package, into $(BUILD)/ (CPack; see packaging/).
 package: build
 	@cmake --build $(BUILD) --target package
+
+# The program for 64-bit Windows, cross-built into $(BUILD)/win64/ and packed as
+# $(BUILD)/kestrune-<version>-win64.zip; the first run builds a static Qt for
+# Windows into ~/.cache/kestrune (tools/windows/).
+windows: configure
+	@JOBS=$(JOBS) tools/windows/make-windows.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -7,10 +7,14 @@
 //   kestrune_artgen icon IN.svg SIZE OUT.png vga|smooth
 //       the icon at SIZE × SIZE: "vga" in the 16 classic colours with a crisp
 //       outline (from the drawing's "body"), "smooth" in full colour
+//   kestrune_artgen ico OUT.ico IN.png...
+//       a Windows icon file holding the PNG pictures as they are, one entry
+//       each (the form Windows Vista and later read)
 //
 // Everything is deterministic: the same sources give the same bytes.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -395,6 +399,46 @@ bool save(const QImage& image, const QString& path)
     return !image.isNull() && file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
+// An ICO file whose entries are PNG files: a 6-byte header, a 16-byte entry
+// for each picture, then the pictures' bytes.
+bool saveIco(const QStringList& pngs, const QString& path, QString* problem)
+{
+    QByteArray header, data;
+    auto u16 = [](QByteArray& out, int v) { out.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    auto u32 = [&](QByteArray& out, qint64 v) { u16(out, int(v & 0xffff)); u16(out, int((v >> 16) & 0xffff)); };
+    u16(header, 0);
+    u16(header, 1); // an icon, not a cursor
+    u16(header, int(pngs.size()));
+    qint64 offset = 6 + 16 * pngs.size();
+    for (const QString& png : pngs) {
+        QFile in(png);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *problem = QStringLiteral("cannot read %1").arg(png);
+            return false;
+        }
+        const QByteArray bytes = in.readAll();
+        const QImage image = QImage::fromData(bytes, "PNG");
+        if (image.isNull() || image.width() > 256 || image.height() > 256) {
+            *problem = QStringLiteral("%1 is not a PNG picture of at most 256 pixels").arg(png);
+            return false;
+        }
+        header.append(char(image.width() & 0xff)).append(char(image.height() & 0xff)); // 0 means 256
+        header.append(char(0)).append(char(0)); // no palette, reserved
+        u16(header, 1);  // colour planes
+        u16(header, 32); // bits per pixel
+        u32(header, bytes.size());
+        u32(header, offset);
+        offset += bytes.size();
+        data += bytes;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(header + data) != header.size() + data.size() || !out.commit()) {
+        *problem = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -431,5 +475,11 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("cannot write %1").arg(args[3]));
         return 0;
     }
-    return fail(QStringLiteral("usage: stone OUT | picture SVG W H OUT | icon SVG SIZE OUT vga|smooth"));
+    if (what == QLatin1String("ico") && args.size() >= 3) {
+        QString problem;
+        if (!saveIco(args.mid(2), args[1], &problem))
+            return fail(problem);
+        return 0;
+    }
+    return fail(QStringLiteral("usage: stone OUT | picture SVG W H OUT | icon SVG SIZE OUT vga|smooth | ico OUT PNG..."));
 }

@@ -1,7 +1,9 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64):
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64).
+#   make windows     the whole program against a static Qt for Windows
+#                    (tools/windows/qt.sh builds it once; tools/windows/cross.sh
+#                    passes it as KESTRUNE_QT_MINGW)
 #   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTRUNE_WITH_QT=OFF
-# Debian has no Qt for MinGW, so only the core, the Windows platform layer and
-# their tests are built this way.
+#                    only the core, the Windows platform layer and their tests
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -13,6 +15,14 @@ find_program(CMAKE_CXX_COMPILER NAMES ${KESTRUNE_MINGW_TRIPLE}-g++-posix ${KESTR
 find_program(CMAKE_RC_COMPILER NAMES ${KESTRUNE_MINGW_TRIPLE}-windres windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KESTRUNE_MINGW_TRIPLE})
+# The static Qt for Windows, with Debian's Qt as its host tools (moc, rcc, uic).
+if(KESTRUNE_QT_MINGW)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${KESTRUNE_QT_MINGW})
+    list(APPEND CMAKE_PREFIX_PATH ${KESTRUNE_QT_MINGW})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRUNE_QT_MINGW)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

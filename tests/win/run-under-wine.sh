@@ -1,7 +1,11 @@
 #!/bin/bash
 # Kestrune's Windows targets, from the host build's CTest:
-#   run-under-wine.sh build SOURCE_DIR CROSS_DIR TOOLCHAIN_FILE
-#       configures and builds the MinGW-w64 cross tree (no Qt) in CROSS_DIR
+#   run-under-wine.sh build SOURCE_DIR CROSS_DIR HOST_BUILD
+#       configures and builds the MinGW-w64 cross tree in CROSS_DIR
+#       (tools/windows/cross.sh: the whole program once make windows has
+#       built the static Qt for Windows, else the core and the Windows layer)
+#   run-under-wine.sh program SOURCE_DIR CROSS_DIR PROGRAM.exe...
+#       as test, when the cross tree holds the whole program
 #   run-under-wine.sh test CROSS_DIR PROGRAM.exe...
 #       runs each test program under wine, in a wine prefix made for this run
 #       in CROSS_DIR/wineprefix, on a private Xvfb; at the end the wineserver
@@ -19,13 +23,18 @@ skip() {
 mode=${1:-}
 case "$mode" in
 build)
-    src=$2 cross=$3 toolchain=$4
+    src=$2 cross=$3 host=$4
     command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 \
         || skip "the Windows tests need the MinGW-w64 compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64; tools/setup.sh installs it)"
-    cmake -S "$src" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKESTRUNE_WITH_QT=OFF \
-        -DCMAKE_BUILD_TYPE=Release >"$cross.configure.log" 2>&1 \
-        || { cat "$cross.configure.log"; echo "configuring the Windows cross build failed"; exit 1; }
-    cmake --build "$cross" -j"$(nproc)" || { echo "the Windows cross build failed"; exit 1; }
+    bash "$src/tools/windows/cross.sh" "$cross" "$host"
+    ;;
+program)
+    src=$2 cross=$3
+    qt=$(bash "$src/tools/windows/qt.sh" prefix)
+    [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] \
+        || skip "the whole Windows program is built and tested once its static Qt is there: run make windows (it builds it into $qt)"
+    shift 3
+    exec bash "$0" test "$cross" "$@"
     ;;
 test)
     cross=$2
@@ -119,7 +128,7 @@ $(cat "$run/skipped")"
     exit $status
     ;;
 *)
-    echo "usage: $0 build SOURCE_DIR CROSS_DIR TOOLCHAIN_FILE | test CROSS_DIR PROGRAM.exe..." >&2
+    echo "usage: $0 build SOURCE_DIR CROSS_DIR HOST_BUILD | test CROSS_DIR PROGRAM.exe... | program SOURCE_DIR CROSS_DIR PROGRAM.exe..." >&2
     exit 2
     ;;
 esac

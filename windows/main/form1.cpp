@@ -1,5 +1,6 @@
 #include "windows/main/form1.h"
 
+#include "assets/assets.h"
 #include "core/game_folder_store.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
@@ -65,7 +66,7 @@ Form1::Form1() : FramedWindow(mainStyle())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrune"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.svg")));
+    setWindowIcon(kestrune::assets::programIcon());
     QWidget* area = client();
 
     picture1_ = Decor::named(new PictureBox(area), "Picture1");
@@ -82,7 +83,7 @@ Form1::Form1() : FramedWindow(mainStyle())
 
     image1_ = Decor::named(new QLabel(titleBars_), "Image1");
     image1_->setScaledContents(true);
-    image1_->setPixmap(QIcon(QStringLiteral(":/assets/icon.svg")).pixmap(QSize(px(255), px(255))));
+    image1_->setPixmap(kestrune::assets::programIcon().pixmap(QSize(px(255), px(255))));
     Decor::place(image1_, 30, 0, 255, 255);
 
     label1_ = Decor::named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");

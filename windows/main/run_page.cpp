@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 using Decor::px;
 
@@ -48,6 +52,8 @@ RunPage::RunPage(QWidget* parent)
     else
         picture2_->resize(warrior.size());
 
+    fitSentence();
+
     timer69_->setObjectName(QStringLiteral("Timer69"));
     timer69_->setInterval(1000);
     connect(timer69_, &QTimer::timeout, this, [this] {
@@ -56,6 +62,63 @@ RunPage::RunPage(QWidget* parent)
             timer69_->stop();
         }
     });
+}
+
+namespace {
+
+// The lines of text as a label of the given width wraps them.
+void wrap(QTextLayout& layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+// The sentence wraps before "click", and the blanks after it leave the gap
+// that "here" sits in. A font narrower than the classic one (wine's stand-in
+// for it, say) would keep "click" on the first line and the gap at its end,
+// where blanks take no room: then the sentence wraps a little short of the
+// label's edge. "here" keeps its place while that is within the gap.
+void RunPage::fitSentence()
+{
+    const QString text = label2_->text();
+    const int clickAt = text.indexOf(QStringLiteral("click"));
+    const int gapStart = clickAt + 5;
+    const int gapEnd = text.indexOf(QLatin1Char('!'));
+    if (clickAt < 0 || gapEnd < gapStart)
+        return;
+
+    QTextLayout layout(text, label2_->font());
+    wrap(layout, label2_->contentsRect().width());
+    if (layout.lineForTextPosition(clickAt).lineNumber() == 0) {
+        const int shorter = int(std::floor(layout.lineAt(0).cursorToX(gapStart))) - 1;
+        label2_->setContentsMargins(0, 0, label2_->contentsRect().width() - shorter, 0);
+        layout.clearLayout();
+        wrap(layout, shorter);
+    }
+    const QTextLine line = layout.lineForTextPosition(gapStart);
+    if (!line.isValid() || layout.lineForTextPosition(gapEnd).lineNumber() != line.lineNumber())
+        return;
+    const QRect contents = label2_->contentsRect().translated(label2_->pos());
+    const int left = contents.x() + int(std::ceil(line.cursorToX(gapStart)));
+    const int right = contents.x() + int(std::floor(line.cursorToX(gapEnd)));
+    const int width = label3_->fontMetrics().horizontalAdvance(label3_->text());
+    const int top = contents.y() + int(line.y());
+    const int middle = label3_->y() + label3_->height() / 2;
+    if (label3_->x() >= left && label3_->x() + width <= right && middle > top && middle < top + line.height())
+        return;
+    label3_->move(left + std::max(0, (right - left - width) / 2),
+                  top + int(line.ascent()) - label3_->fontMetrics().ascent());
 }
 
 void RunPage::setHereBold(bool bold)

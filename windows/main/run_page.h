@@ -30,6 +30,7 @@ protected:
 
 private:
     void setHereBold(bool bold);
+    void fitSentence();
 
     QLabel* label2_;
     QLabel* label3_;

@@ -1,0 +1,235 @@
+// The whole Windows program, under wine: the real windows, the real Win32
+// process start, the Win32 stand-in as the game.
+
+#include "app/program.h"
+#include "platform/activation_watch.h"
+#include "win_support.h"
+#include "windows/main/form1.h"
+#include "windows/main/tab_control.h"
+#include "windows/secondary/form5.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace kestrune;
+using namespace kestrune::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of this test program: the cross tree's tests/win/.
+fs::path here() { return standinProgram().parent_path(); }
+
+bool qtWaitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class WindowsProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Blanks and letters outside ASCII and outside the ANSI code page.
+        game_ = dir_.path() / pathFromUtf8("Shadow Warrior \xC3\xBC \xE5\xBD\xB1");
+        fs::create_directories(game_);
+        fs::copy_file(standinProgram(), game_ / L"sw.exe");
+        std::ofstream(game_ / L"sw.cfg", std::ios::binary) << "[Setup]\r\n";
+        std::ofstream(game_ / L"arena.map", std::ios::binary) << "map";
+        run_ = dir_.path() / L"run";
+        fs::create_directories(run_);
+        std::ofstream(run_ / L"Kestrune.cfg", std::ios::binary) << "\"" << pathToUtf8(game_) << "\\\"\r\n";
+        record_ = dir_.path() / L"record.txt";
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_RECORD", record_.c_str());
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", L"6");
+        previous_ = fs::current_path();
+        fs::current_path(run_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_RECORD", nullptr);
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", nullptr);
+    }
+
+    // The splash, once it has drawn everything, then "Ok": the main window.
+    Form1* throughTheSplash(kestrune::Program& program)
+    {
+        program.start();
+        Form5* splash = program.splash();
+        EXPECT_TRUE(qtWaitFor([&] { return !splash->timer1()->isActive() && splash->command1()->isVisible(); }))
+            << "the splash offers \"Ok\"";
+        QTest::mouseClick(splash->command1(), Qt::LeftButton);
+        Form1* main = program.mainWindow();
+        EXPECT_NE(main, nullptr) << "\"Ok\" opens the main window";
+        if (main)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        return main;
+    }
+
+    TempDir dir_{"kestrune program"};
+    fs::path game_, run_, record_, previous_;
+};
+
+} // namespace
+
+TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsTheProgram)
+{
+    kestrune::Program program;
+    Form1* main = throughTheSplash(program);
+    ASSERT_NE(main, nullptr);
+    child<TabControl>(main, "SSTab1")->setCurrentIndex(0);
+    QSignalSpy watched(main->activationWatch(), &kestrune::platform::ActivationWatch::finished);
+
+    QTest::mouseClick(child<QLabel>(main, "Label3"), Qt::LeftButton, {}, QPoint(3, 3));
+
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << "the game did not start";
+    EXPECT_EQ(rec.workingFolder, pathToUtf8(game_)) << "the game starts in its own folder";
+    EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
+    ASSERT_TRUE(waitFor([&] { return !stateValue(record_, "commandline").empty(); }));
+    EXPECT_EQ(stateValue(record_, "commandline"), "\"" + pathToUtf8(game_ / L"sw.exe") + "\" -level1");
+    EXPECT_EQ(stateValue(record_, "show"), std::to_string(SW_SHOWMAXIMIZED));
+    EXPECT_TRUE(waitFor([&] {
+        const auto state = readState(record_);
+        return state.count("maximized") && state.at("maximized") == "1" && state.at("active") == "1";
+    })) << "maximized=" << stateValue(record_, "maximized") << " active=" << stateValue(record_, "active");
+
+    // The game ends on its own; the watch over it ends with it.
+    const HWND window = reinterpret_cast<HWND>(std::stoull(stateValue(record_, "window")));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    ASSERT_NE(pid, 0u);
+    const HANDLE game = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(waitFor([&] { return WaitForSingleObject(game, 0) == WAIT_OBJECT_0; }, 20000));
+    CloseHandle(game);
+    EXPECT_TRUE(watched.count() > 0 || watched.wait(15000));
+
+    // "Sayonara" on the Exit page ends the event loop: the program returns from main.
+    child<TabControl>(main, "SSTab1")->setCurrentIndex(3);
+    auto* sayonara = child<QAbstractButton>(main, "Command2");
+    ASSERT_EQ(sayonara->text(), QStringLiteral("Sayonara"));
+    QTimer::singleShot(0, sayonara, [sayonara] { QTest::mouseClick(sayonara, Qt::LeftButton); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QApplication::exit(1); });
+    guard.start(15000);
+    EXPECT_EQ(QApplication::exec(), 0) << "\"Sayonara\" did not end the program";
+    guard.stop();
+    QTest::qWait(50);
+    EXPECT_EQ(program.mainWindow(), nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() || [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                return false;
+        return true;
+    }()) << "a window is still on screen";
+}
+
+// On Windows the sentence is set in the system's own classic font: "here"
+// still sits in the gap the blanks leave after "click".
+TEST_F(WindowsProgramTest, HereSitsInTheGapOfTheSentence)
+{
+    kestrune::Program program;
+    Form1* main = throughTheSplash(program);
+    ASSERT_NE(main, nullptr);
+    auto* sentence = child<QLabel>(main, "Label2");
+    auto* link = child<QLabel>(main, "Label3");
+
+    // The sentence laid out as the label wraps it.
+    const QString text = sentence->text();
+    QTextLayout layout(text, sentence->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(sentence->contentsRect().width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+
+    const int gapStart = text.indexOf(QStringLiteral("click")) + 5;
+    const int gapEnd = text.indexOf(QLatin1Char('!'));
+    const QTextLine line = layout.lineForTextPosition(gapStart);
+    ASSERT_TRUE(line.isValid());
+    ASSERT_EQ(layout.lineForTextPosition(gapEnd).lineNumber(), line.lineNumber()) << "the gap is on one line";
+    const QPoint origin = sentence->mapTo(main, sentence->contentsRect().topLeft());
+    const double left = origin.x() + line.cursorToX(gapStart);
+    const double right = origin.x() + line.cursorToX(gapEnd);
+    const QRect word = QRect(link->mapTo(main, QPoint(0, 0)), link->sizeHint());
+    EXPECT_GE(word.left(), left) << "\"here\" overlaps \"click\"";
+    EXPECT_LE(word.left() + link->fontMetrics().horizontalAdvance(link->text()), right) << "\"here\" overlaps \"!\"";
+    const double top = origin.y() + line.y(), bottom = top + line.height();
+    const double middle = word.top() + word.height() / 2.0;
+    EXPECT_GT(middle, top);
+    EXPECT_LT(middle, bottom) << "\"here\" is not on the line of the gap";
+}
+
+// Every window, walked by the screenshot tool as a person would, pictured.
+TEST(WindowsScreenshots, EveryWindowIsPictured)
+{
+    const fs::path tool = here() / L".." / L".." / L"tools" / L"screenshots" / L"kestrune_screenshots.exe";
+    const fs::path demo = here() / L".." / L".." / L"demo-game";
+    const fs::path out = here() / L".." / L".." / L"screenshots";
+    ASSERT_TRUE(fs::exists(tool)) << pathToUtf8(tool);
+    ASSERT_TRUE(fs::exists(demo / L"sw.exe")) << pathToUtf8(demo);
+    std::error_code ec;
+    fs::remove_all(out, ec);
+
+    QProcess shots;
+    shots.setProcessChannelMode(QProcess::ForwardedChannels);
+    shots.start(QString::fromStdWString(tool.wstring()),
+                {QString::fromStdWString(demo.wstring()), QString::fromStdWString(out.wstring())});
+    ASSERT_TRUE(shots.waitForStarted(20000)) << shots.errorString().toStdString();
+    ASSERT_TRUE(shots.waitForFinished(120000)) << "the screenshot tool did not end";
+    EXPECT_EQ(shots.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(shots.exitCode(), 0);
+    for (const char* name : {"splash", "main-run", "main-options", "main-setup", "main-exit", "viewer", "help", "about"}) {
+        const QImage picture(QString::fromStdWString((out / (std::string(name) + ".png")).wstring()));
+        EXPECT_FALSE(picture.isNull()) << name;
+        EXPECT_GT(picture.width(), 100) << name;
+        EXPECT_GT(picture.height(), 100) << name;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrune::Program::applyLook();
+    return RUN_ALL_TESTS();
+}
