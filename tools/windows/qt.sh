@@ -99,6 +99,8 @@ if ! flock -n 9; then
 fi
 [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ] && exit 0
 
+# What an interrupted or failed build of this Qt left (the lock says none runs).
+rm -rf "$cache/.qt-$upstream-mingw64-$key.building."*
 work=$(mktemp -d "$cache/.qt-$upstream-mingw64-$key.building.XXXXXX")
 log=$cache/qt-$upstream-mingw64-$key.log
 : >"$log"
@@ -108,12 +110,12 @@ elapsed() { local s=$(( $(date +%s) - started )); printf '%d min %02d s' $((s / 
 fail() {
     echo "Building the static Qt for Windows failed at: $1" >&2
     echo "  its log: $log" >&2
-    echo "  the work folder (kept for a look; delete it when done): $work" >&2
+    echo "  the work folder, kept for a look until the next try: $work" >&2
     exit 1
 }
 
 echo "Building a static Qt $upstream for Windows (MinGW-w64 x86_64) once, into $prefix"
-echo "  this takes about 7 minutes with 15 cores and 40 with 2; log: $log"
+echo "  this takes about 8 minutes with 15 cores and 45 with 2; log: $log"
 
 # 1. The source, through apt with a private state.
 echo "[qt 1/4] fetching Debian's qt6-base source ($suite)"
