@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "here_gap.h"
 
 #include "app/program.h"
 #include "windows/main/folder_list.h"
@@ -159,6 +160,11 @@ TEST_F(MainWindowTest, HereTurnsBoldWhileTheMouseMovesAndBackOnTheTick)
     ASSERT_TRUE(tick.wait(2000));
     EXPECT_FALSE(here->font().bold());
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MainWindowTest, HereSitsInTheGapOfTheSentence)
+{
+    EXPECT_EQ(hereOutsideTheGap(&form()).toStdString(), "");
 }
 
 TEST_F(MainWindowTest, TheMapListAndTheUseMapCaption)

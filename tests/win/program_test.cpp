@@ -3,6 +3,7 @@
 
 #include "app/program.h"
 #include "platform/activation_watch.h"
+#include "tests/main/here_gap.h"
 #include "win_support.h"
 #include "windows/main/form1.h"
 #include "windows/main/tab_control.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -162,39 +162,7 @@ TEST_F(WindowsProgramTest, HereSitsInTheGapOfTheSentence)
     kestrune::Program program;
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
-    auto* sentence = child<QLabel>(main, "Label2");
-    auto* link = child<QLabel>(main, "Label3");
-
-    // The sentence laid out as the label wraps it.
-    const QString text = sentence->text();
-    QTextLayout layout(text, sentence->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(sentence->contentsRect().width());
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-
-    const int gapStart = text.indexOf(QStringLiteral("click")) + 5;
-    const int gapEnd = text.indexOf(QLatin1Char('!'));
-    const QTextLine line = layout.lineForTextPosition(gapStart);
-    ASSERT_TRUE(line.isValid());
-    ASSERT_EQ(layout.lineForTextPosition(gapEnd).lineNumber(), line.lineNumber()) << "the gap is on one line";
-    const QPoint origin = sentence->mapTo(main, sentence->contentsRect().topLeft());
-    const double left = origin.x() + line.cursorToX(gapStart);
-    const double right = origin.x() + line.cursorToX(gapEnd);
-    const QRect word = QRect(link->mapTo(main, QPoint(0, 0)), link->sizeHint());
-    EXPECT_GE(word.left(), left) << "\"here\" overlaps \"click\"";
-    EXPECT_LE(word.left() + link->fontMetrics().horizontalAdvance(link->text()), right) << "\"here\" overlaps \"!\"";
-    const double top = origin.y() + line.y(), bottom = top + line.height();
-    const double middle = word.top() + word.height() / 2.0;
-    EXPECT_GT(middle, top);
-    EXPECT_LT(middle, bottom) << "\"here\" is not on the line of the gap";
+    EXPECT_EQ(hereOutsideTheGap(main).toStdString(), "");
 }
 
 // Every window, walked by the screenshot tool as a person would, pictured.

@@ -88,7 +88,8 @@ void wrap(QTextLayout& layout, int width)
 // that "here" sits in. A font narrower than the classic one (wine's stand-in
 // for it, say) would keep "click" on the first line and the gap at its end,
 // where blanks take no room: then the sentence wraps a little short of the
-// label's edge. "here" keeps its place while that is within the gap.
+// label's edge. "here" keeps its place where that is within the gap, else it
+// takes the nearest place that is (a wider font would have it touch "!").
 void RunPage::fitSentence()
 {
     const QString text = label2_->text();
@@ -115,10 +116,11 @@ void RunPage::fitSentence()
     const int width = label3_->fontMetrics().horizontalAdvance(label3_->text());
     const int top = contents.y() + int(line.y());
     const int middle = label3_->y() + label3_->height() / 2;
-    if (label3_->x() >= left && label3_->x() + width <= right && middle > top && middle < top + line.height())
-        return;
-    label3_->move(left + std::max(0, (right - left - width) / 2),
-                  top + int(line.ascent()) - label3_->fontMetrics().ascent());
+    const int x = std::clamp(label3_->x(), left, std::max(left, right - width));
+    const int y = middle > top && middle < top + line.height()
+                      ? label3_->y()
+                      : top + int(line.ascent()) - label3_->fontMetrics().ascent();
+    label3_->move(x, y);
 }
 
 void RunPage::setHereBold(bool bold)
