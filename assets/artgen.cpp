@@ -405,7 +405,10 @@ bool saveIco(const QStringList& pngs, const QString& path, QString* problem)
 {
     QByteArray header, data;
     auto u16 = [](QByteArray& out, int v) { out.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
-    auto u32 = [&](QByteArray& out, qint64 v) { u16(out, int(v & 0xffff)); u16(out, int((v >> 16) & 0xffff)); };
+    auto u32 = [&](QByteArray& out, qint64 v) {
+        u16(out, int(v & 0xffff));
+        u16(out, int((v >> 16) & 0xffff));
+    };
     u16(header, 0);
     u16(header, 1); // an icon, not a cursor
     u16(header, int(pngs.size()));
@@ -424,7 +427,7 @@ bool saveIco(const QStringList& pngs, const QString& path, QString* problem)
         }
         header.append(char(image.width() & 0xff)).append(char(image.height() & 0xff)); // 0 means 256
         header.append(char(0)).append(char(0)); // no palette, reserved
-        u16(header, 1);  // colour planes
+        u16(header, 1); // colour planes
         u16(header, 32); // bits per pixel
         u32(header, bytes.size());
         u32(header, offset);
@@ -481,5 +484,6 @@ int main(int argc, char** argv)
             return fail(problem);
         return 0;
     }
-    return fail(QStringLiteral("usage: stone OUT | picture SVG W H OUT | icon SVG SIZE OUT vga|smooth | ico OUT PNG..."));
+    return fail(
+        QStringLiteral("usage: stone OUT | picture SVG W H OUT | icon SVG SIZE OUT vga|smooth | ico OUT PNG..."));
 }

@@ -1,5 +1,5 @@
-#include "main_window_fixture.h"
 #include "here_gap.h"
+#include "main_window_fixture.h"
 
 #include "app/program.h"
 #include "windows/main/folder_list.h"
@@ -162,10 +162,7 @@ TEST_F(MainWindowTest, HereTurnsBoldWhileTheMouseMovesAndBackOnTheTick)
     EXPECT_FALSE(timer->isActive());
 }
 
-TEST_F(MainWindowTest, HereSitsInTheGapOfTheSentence)
-{
-    EXPECT_EQ(hereOutsideTheGap(&form()).toStdString(), "");
-}
+TEST_F(MainWindowTest, HereSitsInTheGapOfTheSentence) { EXPECT_EQ(hereOutsideTheGap(&form()).toStdString(), ""); }
 
 TEST_F(MainWindowTest, TheMapListAndTheUseMapCaption)
 {

@@ -46,8 +46,7 @@ bool qtWaitFor(const std::function<bool()>& done, int ms = 15000)
     return true;
 }
 
-template <typename T>
-T* child(QWidget* window, const char* name)
+template <typename T> T* child(QWidget* window, const char* name)
 {
     T* found = window->findChild<T*>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
@@ -95,7 +94,7 @@ protected:
         return main;
     }
 
-    TempDir dir_{"kestrune program"};
+    TempDir dir_ {"kestrune program"};
     fs::path game_, run_, record_, previous_;
 };
 
@@ -114,14 +113,15 @@ TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsThePr
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << "the game did not start";
     EXPECT_EQ(rec.workingFolder, pathToUtf8(game_)) << "the game starts in its own folder";
-    EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
+    EXPECT_EQ(rec.arguments, std::vector<std::string> {"-level1"});
     ASSERT_TRUE(waitFor([&] { return !stateValue(record_, "commandline").empty(); }));
     EXPECT_EQ(stateValue(record_, "commandline"), "\"" + pathToUtf8(game_ / L"sw.exe") + "\" -level1");
     EXPECT_EQ(stateValue(record_, "show"), std::to_string(SW_SHOWMAXIMIZED));
     EXPECT_TRUE(waitFor([&] {
         const auto state = readState(record_);
         return state.count("maximized") && state.at("maximized") == "1" && state.at("active") == "1";
-    })) << "maximized=" << stateValue(record_, "maximized") << " active=" << stateValue(record_, "active");
+    })) << "maximized="
+        << stateValue(record_, "maximized") << " active=" << stateValue(record_, "active");
 
     // The game ends on its own; the watch over it ends with it.
     const HWND window = reinterpret_cast<HWND>(std::stoull(stateValue(record_, "window")));
@@ -184,7 +184,8 @@ TEST(WindowsScreenshots, EveryWindowIsPictured)
     ASSERT_TRUE(shots.waitForFinished(120000)) << "the screenshot tool did not end";
     EXPECT_EQ(shots.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shots.exitCode(), 0);
-    for (const char* name : {"splash", "main-run", "main-options", "main-setup", "main-exit", "viewer", "help", "about"}) {
+    for (const char* name :
+         {"splash", "main-run", "main-options", "main-setup", "main-exit", "viewer", "help", "about"}) {
         const QImage picture(QString::fromStdWString((out / (std::string(name) + ".png")).wstring()));
         EXPECT_FALSE(picture.isNull()) << name;
         EXPECT_GT(picture.width(), 100) << name;

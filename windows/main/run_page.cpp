@@ -118,8 +118,8 @@ void RunPage::fitSentence()
     const int middle = label3_->y() + label3_->height() / 2;
     const int x = std::clamp(label3_->x(), left, std::max(left, right - width));
     const int y = middle > top && middle < top + line.height()
-                      ? label3_->y()
-                      : top + int(line.ascent()) - label3_->fontMetrics().ascent();
+        ? label3_->y()
+        : top + int(line.ascent()) - label3_->fontMetrics().ascent();
     label3_->move(x, y);
 }
 
