@@ -108,6 +108,7 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%d min %02d s' $((s / 60)) $((s % 60)); }
 
 fail() {
+    tail -n 20 "$log" >&2
     echo "Building the static Qt for Windows failed at: $1" >&2
     echo "  its log: $log" >&2
     echo "  the work folder, kept for a look until the next try: $work" >&2
@@ -130,11 +131,12 @@ apt_opts=(
     -o "APT::Sandbox::User=$(id -un)"
     -o "Debug::NoLocking=1"
 )
-{
-    apt-get "${apt_opts[@]}" update \
-        && (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only "qt6-base=$host_version" 2>&1 \
-            || apt-get "${apt_opts[@]}" source --download-only qt6-base)
-} >>"$log" 2>&1 || fail "fetching the qt6-base source with apt-get source"
+apt-get "${apt_opts[@]}" --error-on=any update >>"$log" 2>&1 \
+    || fail "reading the source lists of $mirror $suite (apt-get update)"
+# The very version of the host tools, else the suite's own (same upstream version).
+(cd "$work/src" && { apt-get "${apt_opts[@]}" source --download-only "qt6-base=$host_version" \
+    || apt-get "${apt_opts[@]}" source --download-only qt6-base; }) >>"$log" 2>&1 \
+    || fail "fetching the qt6-base source (apt-get source)"
 dsc=$(ls "$work"/src/qt6-base_*.dsc 2>/dev/null | head -n1)
 [ -n "$dsc" ] || fail "fetching the qt6-base source (no .dsc came)"
 got=$(basename "$dsc" .dsc); got=${got#qt6-base_}; got=${got%%+*}; got=${got%%-*}
