@@ -1,5 +1,6 @@
 #include "core/game_folder_store.h"
 
+#include "core/game_programs.h"
 #include "core/utf8.h"
 
 #include <cerrno>
@@ -28,9 +29,43 @@ std::string reasonFromErrno(int err, const char* fallback)
     return err ? std::generic_category().message(err) : std::string(fallback);
 }
 
+// The first delimited field of text from i on; i is left at the end of its line.
+std::string readField(const std::string& text, std::size_t& i)
+{
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    std::string value;
+    if (i < text.size() && text[i] == '"') {
+        const std::size_t start = ++i;
+        while (i < text.size() && text[i] != '"' && !isLineEnd(text[i]))
+            ++i;
+        value = text.substr(start, i - start);
+    } else {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ',' && !isLineEnd(text[i]))
+            ++i;
+        std::size_t end = i;
+        while (end > start && isBlank(text[end - 1]))
+            --end;
+        value = text.substr(start, end - start);
+    }
+    while (i < text.size() && !isLineEnd(text[i]))
+        ++i;
+    return value;
+}
+
+// Past the line end at i (CR LF, LF or CR).
+void skipLineEnd(const std::string& text, std::size_t& i)
+{
+    if (i < text.size() && text[i] == '\r')
+        ++i;
+    if (i < text.size() && text[i] == '\n')
+        ++i;
+}
+
 } // namespace
 
-std::string parseGameFolder(std::string_view bytes)
+GameSetting parseGameSetting(std::string_view bytes)
 {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (bytes.substr(0, bom.size()) == bom)
@@ -38,22 +73,19 @@ std::string parseGameFolder(std::string_view bytes)
     const std::string text = decodeText(bytes);
 
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i < text.size() && text[i] == '"') {
-        const std::size_t start = ++i;
-        while (i < text.size() && text[i] != '"' && !isLineEnd(text[i]))
-            ++i;
-        return text.substr(start, i - start);
+    GameSetting setting;
+    setting.folder = readField(text, i);
+    skipLineEnd(text, i);
+    if (i < text.size()) {
+        std::string program = readField(text, i);
+        // Only a game program's name: the file cannot make "here" start anything else.
+        if (isGameProgramName(program))
+            setting.program = std::move(program);
     }
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ',' && !isLineEnd(text[i]))
-        ++i;
-    std::size_t end = i;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
+    return setting;
 }
+
+std::string parseGameFolder(std::string_view bytes) { return parseGameSetting(bytes).folder; }
 
 FolderRead readGameFolder(const fs::path& file)
 {
@@ -75,28 +107,36 @@ FolderRead readGameFolder(const fs::path& file)
     if (in.bad())
         return {{}, "Could not read " + displayName(file) + ": "
                         + reasonFromErrno(errno, "reading failed") + "."};
-    return {parseGameFolder(bytes), {}};
+    GameSetting setting = parseGameSetting(bytes);
+    return {std::move(setting.folder), {}, std::move(setting.program)};
 }
 
-std::string encodeGameFolder(std::string_view folder)
+std::string encodeGameFolder(std::string_view folder, std::string_view program)
 {
     std::string out;
-    out.reserve(folder.size() + 4);
+    out.reserve(folder.size() + program.size() + 8);
     out += '"';
     out += folder;
     out += "\"\r\n";
+    if (!program.empty()) {
+        out += '"';
+        out += program;
+        out += "\"\r\n";
+    }
     return out;
 }
 
-std::string storeGameFolder(const fs::path& file, std::string_view folder)
+std::string storeGameFolder(const fs::path& file, std::string_view folder, std::string_view program)
 {
     const std::string failed = "Could not store the game folder in " + displayName(file) + ": ";
     if (folder.find('"') != std::string_view::npos)
         return failed + "a folder name cannot hold a double quote.";
+    if (!program.empty() && !isGameProgramName(program))
+        return failed + std::string(program) + " is not a game program Kestrune starts.";
 
     fs::path temporary = file;
     temporary += ".new";
-    const std::string content = encodeGameFolder(folder);
+    const std::string content = encodeGameFolder(folder, program);
 
     errno = 0;
     {

@@ -1,6 +1,8 @@
 #pragma once
-// Kestrune.cfg: the one stored setting, the game folder, as one quoted field
-// followed by CR LF. GamePath is that folder with its trailing separator.
+// Kestrune.cfg: the game folder as one quoted field followed by CR LF, and,
+// when the chosen game program is not sw.exe, its file name as a second quoted
+// line (readers that take only the first line still read the folder).
+// GamePath is that folder with its trailing separator.
 
 #include <filesystem>
 #include <string>
@@ -16,19 +18,30 @@ inline constexpr const char* kConfigFileName = "Kestrune.cfg";
 // are not UTF-8 are read as Latin-1. CR LF, LF and CR all end a line.
 std::string parseGameFolder(std::string_view bytes);
 
+struct GameSetting {
+    std::string folder;
+    std::string program; // the second line's field when it names a game program; else empty
+};
+// The folder as parseGameFolder reads it, and the field of the second line read
+// the same way.
+GameSetting parseGameSetting(std::string_view bytes);
+
 struct FolderRead {
     std::string gamePath; // UTF-8; empty when the file is missing or holds no field
     std::string error;    // empty unless the file exists but could not be read
+    std::string program = {}; // the stored game program's file name; empty when none is stored
 };
 
 FolderRead readGameFolder(const std::filesystem::path& file);
 
 // Replaces the file atomically with: quote, folder, quote, CR LF (UTF-8, no
-// mark). Returns an empty text on success, otherwise a message naming the file
-// and the reason; on failure the old file is left as it was.
-std::string storeGameFolder(const std::filesystem::path& file, std::string_view folder);
+// mark), and, when program is not empty, quote, program, quote, CR LF. Returns
+// an empty text on success, otherwise a message naming the file and the
+// reason; on failure the old file is left as it was.
+std::string storeGameFolder(const std::filesystem::path& file, std::string_view folder,
+                            std::string_view program = {});
 
-// The text a file holds after storeGameFolder(folder).
-std::string encodeGameFolder(std::string_view folder);
+// The text a file holds after storeGameFolder(folder, program).
+std::string encodeGameFolder(std::string_view folder, std::string_view program = {});
 
 } // namespace kestrune

@@ -24,9 +24,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 std::string nameOnDisk(std::string_view folder, std::string_view wanted)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : pathFromUtf8(folder);
-    // The folder is listed even when the name exists as asked: on a file system
-    // that ignores case (Windows), SW.EXE exists as sw.exe too.
     std::error_code ec;
+#ifndef _WIN32
+    if (fs::exists(dir / pathFromUtf8(wanted), ec))
+        return std::string(wanted);
+#endif
     std::string match;
     fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -39,6 +41,24 @@ std::string nameOnDisk(std::string_view folder, std::string_view wanted)
     return match.empty() ? std::string(wanted) : match;
 }
 
+std::string levelProblem(std::string_view level)
+{
+    if (level.empty())
+        return {};
+    bool digits = level.size() <= 4;
+    int value = 0;
+    for (char c : level) {
+        digits = digits && c >= '0' && c <= '9';
+        if (digits)
+            value = value * 10 + (c - '0');
+    }
+    if (digits && value >= 1 && value <= 28)
+        return {};
+    return "The start level \"" + std::string(level)
+        + "\" is not a level of the game: type a whole number from 1 to 28 (1-4 shareware, "
+          "1-28 full version) on the Options page, or leave it empty.";
+}
+
 LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
                                const LaunchOptions& options)
 {
@@ -48,6 +68,9 @@ LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view progr
                        "or untick \"Use map\".";
         return result;
     }
+    result.error = levelProblem(options.level);
+    if (!result.ok())
+        return result;
 
     LaunchCommand& command = result.command;
     command.program = std::string(gamePath) + std::string(programName);

@@ -34,13 +34,20 @@ struct LaunchBuild {
 
 inline constexpr const char* kProgramName = "sw.exe";
 
-// programName is the game program's file name as it stands on disk (see nameOnDisk).
+// Why level cannot be given to the game; empty when it can. An empty text is
+// given as it is (the game then ignores -level); anything else must be a whole
+// number from 1 to 28, since the ports crash on any other level.
+std::string levelProblem(std::string_view level);
+
+// programName is the game program's file name as it stands on disk (see
+// findGameProgram). The start level is checked (levelProblem).
 LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
                                const LaunchOptions& options);
 
 // The name of the file in folder that matches wanted without regard to ASCII
 // case, preferring an exact match; wanted itself when there is none. An empty
-// folder means the current directory.
+// folder means the current directory. When wanted exists as it is, the folder
+// is not read (on Windows it always is: there SW.EXE exists as sw.exe too).
 std::string nameOnDisk(std::string_view folder, std::string_view wanted);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

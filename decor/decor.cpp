@@ -10,6 +10,7 @@
 namespace Decor {
 
 QString GamePath;
+QString GameProgram;
 float DragStartX = 0;
 qint16 DragStartY = 0;
 

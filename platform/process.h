@@ -1,25 +1,90 @@
 #pragma once
-// Starting the game and bringing its window to the front. One implementation
-// for POSIX (X11) and one for Windows sit behind these two calls.
+// Starting the game, knowing how it ended, and bringing its window to the
+// front. One implementation for POSIX (X11) and one for Windows sit behind
+// these calls.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrune::platform {
 
+// How a process ended.
+struct Ending {
+    bool signalled = false; // ended by a signal (POSIX)
+    int value = 0;          // its exit status, or the number of that signal
+    bool failed() const { return signalled || value != 0; }
+};
+
+// "exited with status 1", "was ended by signal 11 (Segmentation fault)".
+std::string describeEnding(const Ending& ending);
+
+// A started program. It stays Kestrune's child until it has ended and
+// ending() has said how (which reaps it on POSIX). Letting go of a Child
+// closes only Kestrune's handles: the program goes on running.
+class Child {
+public:
+    Child() = default;
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    std::int64_t pid() const { return pid_; }
+    // Ready once the program has ended: a pidfd that turns readable (Linux),
+    // the process handle (Windows). -1 when the system gives none; then
+    // ending() has to be asked from time to time.
+    std::intptr_t endHandle() const { return handle_; }
+    // How the program ended, once it has; nothing while it runs. Never blocks.
+    std::optional<Ending> ending();
+
+    // The file that holds the program's standard output and error; empty when
+    // there is none (then logProblem() says why, unless none was asked for).
+    const std::string& logPath() const { return logPath_; }
+    const std::string& logProblem() const { return logProblem_; }
+    // Up to count of the last lines the program wrote to its log.
+    std::vector<std::string> lastLines(std::size_t count) const;
+
+private:
+    friend struct ChildAccess;
+    void release();
+
+    std::int64_t pid_ = 0;
+    std::intptr_t handle_ = -1;
+    int log_ = -1; // the log, open for reading
+    std::optional<Ending> ending_;
+    std::string logPath_;
+    std::string logProblem_;
+};
+
 struct Started {
     std::int64_t pid = 0;
     std::string error; // empty when the program runs; otherwise names it and the reason
+    Child child;
     bool ok() const { return error.empty(); }
 };
 
 // Starts program (UTF-8 path; relative paths are taken from the current
 // directory) with the arguments exactly as given, in workingFolder (the current
-// directory when empty), detached from Kestrune. No shell is involved and the
-// program is not searched for on PATH.
+// directory when empty), as Kestrune's child in a session of its own. No shell
+// is involved and the program is not searched for on PATH. With a logFile its
+// standard output and error go to that file, which replaces the one of the last
+// start, and its standard input is empty (POSIX).
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder);
+                     const std::string& workingFolder, const std::string& logFile = {});
+
+// Where the game's output is kept: $XDG_STATE_HOME/kestrune/game.log, or
+// ~/.local/state/kestrune/game.log. Empty on Windows, where a game keeps its
+// own console.
+std::string gameLogPath();
+
+// The message for a program that failed within moments of its start: shown
+// names it, then how it ended, its last lines of output and where its log is.
+std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
+                                const Child& child);
 
 enum class Activation {
     Activated, // the window was found and asked to be maximized and in front

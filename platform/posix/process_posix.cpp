@@ -1,66 +1,186 @@
-// Process start for POSIX systems: fork twice so the game is not our child
-// (nothing to reap, no zombie), report a failed exec back through a pipe.
+// Process start for POSIX systems: posix_spawn, in a session of its own, so
+// the game stays Kestrune's child (a pidfd says when it has ended, and it is
+// reaped then) while a terminal's hang-up or Kestrune's end does not reach it.
+// Its standard output and error go to a log file.
 
 #include "platform/process.h"
 
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace kestrune::platform {
-namespace {
 
-struct ChildFailure {
-    int stage; // 0 none, 1 chdir, 2 exec, 3 fork
-    int err;
+struct ChildAccess {
+    static void set(Child& child, std::int64_t pid, std::intptr_t handle, int log, std::string logPath,
+                    std::string logProblem)
+    {
+        child.pid_ = pid;
+        child.handle_ = handle;
+        child.log_ = log;
+        child.logPath_ = std::move(logPath);
+        child.logProblem_ = std::move(logProblem);
+    }
 };
 
-void writeAll(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-std::size_t readAll(int fd, void* data, std::size_t size)
-{
-    char* p = static_cast<char*>(data);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, p + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
+namespace {
 
 std::string reason(int err) { return std::generic_category().message(err); }
 
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// A new, empty log in place of the last one. The old file is removed first, so
+// a game of an earlier start that still writes keeps its own file.
+int newLog(const std::string& file, std::string& problem)
+{
+    const fs::path path = pathFromUtf8(file);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        problem = "The game's output could not be kept in " + file + ": " + reason(errno) + ".";
+    return fd;
+}
+
+// Why folder cannot be entered; empty when it can.
+std::string whyNotEntered(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return reason(errno);
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (::access(folder.c_str(), X_OK) != 0)
+        return reason(errno);
+    return {};
+}
+
 } // namespace
 
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, 0);
+        handle_ = std::exchange(other.handle_, -1);
+        log_ = std::exchange(other.log_, -1);
+        ending_ = std::exchange(other.ending_, std::nullopt);
+        logPath_ = std::move(other.logPath_);
+        logProblem_ = std::move(other.logProblem_);
+    }
+    return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+    if (log_ >= 0)
+        ::close(log_);
+    handle_ = -1;
+    log_ = -1;
+}
+
+std::optional<Ending> Child::ending()
+{
+    if (ending_ || pid_ <= 0)
+        return ending_;
+    int status = 0;
+    pid_t got;
+    do
+        got = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+    while (got < 0 && errno == EINTR);
+    if (got == 0)
+        return std::nullopt;
+    if (got < 0) // reaped elsewhere: it has ended, how is not known
+        ending_ = Ending{};
+    else if (WIFSIGNALED(status))
+        ending_ = Ending{true, WTERMSIG(status)};
+    else
+        ending_ = Ending{false, WEXITSTATUS(status)};
+    return ending_;
+}
+
+std::vector<std::string> Child::lastLines(std::size_t count) const
+{
+    std::vector<std::string> lines;
+    if (log_ < 0 || count == 0)
+        return lines;
+    constexpr off_t kTail = 16 * 1024;
+    struct stat info {};
+    if (::fstat(log_, &info) != 0)
+        return lines;
+    const off_t from = std::max<off_t>(0, info.st_size - kTail);
+    std::string bytes(static_cast<std::size_t>(info.st_size - from), '\0');
+    const ssize_t got = ::pread(log_, bytes.data(), bytes.size(), from);
+    if (got <= 0)
+        return lines;
+    bytes.resize(static_cast<std::size_t>(got));
+    if (from > 0) // begin at a whole line
+        bytes.erase(0, std::min(bytes.size(), bytes.find('\n') + 1));
+    const std::string text = decodeText(bytes);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
+std::string gameLogPath()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/kestrune/game.log";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/kestrune/game.log";
+    return {};
+}
+
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder)
+                     const std::string& workingFolder, const std::string& logFile)
 {
     std::error_code ec;
     fs::path path = pathFromUtf8(program.empty() ? std::string(".") : program);
@@ -68,98 +188,81 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
         path = fs::absolute(path, ec);
     const std::string shown = pathToUtf8(path);
 
-    if (program.empty())
-        return {0, "Could not start the game: no program was given."};
-    if (fs::is_directory(path, ec))
-        return {0, "Could not start " + shown + ": it is a folder, not a program."};
+    Started result;
+    if (program.empty()) {
+        result.error = "Could not start the game: no program was given.";
+        return result;
+    }
+    if (fs::is_directory(path, ec)) {
+        result.error = "Could not start " + shown + ": it is a folder, not a program.";
+        return result;
+    }
 
     const std::string exe = path.string();
     const std::string dir = workingFolder.empty() ? std::string() : pathFromUtf8(workingFolder).string();
 
-    // Everything the child needs is prepared here: after fork only
-    // async-signal-safe calls are allowed.
     std::vector<std::string> argStore;
     argStore.reserve(arguments.size() + 1);
     argStore.push_back(exe);
     argStore.insert(argStore.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argStore.size() + 1);
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int failPipe[2];
-    int pidPipe[2];
-    if (::pipe2(failPipe, O_CLOEXEC) != 0)
-        return {0, "Could not start " + shown + ": " + reason(errno) + "."};
-    if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
-        const int err = errno;
-        ::close(failPipe[0]);
-        ::close(failPipe[1]);
-        return {0, "Could not start " + shown + ": " + reason(err) + "."};
+    std::string logProblem;
+    const int log = logFile.empty() ? -1 : newLog(logFile, logProblem);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    if (log >= 0) {
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+    }
+    if (!dir.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&defaults, sig);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+
+    if (err != 0) {
+        if (log >= 0)
+            ::close(log);
+        const std::string folderProblem = dir.empty() ? std::string() : whyNotEntered(dir);
+        if (!folderProblem.empty())
+            result.error = "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": "
+                + folderProblem + ".";
+        else if (err == EACCES)
+            result.error = "Could not start " + shown + ": " + reason(err)
+                + " (the file is not executable, or a folder on its way may not be entered).";
+        else if (err == ENOEXEC)
+            result.error = "Could not start " + shown + ": it is not a program this system can run.";
+        else
+            result.error = "Could not start " + shown + ": " + reason(err) + ".";
+        return result;
     }
 
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        const int err = errno;
-        for (int fd : {failPipe[0], failPipe[1], pidPipe[0], pidPipe[1]})
-            ::close(fd);
-        return {0, "Could not start " + shown + ": " + reason(err) + "."};
-    }
-    if (middle == 0) {
-        ::setsid();
-        const pid_t game = ::fork();
-        if (game < 0) {
-            const ChildFailure f{3, errno};
-            writeAll(failPipe[1], &f, sizeof f);
-            ::_exit(1);
-        }
-        if (game > 0) {
-            const std::int64_t id = game;
-            writeAll(pidPipe[1], &id, sizeof id);
-            ::_exit(0);
-        }
-        sigset_t all;
-        sigemptyset(&all);
-        ::sigprocmask(SIG_SETMASK, &all, nullptr);
-        for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            ::signal(sig, SIG_DFL);
-        if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-            const ChildFailure f{1, errno};
-            writeAll(failPipe[1], &f, sizeof f);
-            ::_exit(127);
-        }
-        ::execv(exe.c_str(), argv.data());
-        const ChildFailure f{2, errno};
-        writeAll(failPipe[1], &f, sizeof f);
-        ::_exit(127);
-    }
-
-    ::close(failPipe[1]);
-    ::close(pidPipe[1]);
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    std::int64_t pid = 0;
-    const bool gotPid = readAll(pidPipe[0], &pid, sizeof pid) == sizeof pid;
-    ::close(pidPipe[0]);
-    ChildFailure failure{0, 0};
-    const bool failed = readAll(failPipe[0], &failure, sizeof failure) == sizeof failure;
-    ::close(failPipe[0]);
-
-    if (failed) {
-        if (failure.stage == 1)
-            return {0, "Could not start " + shown + ": cannot enter its folder " + workingFolder
-                           + ": " + reason(failure.err) + "."};
-        if (failure.stage == 2 && failure.err == EACCES)
-            return {0, "Could not start " + shown + ": " + reason(failure.err)
-                           + " (the file is not executable, or a folder on its way may not be entered)."};
-        if (failure.stage == 2 && failure.err == ENOEXEC)
-            return {0, "Could not start " + shown + ": it is not a program this system can run."};
-        return {0, "Could not start " + shown + ": " + reason(failure.err) + "."};
-    }
-    if (!gotPid)
-        return {0, "Could not start " + shown + ": the process could not be created."};
-    return {pid, {}};
+    // The child stays a zombie until it is reaped, so its pidfd can be had even
+    // if it has ended already.
+    const int pidfd = openPidfd(pid);
+    result.pid = pid;
+    ChildAccess::set(result.child, pid, pidfd, log, log >= 0 ? logFile : std::string(), std::move(logProblem));
+    return result;
 }
 
 } // namespace kestrune::platform

@@ -10,10 +10,20 @@
 #include <tlhelp32.h>
 
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace kestrune::platform {
+
+struct ChildAccess {
+    static void set(Child& child, std::int64_t pid, HANDLE process)
+    {
+        child.pid_ = pid;
+        child.handle_ = reinterpret_cast<std::intptr_t>(process);
+    }
+};
+
 namespace {
 
 std::wstring fullPath(const std::wstring& path)
@@ -101,11 +111,60 @@ std::set<DWORD> processFamily(DWORD root)
 
 } // namespace
 
-Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder)
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept
 {
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, 0);
+        handle_ = std::exchange(other.handle_, -1);
+        log_ = std::exchange(other.log_, -1);
+        ending_ = std::exchange(other.ending_, std::nullopt);
+        logPath_ = std::move(other.logPath_);
+        logProblem_ = std::move(other.logProblem_);
+    }
+    return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release()
+{
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+std::optional<Ending> Child::ending()
+{
+    if (ending_ || handle_ == -1)
+        return ending_;
+    const HANDLE process = reinterpret_cast<HANDLE>(handle_);
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code))
+        code = 0;
+    ending_ = Ending{false, static_cast<int>(code)};
+    return ending_;
+}
+
+// The game keeps its own console on Windows: there is no log.
+std::vector<std::string> Child::lastLines(std::size_t) const { return {}; }
+
+std::string gameLogPath() { return {}; }
+
+Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder, const std::string&)
+{
+    auto failed = [](std::string error) {
+        Started started;
+        started.error = std::move(error);
+        return started;
+    };
     if (program.empty())
-        return {0, "Could not start the game: no program was given."};
+        return failed("Could not start the game: no program was given.");
 
     // The program is named explicitly, so CreateProcessW searches nowhere; a
     // relative name is taken from the current directory.
@@ -125,17 +184,21 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
         const DWORD error = GetLastError();
         const std::string why = reason(error, fileName(shown));
         if (!folder.empty() && !isFolder(folder))
-            return {0, "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": " + why};
+            return failed("Could not start " + shown + ": cannot enter its folder " + workingFolder + ": " + why);
         if (isFolder(path))
-            return {0, "Could not start " + shown + ": it is a folder, not a program. The system says: " + why};
-        return {0, "Could not start " + shown + ": " + why};
+            return failed("Could not start " + shown + ": it is a folder, not a program. The system says: " + why);
+        return failed("Could not start " + shown + ": " + why);
     }
     // Kestrune was in front when the user asked for the game: let the game
     // take the foreground for itself too.
     AllowSetForegroundWindow(process.dwProcessId);
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {static_cast<std::int64_t>(process.dwProcessId), {}};
+    // The process handle stays with the Child: it is signalled when the game
+    // ends, and gives its exit code.
+    Started started;
+    started.pid = static_cast<std::int64_t>(process.dwProcessId);
+    ChildAccess::set(started.child, started.pid, process.hProcess);
+    return started;
 }
 
 Activation activateWindow(std::int64_t pid)

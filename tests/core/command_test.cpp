@@ -63,8 +63,9 @@ TEST(LaunchCommand, BuildsArgumentsAndText)
          {"-level1", "-map", "Lost Temple.map"},
          "/home/me/My Games/SW/sw.exe -level1 -map Lost Temple.map"},
         {"texts are not trimmed or split", "/g/",
-         with([](LaunchOptions& o) { o.level = " 1; touch x"; o.useSkill = true; o.skill = "$(id)"; }),
-         {"-level 1; touch x", "-s$(id)"}, "/g/sw.exe -level 1; touch x -s$(id)"},
+         with([](LaunchOptions& o) { o.useSkill = true; o.skill = " 1; touch x $(id)"; }),
+         {"-level1", "-s 1; touch x $(id)"}, "/g/sw.exe -level1 -s 1; touch x $(id)"},
+        {"level 28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}, "/g/sw.exe -level28"},
     };
     for (const auto& c : cases) {
         const LaunchBuild built = buildLaunchCommand(c.gamePath, kProgramName, c.options);
@@ -73,6 +74,33 @@ TEST(LaunchCommand, BuildsArgumentsAndText)
         EXPECT_EQ(built.command.workingFolder, c.gamePath) << c.name;
         EXPECT_EQ(built.command.arguments, c.arguments) << c.name;
         EXPECT_EQ(built.command.text, c.text) << c.name;
+    }
+}
+
+TEST(LaunchCommand, AStartLevelIsEmptyOrALevelOfTheGame)
+{
+    struct Case {
+        const char* level;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"", true},     {"1", true},          {"28", true},  {"03", true},  {"0", false},
+        {"29", false},  {"-1", false},        {"2147483648", false},        {" 3", false},
+        {"3a", false},  {"3 ", false},        {"+3", false}, {"00001", false},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions options;
+        options.level = c.level;
+        const LaunchBuild built = buildLaunchCommand("/g/", kProgramName, options);
+        EXPECT_EQ(built.ok(), c.starts) << '"' << c.level << '"';
+        if (c.starts) {
+            EXPECT_EQ(built.command.arguments.front(), std::string("-level") + c.level);
+        } else {
+            EXPECT_EQ(built.error, std::string("The start level \"") + c.level
+                                       + "\" is not a level of the game: type a whole number from 1 to 28 (1-4 "
+                                         "shareware, 1-28 full version) on the Options page, or leave it empty.");
+            EXPECT_TRUE(built.command.program.empty()) << "nothing to start";
+        }
     }
 }
 

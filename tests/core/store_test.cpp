@@ -186,3 +186,48 @@ TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
     // A config path in a folder that does not exist.
     EXPECT_NE(storeGameFolder(dir.path() / "missing" / kConfigFileName, "/x/"), "");
 }
+
+TEST(GameFolderStore, TheGameProgramIsAnOptionalSecondLine)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string folder;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"classic file, no second line", "\"/games/sw/\"\r\n", "/games/sw/", ""},
+        {"a port", "\"/games/sw/\"\r\n\"voidsw\"\r\n", "/games/sw/", "voidsw"},
+        {"by hand, unquoted, LF", "/games/sw/\nsw\n", "/games/sw/", "sw"},
+        {"any case of an .exe", "\"C:\\SW\\\"\r\n\"VOIDSW.EXE\"\r\n", "C:\\SW\\", "VOIDSW.EXE"},
+        {"no line end", "\"/g/\"\r\n\"voidsw.exe\"", "/g/", "voidsw.exe"},
+        {"rest of the first line skipped", "\"/g/\",x,\"y\"\r\n\"voidsw\"\r\n", "/g/", "voidsw"},
+        {"not a game program", "\"/g/\"\r\n\"/bin/sh\"\r\n", "/g/", ""},
+        {"a port's name in the wrong case", "\"/g/\"\r\n\"VOIDSW\"\r\n", "/g/", ""},
+        {"an empty second line", "\"/g/\"\r\n\r\n\"voidsw\"\r\n", "/g/", ""},
+    };
+    for (const Case& c : cases) {
+        const GameSetting setting = parseGameSetting(c.bytes);
+        EXPECT_EQ(setting.folder, c.folder) << c.name;
+        EXPECT_EQ(setting.program, c.program) << c.name;
+        EXPECT_EQ(parseGameFolder(c.bytes), c.folder) << c.name << ": the first line alone, as before";
+    }
+
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/", "voidsw"), "");
+    EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n\"voidsw\"\r\n");
+    FolderRead back = readGameFolder(cfg);
+    EXPECT_EQ(back.gamePath, "/home/me/My Games/SW/");
+    EXPECT_EQ(back.program, "voidsw");
+    EXPECT_EQ(back.error, "");
+
+    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/"), "");
+    EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n");
+    EXPECT_EQ(readGameFolder(cfg).program, "");
+
+    // Only a game program's name is stored; the old file stays.
+    const std::string refused = storeGameFolder(cfg, "/g/", "evil\"\r\n");
+    EXPECT_NE(refused.find("is not a game program"), std::string::npos) << refused;
+    EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n");
+}

@@ -85,16 +85,19 @@ std::vector<TailCase> tailCases()
     every.skill = "2";
     every.useMap = true;
     every.map = "e1l1.map";
+    // The level must be a number of the game; the skill text reaches it as typed.
     LaunchOptions signs;
-    signs.level = "7;=,%x%/";
+    signs.useSkill = true;
+    signs.skill = "7;=,%x%/";
     LaunchOptions longest;
-    longest.level = std::string(119, '9');
+    longest.useSkill = true;
+    longest.skill = std::string(115, '9');
     return {
         {"Defaults", "sw", "SW.EXE", {}, " -level1"},
         {"EverySwitchBlankFolderLowerCaseName", "Shadow Warrior", "sw.exe", every,
          " -level5 -nopredict -monst -nodemo -nometers -s2 -map e1l1.map"},
-        {"SignsThatDosPassesOn", "50% & more", "SW.EXE", signs, " -level7;=,%x%/"},
-        {"LongestTail", "sw", "SW.EXE", longest, " -level" + std::string(119, '9')},
+        {"SignsThatDosPassesOn", "50% & more", "SW.EXE", signs, " -level1 -s7;=,%x%/"},
+        {"LongestTail", "sw", "SW.EXE", longest, " -level1 -s" + std::string(115, '9')},
     };
 }
 

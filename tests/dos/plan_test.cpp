@@ -78,10 +78,12 @@ LaunchOptions withMap(const std::string& map)
     return options;
 }
 
-LaunchOptions withLevel(const std::string& level)
+// The level must be a number of the game; the skill text is given as typed.
+LaunchOptions withSkill(const std::string& skill)
 {
     LaunchOptions options;
-    options.level = level;
+    options.useSkill = true;
+    options.skill = skill;
     return options;
 }
 
@@ -112,14 +114,15 @@ TEST_F(PlanTest, WindowsProgramStartsThroughWineWithItsArgumentsUnchanged)
     if (IsSkipped())
         return;
     LaunchOptions options = withMap("my map.map");
-    options.level = "1; touch x";
+    options.useSkill = true;
+    options.skill = "1; touch x";
     const LaunchCommand launch = command(kWindowsProgram, options, "sw.exe");
     const platform::StartPlan plan = platform::planStart(launch);
 
     ASSERT_TRUE(plan.ok()) << plan.error;
     const std::string wine = (bin_ / "wine").string();
     EXPECT_EQ(plan.program, wine);
-    EXPECT_EQ(plan.arguments, (std::vector<std::string>{launch.program, "-level1; touch x", "-map", "my map.map"}));
+    EXPECT_EQ(plan.arguments, (std::vector<std::string>{launch.program, "-level1", "-s1; touch x", "-map", "my map.map"}));
     EXPECT_EQ(plan.workingFolder, launch.workingFolder);
     EXPECT_EQ(plan.text, wine + " " + launch.text);
 }
@@ -128,7 +131,7 @@ TEST_F(PlanTest, ProgramsOfThisSystemAndUnknownFilesStartDirectly)
 {
     withoutRunners(); // no runner is needed, so none is missed
     for (const std::string& bytes : {std::string("#!/bin/sh\n"), std::string("\x7f" "ELF", 4), std::string()}) {
-        const LaunchCommand launch = command(bytes, withLevel("3"), "sw.exe");
+        const LaunchCommand launch = command(bytes, withSkill("3"), "sw.exe");
         const platform::StartPlan plan = platform::planStart(launch);
         EXPECT_TRUE(plan.ok()) << plan.error;
         EXPECT_EQ(plan.program, launch.program);
@@ -174,19 +177,19 @@ std::vector<DosRefusal> dosRefusals()
         {"MapThatIsADevice", withMap("nul.map"), "a name such as NUL1.MAP and"},
         {"MapWithAmpersand", withMap("a&b.map"), "a name such as AB.MAP and"},
         {"MapWithNonAscii", withMap("\xc3\xa9t\xc3\xa9.map"), "a name such as T.MAP and"},
-        {"CommandTailOf127", withLevel(std::string(120, '9')),
+        {"CommandTailOf127", withSkill(std::string(116, '9')),
          "The command line for the DOS program SW.EXE would be 127 characters long, and DOS takes at most 126. "
          "Shorten the start level or skill level text."},
-        {"Redirection", withLevel("1>x"),
-         "The option \"-level1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning of its own "
+        {"Redirection", withSkill("1>x"),
+         "The option \"-s1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning of its own "
          "on a DOS command line. Change the start level or skill level text."},
-        {"InputRedirection", withLevel("1<x"), "the sign < has a meaning"},
-        {"Pipe", withLevel("1|x"), "the sign | has a meaning"},
-        {"SecondCommand", withLevel("1&x"), "the sign & has a meaning"},
-        {"Quote", withLevel("1\"x"), "the sign \" has a meaning"},
-        {"Blank", withLevel("1 -monst"), "DOS would split it at the blank into separate options"},
-        {"NonAscii", withLevel("\xc3\xa9"), "a DOS command line carries only plain ASCII"},
-        {"LineBreak", withLevel("1\r\nexit"), "a DOS command line carries only plain ASCII"},
+        {"InputRedirection", withSkill("1<x"), "the sign < has a meaning"},
+        {"Pipe", withSkill("1|x"), "the sign | has a meaning"},
+        {"SecondCommand", withSkill("1&x"), "the sign & has a meaning"},
+        {"Quote", withSkill("1\"x"), "the sign \" has a meaning"},
+        {"Blank", withSkill("1 -monst"), "DOS would split it at the blank into separate options"},
+        {"NonAscii", withSkill("\xc3\xa9"), "a DOS command line carries only plain ASCII"},
+        {"LineBreak", withSkill("1\r\nexit"), "a DOS command line carries only plain ASCII"},
     };
 }
 
@@ -213,10 +216,10 @@ TEST_F(PlanTest, DosTakesWhatItCan)
         return;
     // 126 characters, the most; a percent sign, which DOSBox's batch lines
     // take as %%; DOS names of every shape; a lower-case program name.
-    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withLevel(std::string(119, '9')))).ok());
-    const platform::StartPlan percent = platform::planStart(command(dosRecorder(false), withLevel("50%")));
+    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withSkill(std::string(115, '9')))).ok());
+    const platform::StartPlan percent = platform::planStart(command(dosRecorder(false), withSkill("50%")));
     ASSERT_TRUE(percent.ok()) << percent.error;
-    EXPECT_EQ(percent.arguments.at(6), "SW.EXE -level50%%");
+    EXPECT_EQ(percent.arguments.at(6), "SW.EXE -level1 -s50%%");
     for (const char* map : {"E1L1.MAP", "a", "12345678.123", "my_map-1.map", "$x~(1).m"})
         EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withMap(map))).ok()) << map;
     fs::remove(game_ / "SW.EXE");

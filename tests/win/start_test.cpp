@@ -60,7 +60,7 @@ protected:
         std::error_code ec;
         fs::remove(record_, ec);
         fs::remove(fs::path(record_) += ".state", ec);
-        const Started started = startProgram(program, arguments, workingFolder);
+        Started started = startProgram(program, arguments, workingFolder);
         if (started.ok())
             started_.push_back(started.pid);
         return started;
@@ -103,10 +103,10 @@ TEST_F(WindowsStartTest, TheGameGetsItsCommandLineFolderAndWindowStyleAndComesTo
     const fs::path game = dir_.path() / pathFromUtf8("Shadow Warrior \xC3\xBC \xE5\xBD\xB1");
     copyStandin(game);
     LaunchOptions options;
-    options.level = "1 \"two\" C:\\x\\";
     options.noMonsters = true;
     options.useSkill = true;
-    options.skill = "3; echo pwned > pwned.txt";
+    // The level must be a number of the game; the skill text is passed as typed.
+    options.skill = "3 \"two\" C:\\x\\; echo pwned > pwned.txt";
     options.useMap = true;
     options.map = "Lost Temple.map";
     const std::string gamePath = pathToUtf8(game) + "\\";

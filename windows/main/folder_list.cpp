@@ -101,7 +101,10 @@ bool FolderList::setPath(const QString& folder, QString* error)
 {
     const QString clean = QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()));
     FolderContents read;
-    if (filePattern_.isEmpty()) {
+    if (fileFilter_) {
+        const std::string folderUtf8 = clean.toStdString();
+        read = readFolder(clean, [&](std::string_view name) { return fileFilter_(folderUtf8, name); });
+    } else if (filePattern_.isEmpty()) {
         FolderListing listing = listFolder(clean, FolderListing::Folders);
         read.folders = std::move(listing.names);
         read.error = std::move(listing.error);

@@ -3,6 +3,8 @@
 // ancestor as an open folder, then the current folder's sub-folders. A
 // double-click or Enter opens the folder.
 
+#include "windows/main/folder_listing.h"
+
 #include <QListWidget>
 #include <QStringList>
 
@@ -25,6 +27,10 @@ public:
     // With a pattern set, each folder opened is read once for both: its
     // sub-folders for this list and its files that match pattern for files().
     void setFilePattern(const QString& pattern) { filePattern_ = pattern; }
+    // The same with the files that filter(folder, name) takes; the folder is
+    // the one being read (UTF-8), name as the folder holds it.
+    using FolderFileFilter = std::function<bool(std::string_view folder, std::string_view name)>;
+    void setFileFilter(FolderFileFilter filter) { fileFilter_ = std::move(filter); }
     QStringList files() const { return files_; }
 
 signals:
@@ -34,5 +40,6 @@ private:
     QString path_;
     QStringList ancestry_; // the rows above the sub-folders: root first, path_ last
     QString filePattern_;
+    FolderFileFilter fileFilter_;
     QStringList files_; // of path_, matching filePattern_
 };

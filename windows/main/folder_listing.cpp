@@ -119,10 +119,10 @@ QStringList sortedWithoutCase(std::vector<Named>& entries)
 }
 
 // One pass over folder: into folders its sub-folders, into files its other
-// entries that match pattern (all of them for an empty one); either may be
-// left out. Returns why the folder cannot be read, or nothing.
-QString readInto(const QString& folder, std::vector<Named>* folders, std::vector<Named>* files,
-                 const std::string& pattern)
+// entries that keep takes; either may be left out. Returns why the folder
+// cannot be read, or nothing.
+template <class Keep>
+QString readInto(const QString& folder, std::vector<Named>* folders, std::vector<Named>* files, const Keep& keep)
 {
     const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder);
@@ -150,7 +150,7 @@ QString readInto(const QString& folder, std::vector<Named>* folders, std::vector
             struct stat target {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        if (isFolder ? folders != nullptr : files && (pattern.empty() || matches(name, pattern)))
+        if (isFolder ? folders != nullptr : files && keep(name))
             (isFolder ? folders : files)->push_back(named(name));
     }
     ::closedir(dir);
@@ -166,11 +166,17 @@ QString readInto(const QString& folder, std::vector<Named>* folders, std::vector
         const QString name = it.fileName();
         if (it.fileInfo().isDir())
             folders->push_back(named(name));
-        else if (pattern.empty() || matches(name.toStdString(), pattern))
+        else if (const std::string utf8 = name.toStdString(); keep(std::string_view(utf8)))
             files->push_back(named(name));
     }
 #endif
     return {};
+}
+
+// Names that match pattern; every name for an empty one.
+auto matching(const std::string& pattern)
+{
+    return [&pattern](std::string_view name) { return pattern.empty() || matches(name, pattern); };
 }
 
 } // namespace
@@ -180,8 +186,8 @@ FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const 
     std::vector<Named> names;
     const bool wantFolders = kind == FolderListing::Folders;
     FolderListing result;
-    result.error = readInto(folder, wantFolders ? &names : nullptr, wantFolders ? nullptr : &names,
-                            wantFolders ? std::string() : pattern.toStdString());
+    const std::string wanted = wantFolders ? std::string() : pattern.toStdString();
+    result.error = readInto(folder, wantFolders ? &names : nullptr, wantFolders ? nullptr : &names, matching(wanted));
     result.names = sortedWithoutCase(names);
     return result;
 }
@@ -191,7 +197,19 @@ FolderContents readFolder(const QString& folder, const QString& filePattern)
     std::vector<Named> folders;
     std::vector<Named> files;
     FolderContents result;
-    result.error = readInto(folder, &folders, &files, filePattern.toStdString());
+    const std::string pattern = filePattern.toStdString();
+    result.error = readInto(folder, &folders, &files, matching(pattern));
+    result.folders = sortedWithoutCase(folders);
+    result.files = sortedWithoutCase(files);
+    return result;
+}
+
+FolderContents readFolder(const QString& folder, const FileFilter& keep)
+{
+    std::vector<Named> folders;
+    std::vector<Named> files;
+    FolderContents result;
+    result.error = readInto(folder, &folders, &files, keep);
     result.folders = sortedWithoutCase(folders);
     result.files = sortedWithoutCase(files);
     return result;

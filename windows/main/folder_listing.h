@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string_view>
+
 struct FolderListing {
     enum Kind { Files, Folders };
     QStringList names; // sorted without regard to case
@@ -24,3 +27,9 @@ struct FolderContents {
     QString error; // why the folder could not be read; empty when it could
 };
 FolderContents readFolder(const QString& folder, const QString& filePattern);
+
+// The same with the files for which keep(name) holds; name is the entry's name
+// as the directory gives it (UTF-8 on this system), and keep is asked only for
+// entries that are not folders.
+using FileFilter = std::function<bool(std::string_view name)>;
+FolderContents readFolder(const QString& folder, const FileFilter& keep);

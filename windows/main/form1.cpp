@@ -2,10 +2,12 @@
 
 #include "assets/assets.h"
 #include "core/game_folder_store.h"
+#include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
 #include "decor/decor.h"
 #include "platform/activation_watch.h"
+#include "platform/game_watch.h"
 #include "platform/process.h"
 #include "platform/start_plan.h"
 #include "windows/main/exit_page.h"
@@ -16,6 +18,7 @@
 #include "windows/main/tab_control.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,18 +49,30 @@ public:
 struct Plan {
     kestrune::platform::StartPlan plan;
     QString problem;
+    QString shown; // the program, as a message about its end names it
 };
 
 Plan planFromOptions(const OptionsPage* options)
 {
     const std::string gamePath = Decor::GamePath.toStdString();
-    const kestrune::LaunchBuild built = kestrune::buildLaunchCommand(
-        gamePath, kestrune::nameOnDisk(gamePath, kestrune::kProgramName), options->launchOptions());
+    const std::string program = kestrune::findGameProgram(gamePath, Decor::GameProgram.toStdString());
+    if (program.empty()) {
+        const QString folder = gamePath.empty() ? QDir::currentPath() + QDir::separator() : Decor::GamePath;
+        return {{},
+                QStringLiteral("There is no game program in %1: Kestrune looks for %2. Choose the game's "
+                               "folder and its program on the Setup page.")
+                    .arg(QDir::toNativeSeparators(folder), QString::fromStdString(kestrune::gameProgramNameList())),
+                {}};
+    }
+    const kestrune::LaunchBuild built = kestrune::buildLaunchCommand(gamePath, program, options->launchOptions());
     if (!built.ok())
-        return {{}, QString::fromStdString(built.error)};
+        return {{}, QString::fromStdString(built.error), {}};
     kestrune::platform::StartPlan plan = kestrune::platform::planStart(built.command);
     QString problem = QString::fromStdString(plan.error);
-    return {std::move(plan), problem};
+    QString shown = QString::fromStdString(plan.program);
+    if (plan.program != built.command.program) // DOSBox or Wine
+        shown += QStringLiteral(", which runs %1,").arg(QString::fromStdString(built.command.program));
+    return {std::move(plan), problem, shown};
 }
 
 } // namespace
@@ -129,6 +144,11 @@ Form1::Form1() : FramedWindow(mainStyle())
         found_ = folders;
         offerFoundGames();
     });
+    games_ = new kestrune::platform::GameWatch(this);
+    connect(games_, &kestrune::platform::GameWatch::ended, this, [this](qint64, const QString& failure) {
+        if (!failure.isEmpty())
+            Decor::showProblem(this, failure);
+    });
 
     connect(command6_, &QPushButton::clicked, this, [this] {
         centre();
@@ -183,6 +203,7 @@ void Form1::ReadData()
     const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
     Decor::GamePath = QString::fromStdString(read.gamePath);
     configReadable_ = read.error.empty();
+    Decor::GameProgram = QString::fromStdString(read.program);
     if (!read.error.empty())
         Decor::showProblem(this, QString::fromStdString(read.error));
 }
@@ -205,15 +226,16 @@ void Form1::launchGame()
         Decor::showProblem(this, p.problem);
         return;
     }
-    const kestrune::platform::Started started =
-        kestrune::platform::startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder);
+    kestrune::platform::Started started = kestrune::platform::startProgram(
+        p.plan.program, p.plan.arguments, p.plan.workingFolder, kestrune::platform::gameLogPath());
     if (!started.ok()) {
         Decor::showProblem(this, QString::fromStdString(started.error)
-                                     + QStringLiteral("\n\nCheck the game folder on the Setup page: it "
-                                                      "must be the folder that holds sw.exe."));
+                                     + QStringLiteral("\n\nCheck the game folder and its program on the "
+                                                      "Setup page."));
         return;
     }
     watch_->watch(started.pid);
+    games_->watch(std::move(started.child), p.shown);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

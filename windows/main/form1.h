@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace kestrune::platform {
 class ActivationWatch;
+class GameWatch;
 }
 
 class Form1 : public Decor::FramedWindow {
@@ -38,6 +39,7 @@ public:
     QPushButton* centreButton() const { return command6_; }
     QPushButton* dummy() const { return dummy_; }
     kestrune::platform::ActivationWatch* activationWatch() const { return watch_; }
+    kestrune::platform::GameWatch* gameWatch() const { return games_; }
 
     // With no game folder stored, the first showing of the window looks for
     // installed games with this search (by default the user's home) and
@@ -80,4 +82,5 @@ private:
     bool configReadable_ = true;
     bool searchStarted_ = false;
     QStringList found_; // waiting for the window to be shown again
+    kestrune::platform::GameWatch* games_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "windows/main/setup_page.h"
 
 #include "core/game_folder_store.h"
+#include "core/game_programs.h"
 #include "core/utf8.h"
 #include "decor/decor.h"
 #include "windows/main/folder_list.h"
@@ -67,14 +68,14 @@ SetupPage::SetupPage(QWidget* parent)
     file1_->hide();
     command5_->setEnabled(false);
     file1_->setUniformItemSizes(true);
-    // File1 shows the sw.exe of the folder Dir1 opens, read in the same pass.
-    dir1_->setFilePattern(QStringLiteral("sw.exe"));
+    // File1 shows the game programs of the folder Dir1 opens, read in the same pass.
+    dir1_->setFileFilter(&kestrune::isGameProgramFile);
 
     connect(command8_, &QPushButton::clicked, this, &SetupPage::makeChanges);
     connect(drive1_, &QComboBox::currentIndexChanged, this, &SetupPage::driveChosen);
     connect(dir1_, &FolderList::pathChanged, this, &SetupPage::folderChanged);
-    connect(file1_, &QListWidget::itemActivated, this, [this] { command5_->setEnabled(true); });
-    connect(file1_, &QListWidget::itemDoubleClicked, this, [this] { command5_->setEnabled(true); });
+    connect(file1_, &QListWidget::itemActivated, this, &SetupPage::programChosen);
+    connect(file1_, &QListWidget::itemDoubleClicked, this, &SetupPage::programChosen);
     connect(command5_, &QPushButton::clicked, this, &SetupPage::saveChanges);
 
     setTabOrder(command8_, drive1_);
@@ -141,6 +142,14 @@ void SetupPage::folderChanged(const QString& path)
     setTestPath(withSeparator(path));
 }
 
+void SetupPage::programChosen(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    chosen_ = item->text();
+    command5_->setEnabled(true);
+}
+
 void SetupPage::saveChanges()
 {
     storeFolder(testPath_->text());
@@ -148,7 +157,8 @@ void SetupPage::saveChanges()
 
 bool SetupPage::storeFolder(const QString& folder)
 {
-    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder.toStdString());
+    const std::string program = kestrune::programToStore(folder.toStdString(), chosen_.toStdString());
+    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder.toStdString(), program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
         Decor::showProblem(window(), QString::fromStdString(problem));

@@ -8,6 +8,7 @@ class FolderList;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 class SetupPage : public QWidget {
@@ -31,6 +32,8 @@ public:
     QListWidget* fileList() const { return file1_; }
     QPushButton* saveButton() const { return command5_; }
     QPushButton* changeButton() const { return command8_; }
+    // The program last double-clicked in the file list.
+    QString chosenProgram() const { return chosen_; }
     QLabel* testPath() const { return testPath_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -43,6 +46,7 @@ private:
     void makeChanges();
     void driveChosen(int index);
     void folderChanged(const QString& path);
+    void programChosen(QListWidgetItem* item);
     void saveChanges();
     void setTestPath(const QString& text);
 
@@ -54,4 +58,5 @@ private:
     QListWidget* file1_;
     QLabel* label5_;
     QLabel* testPath_;
+    QString chosen_;
 };

@@ -1,11 +1,13 @@
 #include "windows/secondary/form2.h"
 
+#include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "decor/decor.h"
 #include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -147,17 +149,29 @@ Form2::Form2() : FramedWindow(viewerStyle())
 
 QString Form2::prepare()
 {
-    if (loaded_ && loadedFrom_ == Decor::GamePath)
+    const std::string folder = Decor::GamePath.toStdString();
+    const std::vector<std::string> files = kestrune::gameConfigFiles(
+        folder, kestrune::findGameProgram(folder, Decor::GameProgram.toStdString()));
+    // The first that exists; the folder's own file when none does.
+    QString name = QString::fromStdString(files.front());
+    for (const std::string& candidate : files)
+        if (QFileInfo::exists(QString::fromStdString(candidate))) {
+            name = QString::fromStdString(candidate);
+            break;
+        }
+    if (loaded_ && loadedFrom_ == name)
         return {};
 
-    const QString folder = Decor::GamePath;
-    const QString name = QString::fromStdString(kestrune::nameOnDisk(folder.toStdString(), "sw.cfg"));
-    QFile file(folder + name);
+    QFile file(name);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return tr("The game's configuration file %1 can not be read: %2.").arg(file.fileName(), file.errorString());
+    if (file.error() != QFileDevice::NoError) {
+        QString problem = tr("The game's configuration file %1 can not be read: %2.").arg(file.fileName(), file.errorString());
+        if (files.size() > 1 && name == QString::fromStdString(files.front()))
+            problem += tr(" Nor is there the game program's own settings file %1.").arg(QString::fromStdString(files.back()));
+        return problem;
+    }
     file.close();
 
     text1_->setPlainText(shownText(bytes));
@@ -165,7 +179,7 @@ QString Form2::prepare()
     setTextColour(kGrey);
     label1_->hide();
     loaded_ = true;
-    loadedFrom_ = folder;
+    loadedFrom_ = name;
     return {};
 }
 

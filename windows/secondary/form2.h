@@ -12,7 +12,8 @@ class Form2 : public Decor::FramedWindow {
     Q_OBJECT
 public:
     Form2();
-    // Reads GamePath + sw.cfg the first time and after the game folder changed.
+    // Reads the game's settings file (GamePath + sw.cfg, else the port's own,
+    // see gameConfigFiles) the first time and after that file changed.
     // Returns an empty text when the window can be shown, otherwise the problem.
     QString prepare();
 
@@ -45,5 +46,5 @@ private:
     QWidget* picture1_ = nullptr;
 
     bool loaded_ = false;
-    QString loadedFrom_; // the GamePath the text was read from
+    QString loadedFrom_; // the file the text was read from
 };

@@ -1,0 +1,54 @@
+// What both systems say about a program that has ended.
+
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kestrune::platform {
+
+std::string describeEnding(const Ending& ending)
+{
+    if (ending.signalled) {
+#ifdef _WIN32
+        const char* name = nullptr;
+#else
+        const char* name = ::strsignal(ending.value);
+#endif
+        std::string text = "was ended by signal " + std::to_string(ending.value);
+        if (name && *name)
+            text += std::string(" (") + name + ")";
+        return text;
+    }
+    const auto code = static_cast<unsigned>(ending.value);
+    if (code >= 0xC0000000u) { // a Windows exception, such as 0xC0000005 for an access violation
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", code);
+        return std::string("exited with status ") + hex;
+    }
+    return "exited with status " + std::to_string(ending.value);
+}
+
+std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
+                                const Child& child)
+{
+    char when[32];
+    std::snprintf(when, sizeof when, "%.1f", seconds);
+    std::string text = shown + " " + describeEnding(ending) + " " + when + " seconds after it started.";
+    if (!child.logPath().empty()) {
+        const std::vector<std::string> lines = child.lastLines(8);
+        if (lines.empty()) {
+            text += "\n\nIt wrote nothing to its output (" + child.logPath() + ").";
+        } else {
+            text += "\n\nIts last lines of output:\n";
+            for (const std::string& line : lines)
+                text += "\n" + line;
+            text += "\n\nThe whole output is in " + child.logPath() + ".";
+        }
+    } else if (!child.logProblem().empty()) {
+        text += "\n\n" + child.logProblem();
+    }
+    return text;
+}
+
+} // namespace kestrune::platform

@@ -1,0 +1,161 @@
+// Which game program "here" starts in a game folder, and what the Setup page
+// lists and stores, on real files in a temporary folder.
+
+#include "core/game_programs.h"
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace kestrune;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("kestrune-programs-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string text() const { return pathToUtf8(path_) + "/"; }
+
+    // "name" an executable file, "name-" one that is not, "name/" a folder.
+    void add(std::string entry)
+    {
+        if (entry.back() == '/') {
+            fs::create_directories(path_ / entry);
+            return;
+        }
+        const bool executable = entry.back() != '-';
+        if (!executable)
+            entry.pop_back();
+        std::ofstream(path_ / entry) << "program";
+        fs::permissions(path_ / entry,
+                        executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+private:
+    fs::path path_;
+};
+
+} // namespace
+
+TEST(GamePrograms, TheOrderIsInOnePlace)
+{
+    std::vector<std::string> names;
+    for (const GameProgramName& program : gameProgramNames())
+        names.emplace_back(program.name);
+#ifdef _WIN32
+    EXPECT_EQ(names, (std::vector<std::string>{"voidsw.exe", "sw.exe"}));
+    EXPECT_EQ(gameProgramNameList(), "voidsw.exe or sw.exe");
+#else
+    EXPECT_EQ(names, (std::vector<std::string>{"voidsw", "sw", "sw.exe", "voidsw.exe"}));
+    EXPECT_EQ(gameProgramNameList(), "voidsw, sw, sw.exe or voidsw.exe");
+#endif
+    for (const char* name : {"sw.exe", "SW.EXE", "Sw.Exe", "voidsw.exe", "VOIDSW.EXE"})
+        EXPECT_TRUE(isGameProgramName(name)) << name;
+    for (const char* name : {"", "sw.cfg", "sw.exe.bak", "xsw.exe", "/sw.exe", "sw.bat"})
+        EXPECT_FALSE(isGameProgramName(name)) << name;
+}
+
+#ifndef _WIN32
+TEST(GamePrograms, HereStartsTheStoredOneElseTheFirstPresent)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        const char* stored;
+        const char* starts; // empty: none
+    };
+    const Case cases[] = {
+        {"sw.exe alone", {"sw.exe"}, "", "sw.exe"},
+        {"SW.EXE alone", {"SW.EXE"}, "", "SW.EXE"},
+        {"voidsw alone", {"voidsw"}, "", "voidsw"},
+        {"sw alone", {"sw"}, "", "sw"},
+        {"voidsw.exe alone", {"voidsw.exe"}, "", "voidsw.exe"},
+        {"VOIDSW.EXE alone", {"VOIDSW.EXE"}, "", "VOIDSW.EXE"},
+        {"every one: the native port first", {"sw.exe", "voidsw.exe", "sw", "voidsw"}, "", "voidsw"},
+        {"jfsw before the 1997 game", {"sw.exe", "sw", "voidsw.exe"}, "", "sw"},
+        {"sw.exe before voidsw.exe", {"voidsw.exe", "sw.exe"}, "", "sw.exe"},
+        {"SW.EXE before an exact voidsw.exe", {"voidsw.exe", "SW.EXE"}, "", "SW.EXE"},
+        {"the stored one", {"sw.exe", "voidsw", "voidsw.exe"}, "voidsw.exe", "voidsw.exe"},
+        {"the stored one whatever its case", {"sw.exe", "voidsw", "VoidSW.exe"}, "voidsw.exe", "VoidSW.exe"},
+        {"a stored sw.exe beside a port", {"sw.exe", "voidsw"}, "sw.exe", "sw.exe"},
+        {"the stored one is gone", {"sw.exe", "sw"}, "voidsw", "sw"},
+        {"a folder named voidsw", {"voidsw/", "sw.exe"}, "", "sw.exe"},
+        {"a folder named voidsw, stored", {"voidsw/", "sw.exe"}, "voidsw", "sw.exe"},
+        {"a folder named sw.exe", {"sw.exe/"}, "", ""},
+        {"sw that is not executable", {"sw-", "voidsw.exe"}, "", "voidsw.exe"},
+        {"a port's name in capitals is no port", {"VOIDSW", "SW"}, "", ""},
+        {"an sw.exe need not be executable", {"sw.exe-"}, "", "sw.exe"},
+        {"nothing", {"sw.cfg", "readme.txt"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        for (const std::string& entry : c.entries)
+            folder.add(entry);
+        EXPECT_EQ(findGameProgram(folder.text(), c.stored), c.starts) << c.name;
+    }
+    EXPECT_EQ(findGameProgram("/no/such/folder/", ""), "");
+}
+
+TEST(GamePrograms, TheSetupListShowsTheProgramsPresent)
+{
+    Folder folder;
+    for (const char* entry : {"sw.exe", "SW.EXE", "voidsw", "voidsw.exe", "VOIDSW.EXE", "sw-", "SW", "sw.cfg-", "voidsw.cfg-"})
+        folder.add(entry);
+    folder.add("x/");
+    fs::create_directories(pathFromUtf8(folder.text() + "x/voidsw"));
+    for (const char* shown : {"sw.exe", "SW.EXE", "voidsw", "voidsw.exe", "VOIDSW.EXE"})
+        EXPECT_TRUE(isGameProgramFile(folder.text(), shown)) << shown;
+    for (const char* hidden : {"sw", "SW", "sw.cfg", "voidsw.cfg", "missing.exe"})
+        EXPECT_FALSE(isGameProgramFile(folder.text(), hidden)) << hidden;
+    EXPECT_FALSE(isGameProgramFile(folder.text() + "x/", "voidsw")) << "a folder named voidsw";
+}
+
+TEST(GamePrograms, WhatKestruneCfgStoresAsTheProgram)
+{
+    Folder classic;
+    classic.add("sw.exe");
+    EXPECT_EQ(programToStore(classic.text(), "sw.exe"), "") << "a classic file stays as it was";
+    EXPECT_EQ(programToStore(classic.text(), "SW.EXE"), "");
+    Folder ports;
+    for (const char* entry : {"sw.exe", "voidsw", "voidsw.exe"})
+        ports.add(entry);
+    EXPECT_EQ(programToStore(ports.text(), "voidsw.exe"), "voidsw.exe");
+    EXPECT_EQ(programToStore(ports.text(), "voidsw"), "voidsw");
+    EXPECT_EQ(programToStore(ports.text(), "sw.exe"), "sw.exe") << "else the port beside it would start";
+    Folder empty;
+    EXPECT_EQ(programToStore(empty.text(), "sw.exe"), "");
+}
+
+TEST(GamePrograms, TheViewerLooksAtTheFolderFirstThenThePortsOwnFile)
+{
+    Folder folder;
+    folder.add("SW.CFG-");
+    const std::string f = folder.text();
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", "/home/me", 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(gameConfigFiles(f, "sw.exe"), (std::vector<std::string>{f + "SW.CFG"}));
+    EXPECT_EQ(gameConfigFiles(f, "voidsw"), (std::vector<std::string>{f + "SW.CFG", "/home/me/.config/voidsw/voidsw.cfg"}));
+    EXPECT_EQ(gameConfigFiles(f, "sw"), (std::vector<std::string>{f + "SW.CFG", "/home/me/.jfsw/sw.cfg"}));
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    EXPECT_EQ(gameConfigFiles("/g/", "VOIDSW.EXE"), (std::vector<std::string>{"/g/sw.cfg", "/xdg/voidsw/voidsw.cfg"}));
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", savedHome.c_str(), 1);
+}
+#endif
