@@ -2,15 +2,29 @@
 
 #include "main_window_fixture.h"
 
+#include "app/program.h"
 #include "platform/activation_watch.h"
+#include "platform/game_watch.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
+#include "windows/main/folder_list.h"
+#include "windows/main/setup_page.h"
+#include "windows/main/tab_control.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+
+#include <sstream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
@@ -25,18 +39,32 @@ protected:
         record_ = root_ / "record.txt";
         setenv("KESTRUNE_STANDIN_RECORD", record_.c_str(), 1);
         setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
+        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
         // The stand-in inherits the offscreen platform of the test.
     }
     void TearDown() override
     {
         unsetenv("KESTRUNE_STANDIN_RECORD");
+        unsetenv("KESTRUNE_STANDIN_END");
+        unsetenv("XDG_STATE_HOME");
         MainWindowTest::TearDown();
+    }
+    fs::path log() const { return root_ / "state" / "kestrune" / "game.log"; }
+    // Waits for the end of the game started last; its pid and the message, if any.
+    std::pair<qint64, QString> gameEnd(QSignalSpy& ended, int ms = 15000)
+    {
+        if (ended.isEmpty() && !ended.wait(ms))
+            return {0, QStringLiteral("(the game did not end)")};
+        const QList<QVariant> args = ended.takeFirst();
+        QApplication::processEvents();
+        return {args.at(0).toLongLong(), args.at(1).toString()};
     }
     void clickHere() { QTest::mouseClick(child<QLabel>("Label3"), Qt::LeftButton, {}, QPoint(3, 3)); }
     void tick(const char* name) { QTest::mouseClick(child<QCheckBox>(name), Qt::LeftButton, {}, QPoint(5, 8)); }
     void type(const char* name, const QString& text)
     {
         child<QLineEdit>(name)->selectAll();
+        QTest::keyClick(child<QLineEdit>(name), Qt::Key_Delete);
         QTest::keyClicks(child<QLineEdit>(name), text);
     }
 
@@ -53,12 +81,12 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     tick("monst");
     tick("UseSkillLevel");
     tick("nopred");
-    type("Level", "3; touch pwned");
-    type("Skills", "2");
+    type("Level", "3");
+    type("Skills", "2; touch pwned");
     tick("usemap");
     doubleClickItem(child<QListWidget>("Mapper"), "c.Map");
 
-    const QString expected = gameFolder() + "sw.exe -level3; touch pwned -nopredict -monst -nometers -s2 -map c.Map";
+    const QString expected = gameFolder() + "sw.exe -level3 -nopredict -monst -nometers -s2; touch pwned -map c.Map";
     EXPECT_EQ(form().commandText(), expected) << "the tooltip of \"here\"";
 
     QSignalSpy watched(form().activationWatch(), &kestrune::platform::ActivationWatch::finished);
@@ -68,24 +96,27 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
     EXPECT_EQ(rec.workingFolder, game_.string()) << "the game starts in its own folder";
-    EXPECT_EQ(rec.arguments, (std::vector<std::string>{"-level3; touch pwned", "-nopredict", "-monst",
-                                                       "-nometers", "-s2", "-map", "c.Map"}));
+    EXPECT_EQ(rec.arguments, (std::vector<std::string>{"-level3", "-nopredict", "-monst",
+                                                       "-nometers", "-s2; touch pwned", "-map", "c.Map"}));
     EXPECT_FALSE(fs::exists(game_ / "pwned"));
     EXPECT_FALSE(fs::exists(root_ / "pwned"));
     // The watch ends once the game has gone, without waiting for anything.
     EXPECT_TRUE(watched.wait(15000));
 }
 
-TEST_F(LaunchTest, AGameFolderWithoutSwExeIsAMessage)
+TEST_F(LaunchTest, AGameFolderWithoutAGameProgramIsAMessage)
 {
     fs::remove(game_ / "sw.exe");
+    fs::create_directories(game_ / "voidsw"); // a folder, not a program
     form();
+    const QString expected = "There is no game program in " + gameFolder()
+        + ": Kestrune looks for voidsw, sw, sw.exe or voidsw.exe. Choose the game's folder and its program on "
+          "the Setup page.";
+    EXPECT_EQ(form().commandText(), expected) << "the tooltip";
     clickHere();
     const QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains(gameFolder() + "sw.exe")) << problems[0].toStdString();
-    EXPECT_TRUE(problems[0].contains("No such file or directory"));
-    EXPECT_TRUE(problems[0].contains("Setup page"));
+    EXPECT_EQ(problems[0], expected);
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(child<QLineEdit>("Level")->text(), "1") << "the options are kept";
 }
@@ -112,4 +143,183 @@ TEST_F(LaunchTest, TheProgramIsFoundWhateverItsCase)
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
     EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
+}
+
+TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
+{
+    // sw.exe is no program at all: starting it would be a message.
+    fs::remove(game_ / "sw.exe");
+    std::ofstream(game_ / "sw.exe") << "not a program";
+    fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
+    form();
+    EXPECT_EQ(form().commandText(), gameFolder() + "voidsw -level1") << "the tooltip names the program";
+    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    clickHere();
+    EXPECT_TRUE(closeProblems().isEmpty());
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
+    EXPECT_EQ(gameEnd(ended).second, "");
+
+    // The Setup page lists both; choosing sw.exe is stored, since the port
+    // would start otherwise, and "here" then starts sw.exe.
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(form().setupPage()->folderList()->setPath(QString::fromStdString(game_.string())));
+    auto* files = child<QListWidget>("File1");
+    QStringList shown;
+    for (int i = 0; i < files->count(); ++i)
+        shown << files->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"sw.exe", "voidsw"}));
+    doubleClickItem(files, "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\"" + gameFolder().toStdString() + "\"\r\n\"sw.exe\"\r\n");
+    EXPECT_EQ(form().commandText(), gameFolder() + "sw.exe -level1");
+}
+
+TEST_F(LaunchTest, TheStartLevelIsChecked)
+{
+    struct Case {
+        const char* level;
+        bool starts;
+    };
+    const Case cases[] = {{"", true},    {"1", true},  {"28", true},        {"0", false}, {"29", false},
+                          {"-1", false}, {"2147483648", false}, {" 3", false}, {"3a", false}};
+    form();
+    for (const Case& c : cases) {
+        type("Level", c.level);
+        std::error_code ec;
+        fs::remove(record_, ec);
+        clickHere();
+        const QStringList problems = closeProblems();
+        if (c.starts) {
+            EXPECT_TRUE(problems.isEmpty()) << c.level;
+            Recorded rec;
+            ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << c.level;
+            EXPECT_EQ(rec.arguments, std::vector<std::string>{std::string("-level") + c.level});
+        } else {
+            ASSERT_EQ(problems.size(), 1) << c.level;
+            EXPECT_TRUE(problems[0].contains("from 1 to 28 (1-4 shareware, 1-28 full version)")) << c.level;
+            EXPECT_TRUE(problems[0].contains(QString("\"%1\"").arg(c.level)));
+            QTest::qWait(200);
+            EXPECT_FALSE(fs::exists(record_)) << c.level << ": nothing started";
+        }
+    }
+}
+
+// The game's end, heard on the event loop: a game that fails at once is a
+// message in its own words; one that ends well, or fails later, is none.
+TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
+{
+    struct Case {
+        const char* end;
+        const char* seconds;
+        const char* message; // empty: no message
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"segv", "", "was ended by signal 11 (Segmentation fault)", "standin: loading the level\n"},
+        {"fail", "", "exited with status 1",
+         "standin: starting\nstandin: Could not find the game data\nstandin: giving up\n"},
+        {"ok", "", "", "standin: done\n"},
+        {"fail", "11", "", "standin: Could not find the game data\n"},
+    };
+    form();
+    for (const Case& c : cases) {
+        setenv("KESTRUNE_STANDIN_END", c.end, 1);
+        setenv("KESTRUNE_STANDIN_SECONDS", c.seconds, 1);
+        QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+        clickHere();
+        const auto [pid, failure] = gameEnd(ended, 20000);
+        ASSERT_GT(pid, 0) << c.end << c.seconds << failure.toStdString();
+        const QStringList problems = closeProblems();
+        std::ifstream in(log(), std::ios::binary);
+        const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << c.end << ": " << logged;
+        if (*c.message) {
+            ASSERT_EQ(problems.size(), 1) << c.end;
+            const QString& text = problems[0];
+            EXPECT_TRUE(text.startsWith(gameFolder() + "sw.exe " + c.message + " ")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Its last lines of output:\n\n" + QString::fromStdString(c.logged).trimmed()))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith("The whole output is in " + QString::fromStdString(log().string()) + "."))
+                << text.toStdString();
+        } else {
+            EXPECT_TRUE(problems.isEmpty()) << c.end << c.seconds;
+            EXPECT_TRUE(failure.isEmpty());
+        }
+        // Reaped: no zombie is left.
+        EXPECT_EQ(waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1) << c.end;
+        EXPECT_EQ(errno, ECHILD);
+        EXPECT_EQ(form().gameWatch()->running(), 0);
+    }
+}
+
+TEST_F(LaunchTest, SayonaraLeavesTheGameRunning)
+{
+    setenv("KESTRUNE_STANDIN_SECONDS", "30", 1);
+    kestrune::Program program;
+    program.showMainWindow();
+    QTest::mouseClick(program.mainWindow()->runPage()->here(), Qt::LeftButton, {}, QPoint(3, 3));
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
+    // The game is the child of this process; find it by its parent.
+    pid_t game = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const auto close = line.rfind(')');
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.find("(sw.exe)") != std::string::npos)
+            game = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    ASSERT_GT(game, 0);
+    program.quit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(program.mainWindow(), nullptr);
+    QTest::qWait(300);
+    EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "the game runs on";
+    EXPECT_EQ(kill(game, SIGTERM), 0);
+    EXPECT_EQ(waitpid(game, nullptr, 0), game);
+}
+
+// With the program's exact name there, neither the click nor the tooltip reads
+// the game folder, however many files it holds.
+TEST_F(LaunchTest, TheClickDoesNotListTheGameFolder)
+{
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = (game_ / ("m" + std::to_string(i) + ".dat")).string();
+        ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    form();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, game_.c_str(), IN_OPEN), 0);
+    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    form().commandText();
+    clickHere();
+    EXPECT_TRUE(closeProblems().isEmpty());
+    gameEnd(ended);
+    int folderOpened = 0;
+    int programOpened = 0; // what is opened in the folder is seen
+
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if ((event->mask & IN_ISDIR) && event->len == 0)
+                ++folderOpened; // the folder itself, opened to be listed
+            else if (event->len > 0 && std::string(event->name) == "sw.exe")
+                ++programOpened;
+            p += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(folderOpened, 0);
+    EXPECT_GT(programOpened, 0);
 }

@@ -48,13 +48,16 @@ TEST_F(StartTest, TheGameGetsExactlyItsArgumentsAndFolder)
         "`touch pwned`", "", "a\\b",
     };
     const std::string folder = (game / "").string();
-    const platform::Started started = platform::startProgram(folder + "sw.exe", args, folder);
+    const fs::path log = dir_ / "state" / "game.log";
+    platform::Started started = platform::startProgram(folder + "sw.exe", args, folder, log.string());
     ASSERT_TRUE(started.ok()) << started.error;
     ASSERT_GT(started.pid, 0);
-
-    // Detached: the game is not our child, so there is nothing to reap.
-    EXPECT_EQ(waitpid(static_cast<pid_t>(started.pid), nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(started.child.pid(), started.pid);
+    EXPECT_GE(started.child.endHandle(), 0) << "a pidfd says when it ends";
+    EXPECT_EQ(started.child.logPath(), log.string());
+    // Our child, in a session of its own.
+    EXPECT_EQ(getsid(static_cast<pid_t>(started.pid)), static_cast<pid_t>(started.pid));
+    EXPECT_FALSE(started.child.ending()) << "it runs";
 
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
@@ -63,8 +66,41 @@ TEST_F(StartTest, TheGameGetsExactlyItsArgumentsAndFolder)
     EXPECT_FALSE(fs::exists(game / "pwned"));
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 
-    // Once the stand-in has ended, activation says so.
+    // Once the stand-in has ended, activation says so; asked, the child says
+    // how it ended and is reaped.
     EXPECT_TRUE(waitFor([&] { return platform::activateWindow(started.pid) == platform::Activation::Gone; }));
+    std::optional<platform::Ending> ending;
+    EXPECT_TRUE(waitFor([&] { return (ending = started.child.ending()).has_value(); }));
+    EXPECT_FALSE(ending->failed());
+    EXPECT_EQ(waitpid(static_cast<pid_t>(started.pid), nullptr, WNOHANG), -1) << "no zombie";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(Ending, SaysHowTheProgramEnded)
+{
+    EXPECT_EQ(platform::describeEnding({false, 1}), "exited with status 1");
+    EXPECT_EQ(platform::describeEnding({true, 11}), "was ended by signal 11 (Segmentation fault)");
+    EXPECT_EQ(platform::describeEnding({true, 6}), "was ended by signal 6 (Aborted)");
+    EXPECT_FALSE((platform::Ending{false, 0}.failed()));
+    EXPECT_TRUE((platform::Ending{true, 9}.failed()));
+}
+
+TEST(GameLog, LiesUnderTheStateFolder)
+{
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string before = saved ? saved : "";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("XDG_STATE_HOME", "/state", 1);
+    EXPECT_EQ(platform::gameLogPath(), "/state/kestrune/game.log");
+    setenv("XDG_STATE_HOME", "relative", 1); // not absolute: ignored
+    setenv("HOME", "/home/me", 1);
+    EXPECT_EQ(platform::gameLogPath(), "/home/me/.local/state/kestrune/game.log");
+    setenv("HOME", savedHome.c_str(), 1);
+    if (saved)
+        setenv("XDG_STATE_HOME", before.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(StartTest, ARelativeProgramIsTakenFromTheCurrentFolder)

@@ -7,6 +7,11 @@
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
 //   KESTRUNE_STANDIN_STAMP    file to write the monotonic clock (ns) at the
 //                             first instruction of main
+//   KESTRUNE_STANDIN_END      how it ends, as a game that cannot start does:
+//                             "segv" (a segmentation fault), "fail" (a line on
+//                             standard error, then status 1) or "ok" (a line
+//                             on standard output, then status 0); at once, or
+//                             after KESTRUNE_STANDIN_SECONDS when that is set
 
 #include <QApplication>
 #include <QDir>
@@ -21,12 +26,37 @@
 #include <QWidget>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 QString envText(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// Ends the program as KESTRUNE_STANDIN_END asks; returns when it asks for nothing.
+void endAsAsked()
+{
+    const char* end = std::getenv("KESTRUNE_STANDIN_END");
+    if (!end)
+        return;
+    if (std::strcmp(end, "segv") == 0) {
+        std::fprintf(stdout, "standin: loading the level\n");
+        std::fflush(stdout);
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    } else if (std::strcmp(end, "fail") == 0) {
+        std::fprintf(stdout, "standin: starting\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "standin: Could not find the game data\nstandin: giving up\n");
+        std::_Exit(1);
+    } else if (std::strcmp(end, "ok") == 0) {
+        std::fprintf(stdout, "standin: done\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+}
 
 class GameWindow : public QWidget {
 public:
@@ -105,6 +135,11 @@ int main(int argc, char** argv)
         }
     }
 
+    bool ok = false;
+    const int seconds = envText("KESTRUNE_STANDIN_SECONDS").toInt(&ok);
+    if (!ok || seconds <= 0)
+        endAsAsked();
+
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     GameWindow window(record.isEmpty() ? QString() : record + QStringLiteral(".state"));
@@ -130,9 +165,10 @@ int main(int argc, char** argv)
     window.resize(480, 320);
     window.show();
 
-    bool ok = false;
-    const int seconds = envText("KESTRUNE_STANDIN_SECONDS").toInt(&ok);
     if (ok && seconds > 0)
-        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        QTimer::singleShot(seconds * 1000, &app, [&app] {
+            endAsAsked();
+            app.quit();
+        });
     return app.exec();
 }
