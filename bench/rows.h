@@ -11,7 +11,8 @@ namespace kestrune::bench {
 struct Row {
     enum Target {
         Ratio, // Kestrune ÷ reference ≤ limit
-        Below, // Kestrune < limit, in the row's unit
+        Below,  // Kestrune < limit, in the row's unit
+        Within, // Kestrune <= reference + limit, in the row's unit
     };
     std::string figure;
     std::string unit;
@@ -32,6 +33,9 @@ inline void printRow(const Row& r)
     if (r.target == Row::Ratio) {
         std::snprintf(target, sizeof target, "<= %.2fx", r.limit);
         met = measured && ratio <= r.limit;
+    } else if (r.target == Row::Within) {
+        std::snprintf(target, sizeof target, "<= ref + %g %s", r.limit, r.unit.c_str());
+        met = measured && r.kestrune <= r.reference + r.limit;
     } else {
         std::snprintf(target, sizeof target, "< %g %s", r.limit, r.unit.c_str());
         met = measured && r.kestrune < r.limit;

@@ -1,10 +1,12 @@
 // Kestrune's own windows, driven as the user drives them, on Qt's offscreen
 // platform, each beside the plainest way to do the same job:
 //
-// - "here" to the stand-in game's first instruction of main: the mouse press
-//   is sent first, the clock read, then the release, whose handler starts the
-//   game; the stand-in writes the monotonic clock at the top of its main. The
-//   reference starts the same stand-in with posix_spawn.
+// - "here" to the game's first instruction of main: the mouse press is sent
+//   first, the clock read, then the release, whose handler starts the game; the
+//   game writes the monotonic clock at the top of its main. The game is a tiny
+//   C program, and the reference is a bare label of a Qt program whose release
+//   handler starts the same program with posix_spawn, in turns with Kestrune.
+//   Also with the Qt stand-in game, against posix_spawn alone.
 // - The Options page's map list and the Setup page's folder list on a folder of
 //   100,000 map files and 10,000 sub-folders: from the call (the map list) or
 //   the Enter key on the folder (the folder list, whose file list follows it)
@@ -77,6 +79,7 @@ constexpr qint64 kConfigBytes = 10 * 1000 * 1000;
 struct Folders {
     fs::path root;   // the current directory while the main window runs
     fs::path game;   // a small game folder: the stand-in as sw.exe
+    fs::path tiny;   // a game folder with the tiny C program as sw.exe
     fs::path big;    // 100,000 maps, 10,000 sub-folders, sw.exe
     fs::path viewer; // a game folder with a 10 MB sw.cfg
     fs::path viewerRun; // the current directory for the viewer: its Kestrune.cfg names viewer
@@ -97,10 +100,12 @@ void makeFolders()
     folders.big = folders.root / "big";
     folders.viewer = folders.root / "viewer";
     folders.viewerRun = folders.root / "viewer-run";
-    for (const fs::path& p : {folders.game, folders.big, folders.viewer, folders.viewerRun})
+    folders.tiny = folders.root / "tiny";
+    for (const fs::path& p : {folders.game, folders.big, folders.viewer, folders.viewerRun, folders.tiny})
         fs::create_directories(p);
 
     fs::copy_file(KESTRUNE_STANDIN, folders.game / "sw.exe");
+    fs::copy_file(KESTRUNE_TINY_CHILD, folders.tiny / "sw.exe");
     for (const char* map : {"e1l1.map", "E1L2.MAP"})
         std::ofstream(folders.game / map) << "map";
     std::ofstream(folders.game / "sw.cfg") << "[Setup]\r\n";
@@ -326,6 +331,64 @@ void BM_Launch(benchmark::State& state)
     }
 }
 
+// The reference for the launch: a bare label whose release handler does what
+// a minimal Qt program does to start a program.
+class SpawnLabel : public QLabel {
+public:
+    explicit SpawnLabel(std::string program) : QLabel(QStringLiteral("here")), program_(std::move(program)) {}
+    pid_t spawned = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        char* argv[] = {program_.data(), const_cast<char*>("-level1"), nullptr};
+        posix_spawn(&spawned, program_.c_str(), nullptr, nullptr, argv, environ);
+    }
+
+private:
+    std::string program_;
+};
+
+// "here" with the tiny C program as the game, in turns with the bare label.
+void BM_LaunchTiny(benchmark::State& state)
+{
+    Form1& form = mainWindow();
+    tabs()->setCurrentIndex(0);
+    const QString previous = Decor::GamePath;
+    Decor::GamePath = withSeparator(folders.tiny);
+    QLabel* here = form.runPage()->here();
+    SpawnLabel bare((folders.tiny / "sw.exe").string());
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&bare))
+        std::cerr << "the reference label was not exposed\n";
+
+    auto click = [&](QLabel* label) {
+        const fs::path stamp = nextStamp();
+        const QPointF at(label->width() / 2.0, label->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(label, &press);
+        const std::int64_t clicked = nowNs();
+        QApplication::sendEvent(label, &release);
+        const std::int64_t started = readStamp(stamp);
+        pause(30); // Kestrune hears the end and reaps its child meanwhile
+        if (label == &bare && bare.spawned > 0)
+            waitpid(bare.spawned, nullptr, 0);
+        return (started - clicked) / 1e6;
+    };
+
+    for (auto _ : state) {
+        const bool kestruneFirst = launchCount % 4 == 0;
+        double reference = kestruneFirst ? 0 : click(&bare);
+        const double kestrune = click(here);
+        if (kestruneFirst)
+            reference = click(&bare);
+        state.SetIterationTime(kestrune / 1000);
+        state.counters["reference_ms"] = reference;
+    }
+    Decor::GamePath = previous;
+}
+
 // --- the lists on a large folder --------------------------------------------
 
 struct Shown {
@@ -546,6 +609,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->ReportAggregatesOnly(true);
     };
+    add("LaunchTiny", BM_LaunchTiny, 100);
     add("Launch", BM_Launch, 50);
     add("MapListKestrune", BM_MapListKestrune, 10);
     add("MapListReference", BM_MapListReference, 10);
@@ -575,8 +639,11 @@ int main(int argc, char** argv)
     using kestrune::bench::printRow;
     const std::string launches = std::to_string(repetitions(50)) + " launches each, in turns, median";
     const std::string lists = std::to_string(repetitions(10)) + " runs each, median";
-    printRow({"\"here\" to the game's main", "ms", ms("Launch"), counter("Launch", "reference_ms"), "posix_spawn",
-              Row::Below, 5, launches});
+    printRow({"\"here\" to a tiny C game's main", "ms", ms("LaunchTiny"), counter("LaunchTiny", "reference_ms"),
+              "Qt label, posix_spawn", Row::Within, 1,
+              std::to_string(repetitions(100)) + " launches each, in turns, median"});
+    printRow({"\"here\" to the Qt stand-in's main", "ms", ms("Launch"), counter("Launch", "reference_ms"),
+              "posix_spawn", Row::Below, 5, launches});
     printRow({"Map list, 100,000 maps", "ms", ms("MapListKestrune"), ms("MapListReference"), "QDir::entryList",
               Row::Below, 150, lists});
     printRow({"  longest the window is blocked", "ms", counter("MapListKestrune", "block_ms"), counter("MapListReference", "block_ms"),

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -195,17 +196,21 @@ TEST(GameFolderStore, TheGameProgramIsAnOptionalSecondLine)
         std::string folder;
         std::string program;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"classic file, no second line", "\"/games/sw/\"\r\n", "/games/sw/", ""},
-        {"a port", "\"/games/sw/\"\r\n\"voidsw\"\r\n", "/games/sw/", "voidsw"},
-        {"by hand, unquoted, LF", "/games/sw/\nsw\n", "/games/sw/", "sw"},
+        {"a port", "\"/games/sw/\"\r\n\"voidsw.exe\"\r\n", "/games/sw/", "voidsw.exe"},
+        {"by hand, unquoted, LF", "/games/sw/\nvoidsw.exe\n", "/games/sw/", "voidsw.exe"},
         {"any case of an .exe", "\"C:\\SW\\\"\r\n\"VOIDSW.EXE\"\r\n", "C:\\SW\\", "VOIDSW.EXE"},
         {"no line end", "\"/g/\"\r\n\"voidsw.exe\"", "/g/", "voidsw.exe"},
-        {"rest of the first line skipped", "\"/g/\",x,\"y\"\r\n\"voidsw\"\r\n", "/g/", "voidsw"},
+        {"rest of the first line skipped", "\"/g/\",x,\"y\"\r\n\"sw.exe\"\r\n", "/g/", "sw.exe"},
         {"not a game program", "\"/g/\"\r\n\"/bin/sh\"\r\n", "/g/", ""},
         {"a port's name in the wrong case", "\"/g/\"\r\n\"VOIDSW\"\r\n", "/g/", ""},
-        {"an empty second line", "\"/g/\"\r\n\r\n\"voidsw\"\r\n", "/g/", ""},
+        {"an empty second line", "\"/g/\"\r\n\r\n\"voidsw.exe\"\r\n", "/g/", ""},
     };
+#ifndef _WIN32
+    cases.push_back({"a native port", "\"/games/sw/\"\r\n\"voidsw\"\r\n", "/games/sw/", "voidsw"});
+    cases.push_back({"jfsw, by hand", "/games/sw/\nsw\n", "/games/sw/", "sw"});
+#endif
     for (const Case& c : cases) {
         const GameSetting setting = parseGameSetting(c.bytes);
         EXPECT_EQ(setting.folder, c.folder) << c.name;
@@ -215,11 +220,11 @@ TEST(GameFolderStore, TheGameProgramIsAnOptionalSecondLine)
 
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/", "voidsw"), "");
-    EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n\"voidsw\"\r\n");
+    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/", "voidsw.exe"), "");
+    EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n\"voidsw.exe\"\r\n");
     FolderRead back = readGameFolder(cfg);
     EXPECT_EQ(back.gamePath, "/home/me/My Games/SW/");
-    EXPECT_EQ(back.program, "voidsw");
+    EXPECT_EQ(back.program, "voidsw.exe");
     EXPECT_EQ(back.error, "");
 
     ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/"), "");

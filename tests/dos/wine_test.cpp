@@ -94,7 +94,9 @@ protected:
 TEST_F(WineStartTest, TheGameGetsItsArgumentsAndFolderAndComesToTheFrontMaximized)
 {
     LaunchOptions options;
-    options.level = "1; echo \"$(id)\"";
+    // The level must be a number of the game; the skill text reaches it as typed.
+    options.useSkill = true;
+    options.skill = "1; echo \"$(id)\"";
     options.noMonsters = true;
     options.useMap = true;
     options.map = "my map.map";
