@@ -134,6 +134,47 @@ TEST_F(Viewer, AMissingFileIsAMessageNamingIt)
     EXPECT_TRUE(form_.prepare().contains(folder() + "sw.cfg"));
 }
 
+// A port keeps its settings in a file of its own; the game folder's sw.cfg,
+// the 1997 game's, comes first.
+TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString config = dir_.path() + "/config";
+    const QString home = dir_.path() + "/home";
+    Decor::GamePath = dir_.path() + "/game/";
+    ASSERT_TRUE(QDir().mkpath(Decor::GamePath) && QDir().mkpath(config + "/voidsw") && QDir().mkpath(home + "/.jfsw"));
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("HOME", home.toUtf8());
+    auto program = [](const QString& name) {
+        writeFile(Decor::GamePath + name, "#!/bin/sh\n");
+        QFile::setPermissions(Decor::GamePath + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+
+    program("voidsw");
+    const QString none = form_.prepare();
+    EXPECT_TRUE(none.contains(Decor::GamePath + "sw.cfg")) << none.toStdString();
+    EXPECT_TRUE(none.contains(config + "/voidsw/voidsw.cfg")) << none.toStdString();
+
+    writeFile(config + "/voidsw/voidsw.cfg", "[voidsw]\r\n");
+    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), QStringLiteral("[voidsw]\n"));
+
+    // jfsw, chosen on the Setup page: its own file.
+    program("sw");
+    writeFile(home + "/.jfsw/sw.cfg", "[jfsw]\r\n");
+    Decor::GameProgram = QStringLiteral("sw");
+    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), QStringLiteral("[jfsw]\n"));
+
+    writeFile(Decor::GamePath + "sw.cfg", "[folder]\r\n");
+    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(shown(), QStringLiteral("[folder]\n"));
+
+    Decor::GameProgram.clear();
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", savedHome);
+}
+
 TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
 {
     kestrune::Program program;

@@ -169,7 +169,7 @@ QString Form2::prepare()
     if (file.error() != QFileDevice::NoError) {
         QString problem = tr("The game's configuration file %1 can not be read: %2.").arg(file.fileName(), file.errorString());
         if (files.size() > 1 && name == QString::fromStdString(files.front()))
-            problem += tr(" Nor is there the game program's own settings file %1.").arg(QString::fromStdString(files.back()));
+            problem += tr(" The game program's own settings file %1 is not there either.").arg(QString::fromStdString(files.back()));
         return problem;
     }
     file.close();
