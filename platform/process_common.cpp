@@ -34,7 +34,7 @@ std::string earlyFailureMessage(const std::string& shown, const Ending& ending, 
 {
     char when[32];
     std::snprintf(when, sizeof when, "%.1f", seconds);
-    std::string text = shown + " " + describeEnding(ending) + " " + when + " seconds after it started.";
+    std::string text = shown + " " + describeEnding(ending) + ", " + when + " seconds after it started.";
     if (!child.logPath().empty()) {
         const std::vector<std::string> lines = child.lastLines(8);
         if (lines.empty()) {

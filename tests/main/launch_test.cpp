@@ -240,7 +240,7 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         if (*c.message) {
             ASSERT_EQ(problems.size(), 1) << c.end;
             const QString& text = problems[0];
-            EXPECT_TRUE(text.startsWith(gameFolder() + "sw.exe " + c.message + " ")) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(gameFolder() + "sw.exe " + c.message + ", ")) << text.toStdString();
             EXPECT_TRUE(text.contains("Its last lines of output:\n\n" + QString::fromStdString(c.logged).trimmed()))
                 << text.toStdString();
             EXPECT_TRUE(text.endsWith("The whole output is in " + QString::fromStdString(log().string()) + "."))
@@ -322,4 +322,28 @@ TEST_F(LaunchTest, TheClickDoesNotListTheGameFolder)
     close(watch);
     EXPECT_EQ(folderOpened, 0);
     EXPECT_GT(programOpened, 0);
+}
+
+// DOSBox as the runner is heard the same way: its status and its output.
+TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
+{
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "dosbox") << "#!/bin/sh\necho 'dosbox: could not open the screen' >&2\nexit 3\n";
+    fs::permissions(bin / "dosbox", fs::perms::owner_all);
+    fs::remove(game_ / "sw.exe");
+    std::ofstream(game_ / "SW.EXE", std::ios::binary) << std::string("MZ\x90\0\x03\0", 6) << "a DOS program";
+    const std::string path = getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    form();
+    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    clickHere();
+    const QString failure = gameEnd(ended).second;
+    setenv("PATH", path.c_str(), 1);
+    const QStringList problems = closeProblems();
+    ASSERT_EQ(problems.size(), 1) << failure.toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QString::fromStdString((bin / "dosbox").string()) + ", which runs "
+                                       + gameFolder() + "SW.EXE, exited with status 3, "))
+        << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains("Its last lines of output:\n\ndosbox: could not open the screen\n"));
 }
