@@ -289,3 +289,24 @@ TEST_F(WindowsStartTest, FailuresNameTheProgramAndGiveTheSystemsReason)
     fs::current_path(before);
     EXPECT_FALSE(fs::exists(record_));
 }
+
+// The process handle stays with Kestrune: it says when the game has ended, and how.
+TEST_F(WindowsStartTest, TheChildKeepsTheProcessHandleAndSaysHowTheGameEnded)
+{
+    const fs::path game = dir_.path() / "game";
+    copyStandin(game);
+    SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", L"1");
+    Started started = start(pathToUtf8(game / "sw.exe"), {"-level1"}, pathToUtf8(game));
+    SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", L"60");
+    ASSERT_TRUE(started.ok()) << started.error;
+    ASSERT_NE(started.child.endHandle(), -1);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(started.child.endHandle()), 0), WAIT_TIMEOUT);
+    EXPECT_FALSE(started.child.ending()) << "it runs";
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(started.child.endHandle()), 15000), WAIT_OBJECT_0);
+    const std::optional<Ending> ending = started.child.ending();
+    ASSERT_TRUE(ending);
+    EXPECT_FALSE(ending->failed());
+    EXPECT_EQ(started.child.logPath(), "") << "the game keeps its own console";
+    EXPECT_EQ(describeEnding({false, static_cast<int>(0xC0000005u)}), "exited with status 0xC0000005");
+    EXPECT_EQ(describeEnding({false, 2}), "exited with status 2");
+}
