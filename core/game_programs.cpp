@@ -15,9 +15,9 @@ namespace kestrune {
 namespace {
 
 #ifdef _WIN32
-constexpr std::array<GameProgramName, 2> kNames{{{"voidsw.exe", false}, {"sw.exe", false}}};
+constexpr std::array<GameProgramName, 2> kNames {{{"voidsw.exe", false}, {"sw.exe", false}}};
 #else
-constexpr std::array<GameProgramName, 4> kNames{{
+constexpr std::array<GameProgramName, 4> kNames {{
     {"voidsw", true},
     {"sw", true},
     {"sw.exe", false},
@@ -52,7 +52,7 @@ bool usable(const fs::path& file, bool native)
 // The names of a folder, read once and only when needed.
 class Listing {
 public:
-    explicit Listing(fs::path folder) : folder_(std::move(folder)) {}
+    explicit Listing(fs::path folder) : folder_(std::move(folder)) { }
     // The first entry whose name is name without regard to ASCII case, and
     // that is usable; empty when none.
     std::string matching(std::string_view name, bool native)
@@ -142,7 +142,7 @@ std::string programToStore(std::string_view folder, std::string_view chosen)
 
 std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program)
 {
-    std::vector<std::string> files{std::string(folder) + nameOnDisk(folder, "sw.cfg")};
+    std::vector<std::string> files {std::string(folder) + nameOnDisk(folder, "sw.cfg")};
 #ifndef _WIN32
     auto absolute = [](const char* variable) {
         const char* value = std::getenv(variable);

@@ -19,7 +19,7 @@ struct GameWatch::Game {
     std::unique_ptr<QObject> notifier;
 };
 
-GameWatch::GameWatch(QObject* parent) : QObject(parent) {}
+GameWatch::GameWatch(QObject* parent) : QObject(parent) { }
 
 GameWatch::~GameWatch() = default;
 

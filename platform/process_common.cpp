@@ -29,8 +29,7 @@ std::string describeEnding(const Ending& ending)
     return "exited with status " + std::to_string(ending.value);
 }
 
-std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
-                                const Child& child)
+std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds, const Child& child)
 {
     char when[32];
     std::snprintf(when, sizeof when, "%.1f", seconds);

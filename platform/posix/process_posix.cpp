@@ -73,7 +73,7 @@ int newLog(const std::string& file, std::string& problem)
 // Why folder cannot be entered; empty when it can.
 std::string whyNotEntered(const std::string& folder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(folder.c_str(), &info) != 0)
         return reason(errno);
     if (!S_ISDIR(info.st_mode))
@@ -125,11 +125,11 @@ std::optional<Ending> Child::ending()
     if (got == 0)
         return std::nullopt;
     if (got < 0) // reaped elsewhere: it has ended, how is not known
-        ending_ = Ending{};
+        ending_ = Ending {};
     else if (WIFSIGNALED(status))
-        ending_ = Ending{true, WTERMSIG(status)};
+        ending_ = Ending {true, WTERMSIG(status)};
     else
-        ending_ = Ending{false, WEXITSTATUS(status)};
+        ending_ = Ending {false, WEXITSTATUS(status)};
     return ending_;
 }
 
@@ -139,7 +139,7 @@ std::vector<std::string> Child::lastLines(std::size_t count) const
     if (log_ < 0 || count == 0)
         return lines;
     constexpr off_t kTail = 16 * 1024;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(log_, &info) != 0)
         return lines;
     const off_t from = std::max<off_t>(0, info.st_size - kTail);

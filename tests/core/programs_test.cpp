@@ -58,10 +58,10 @@ TEST(GamePrograms, TheOrderIsInOnePlace)
     for (const GameProgramName& program : gameProgramNames())
         names.emplace_back(program.name);
 #ifdef _WIN32
-    EXPECT_EQ(names, (std::vector<std::string>{"voidsw.exe", "sw.exe"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"voidsw.exe", "sw.exe"}));
     EXPECT_EQ(gameProgramNameList(), "voidsw.exe or sw.exe");
 #else
-    EXPECT_EQ(names, (std::vector<std::string>{"voidsw", "sw", "sw.exe", "voidsw.exe"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"voidsw", "sw", "sw.exe", "voidsw.exe"}));
     EXPECT_EQ(gameProgramNameList(), "voidsw, sw, sw.exe or voidsw.exe");
 #endif
     for (const char* name : {"sw.exe", "SW.EXE", "Sw.Exe", "voidsw.exe", "VOIDSW.EXE"})
@@ -114,7 +114,8 @@ TEST(GamePrograms, HereStartsTheStoredOneElseTheFirstPresent)
 TEST(GamePrograms, TheSetupListShowsTheProgramsPresent)
 {
     Folder folder;
-    for (const char* entry : {"sw.exe", "SW.EXE", "voidsw", "voidsw.exe", "VOIDSW.EXE", "sw-", "SW", "sw.cfg-", "voidsw.cfg-"})
+    for (const char* entry :
+         {"sw.exe", "SW.EXE", "voidsw", "voidsw.exe", "VOIDSW.EXE", "sw-", "SW", "sw.cfg-", "voidsw.cfg-"})
         folder.add(entry);
     folder.add("x/");
     fs::create_directories(pathFromUtf8(folder.text() + "x/voidsw"));
@@ -150,11 +151,12 @@ TEST(GamePrograms, TheViewerLooksAtTheFolderFirstThenThePortsOwnFile)
     const std::string savedHome = home ? home : "";
     setenv("HOME", "/home/me", 1);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(gameConfigFiles(f, "sw.exe"), (std::vector<std::string>{f + "SW.CFG"}));
-    EXPECT_EQ(gameConfigFiles(f, "voidsw"), (std::vector<std::string>{f + "SW.CFG", "/home/me/.config/voidsw/voidsw.cfg"}));
-    EXPECT_EQ(gameConfigFiles(f, "sw"), (std::vector<std::string>{f + "SW.CFG", "/home/me/.jfsw/sw.cfg"}));
+    EXPECT_EQ(gameConfigFiles(f, "sw.exe"), (std::vector<std::string> {f + "SW.CFG"}));
+    EXPECT_EQ(gameConfigFiles(f, "voidsw"),
+              (std::vector<std::string> {f + "SW.CFG", "/home/me/.config/voidsw/voidsw.cfg"}));
+    EXPECT_EQ(gameConfigFiles(f, "sw"), (std::vector<std::string> {f + "SW.CFG", "/home/me/.jfsw/sw.cfg"}));
     setenv("XDG_CONFIG_HOME", "/xdg", 1);
-    EXPECT_EQ(gameConfigFiles("/g/", "VOIDSW.EXE"), (std::vector<std::string>{"/g/sw.cfg", "/xdg/voidsw/voidsw.cfg"}));
+    EXPECT_EQ(gameConfigFiles("/g/", "VOIDSW.EXE"), (std::vector<std::string> {"/g/sw.cfg", "/xdg/voidsw/voidsw.cfg"}));
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", savedHome.c_str(), 1);
 }
