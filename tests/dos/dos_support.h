@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 namespace kestrune::testing {
 
 // A DOS program (an MZ file of a few dozen bytes) that writes its command tail,
@@ -101,8 +103,8 @@ inline std::string onPath(const std::string& name)
     return {};
 }
 
-// The started game is not our child, so it is watched through /proc; an
-// ended process that nobody has reaped yet counts as ended.
+// The started game is watched through /proc; an ended process that has not
+// been reaped yet (the game is this test's child) counts as ended.
 inline bool running(std::int64_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -122,6 +124,8 @@ inline void endProcess(std::int64_t& pid)
             waitFor([&] { return !running(pid); }, std::chrono::seconds(5));
         }
     }
+    if (pid > 0)
+        waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG); // no zombie left behind
     pid = 0;
 }
 
