@@ -1,5 +1,6 @@
 #include "core/game_finder.h"
 
+#include "core/game_programs.h"
 #include "core/key_values.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
@@ -17,39 +18,26 @@ namespace fs = std::filesystem;
 namespace kestrune {
 namespace {
 
-// The game programs Kestrune can start, by the names the finder looks for.
-// This list has to match what the launch layer starts; when that layer keeps
-// its own list, this one goes and the finder asks that one.
-struct GameProgram {
-    const char* name;
-    bool anyCase; // DOS and Windows names; native programs keep their case
-    bool mustBeRunnable; // a native program needs its execute permission
-};
-#ifdef _WIN32
-constexpr GameProgram kGamePrograms[] = {{"voidsw.exe", true, false}, {"sw.exe", true, false}};
-#else
-constexpr GameProgram kGamePrograms[]
-    = {{"voidsw", false, true}, {"sw", false, true}, {"sw.exe", true, false}, {"voidsw.exe", true, false}};
-#endif
-
 constexpr const char* kGameData = "SW.GRP";
 constexpr std::uintmax_t kMaxVdfBytes = 1 << 20;
 
-const GameProgram* gameProgramNamed(const std::string& name)
+// The game programs as the launch starts them (core/game_programs.h): DOS and
+// Windows names in any case, native programs by their exact name.
+const GameProgramName* gameProgramNamed(const std::string& name)
 {
-    for (const GameProgram& p : kGamePrograms)
-        if (p.anyCase ? equalsIgnoringCase(name, p.name) : name == p.name)
+    for (const GameProgramName& p : gameProgramNames())
+        if (p.native ? name == p.name : equalsIgnoringCase(name, p.name))
             return &p;
     return nullptr;
 }
 
-bool isRunnableFile(const fs::directory_entry& entry, const GameProgram& program)
+bool isRunnableFile(const fs::directory_entry& entry, const GameProgramName& program)
 {
     std::error_code ec;
     const fs::file_status status = entry.status(ec); // a link to the program counts
     if (ec || !fs::is_regular_file(status))
         return false;
-    if (!program.mustBeRunnable)
+    if (!program.native) // a native program needs its execute permission
         return true;
     constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     return (status.permissions() & anyExec) != fs::perms::none;
@@ -187,7 +175,7 @@ bool isGameFolder(const fs::path& folder)
     for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end && !(program && data); it.increment(ec)) {
         const std::string name = pathToUtf8(it->path().filename());
-        if (const GameProgram* p = gameProgramNamed(name); p && !program)
+        if (const GameProgramName* p = gameProgramNamed(name); p && !program)
             program = isRunnableFile(*it, *p);
         else if (equalsIgnoringCase(name, kGameData))
             data = isRegularFile(*it);
@@ -245,7 +233,7 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                  !ec && it != end; it.increment(ec)) {
                 const fs::directory_entry& entry = *it;
                 const std::string name = pathToUtf8(entry.path().filename());
-                if (const GameProgram* p = gameProgramNamed(name); p && !program)
+                if (const GameProgramName* p = gameProgramNamed(name); p && !program)
                     program = isRunnableFile(entry, *p);
                 else if (!data && equalsIgnoringCase(name, kGameData))
                     data = isRegularFile(entry);
