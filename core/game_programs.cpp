@@ -85,6 +85,7 @@ std::string present(const fs::path& folder, Listing& listing, std::string_view n
     if (usable(folder / pathFromUtf8(name), native))
         return std::string(name);
 #ifdef _WIN32
+    (void)listing;
     return {}; // the file system ignores case: the exact look was all there is
 #else
     return native ? std::string() : listing.matching(name, native);
