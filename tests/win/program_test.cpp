@@ -3,6 +3,7 @@
 
 #include "app/program.h"
 #include "platform/activation_watch.h"
+#include "platform/game_watch.h"
 #include "tests/main/here_gap.h"
 #include "win_support.h"
 #include "windows/main/form1.h"
@@ -77,6 +78,7 @@ protected:
         fs::current_path(previous_);
         SetEnvironmentVariableW(L"KESTRUNE_STANDIN_RECORD", nullptr);
         SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", nullptr);
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_END", nullptr);
     }
 
     // The splash, once it has drawn everything, then "Ok": the main window.
@@ -153,6 +155,50 @@ TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsThePr
                 return false;
         return true;
     }()) << "a window is still on screen";
+}
+
+// The game's end, heard through its process handle: one that fails at once
+// is a message naming it and how it ended; one that ends well is none.
+TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
+{
+    struct Case {
+        const wchar_t* end;
+        const char* message; // empty: no message
+    };
+    const Case cases[] = {{L"fail", "exited with status 1, "}, {L"ok", ""}};
+    kestrune::Program program;
+    Form1* main = throughTheSplash(program);
+    ASSERT_NE(main, nullptr);
+    child<TabControl>(main, "SSTab1")->setCurrentIndex(0);
+    const std::string shown = pathToUtf8(game_ / L"sw.exe");
+    for (const Case& c : cases) {
+        const std::string name = pathToUtf8(c.end);
+        SetEnvironmentVariableW(L"KESTRUNE_STANDIN_END", c.end);
+        std::error_code ec;
+        fs::remove(record_, ec);
+        QSignalSpy ended(main->gameWatch(), &kestrune::platform::GameWatch::ended);
+        QTest::mouseClick(child<QLabel>(main, "Label3"), Qt::LeftButton, {}, QPoint(3, 3));
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(20000)) << name << ": the game's end was not heard";
+        Recorded rec;
+        EXPECT_TRUE(readRecord(record_, rec)) << name << ": the game did not start";
+        const std::string failure = ended.at(0).at(1).toString().toStdString();
+        QTest::qWait(50);
+        QStringList problems;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("problem") && w->isVisible()) {
+                problems << w->property("text").toString();
+                w->close();
+            }
+        if (*c.message) {
+            EXPECT_EQ(failure.rfind(shown + " " + c.message, 0), 0u) << failure;
+            EXPECT_NE(failure.find(" seconds after it started."), std::string::npos) << failure;
+            EXPECT_EQ(problems, QStringList {QString::fromStdString(failure)}) << name;
+        } else {
+            EXPECT_EQ(failure, "") << name;
+            EXPECT_TRUE(problems.isEmpty()) << name << ": " << problems.join("|").toStdString();
+        }
+        EXPECT_EQ(main->gameWatch()->running(), 0) << name;
+    }
 }
 
 // On Windows the sentence is set in the system's own classic font: "here"

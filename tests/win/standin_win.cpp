@@ -13,6 +13,8 @@
 //                               window=N       its window handle, as a number
 //                               commandline=…  GetCommandLineW, as it came
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
+//   KESTRUNE_STANDIN_END      "fail": end at once with status 1, as a game
+//                             that cannot start does; "ok": end at once with 0
 
 #include "platform/win/win_text.h"
 
@@ -149,6 +151,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         saveFile(record, bytes);
         game.stateFile = record + L".state";
     }
+    if (const std::wstring end = environment(L"KESTRUNE_STANDIN_END"); end == L"fail" || end == L"ok")
+        return end == L"fail" ? 1 : 0;
 
     game.shownText = L"Kestrune demo game\n\nThis is not Shadow Warrior: it is the stand-in that "
                      L"Kestrune's tests start in its place.\n\nWorking folder: "
