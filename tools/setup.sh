@@ -12,7 +12,7 @@ fonts-liberation
 wine wine64 dosbox
 g++-mingw-w64-x86-64
 desktop-file-utils appstream dpkg-dev file man-db
-libbenchmark-dev libxdamage-dev
+libbenchmark-dev libxdamage-dev libxtst-dev
 "
 [ -n "${KESTRUNE_EXTRA_PACKAGES:-}" ] && packages="$packages $KESTRUNE_EXTRA_PACKAGES"
 

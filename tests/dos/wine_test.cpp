@@ -21,14 +21,6 @@ using namespace kestrune::testing;
 
 namespace {
 
-// The path as Wine's programs see it: the whole Linux tree is drive Z.
-std::string asWindowsPath(const fs::path& path)
-{
-    std::string text = "Z:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
 // Ends every process of the prefix: its wine server, and what runs under it.
 void endWine()
 {
