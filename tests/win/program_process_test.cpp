@@ -210,17 +210,11 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    // A viewable window of Kestrune's other than not.
-    Window kestruneWindow(Window other = 0)
+    // The first viewable window of kestrune.exe.
+    Window kestruneWindow()
     {
         Window found = 0;
-        waitFor(
-            [&] {
-                const Window w = windowOf(display_, kestrune_);
-                found = w != other ? w : 0;
-                return found != 0;
-            },
-            60s);
+        waitFor([&] { return (found = windowOf(display_, kestrune_)) != 0; }, 60s);
         return found;
     }
 
