@@ -1,12 +1,9 @@
 #include "core/game_folder_store.h"
 
+#include "core/file_io.h"
 #include "core/game_programs.h"
 #include "core/utf8.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -22,11 +19,6 @@ std::string displayName(const fs::path& file)
     std::error_code ec;
     const fs::path absolute = fs::absolute(file, ec);
     return pathToUtf8(ec ? file : absolute);
-}
-
-std::string reasonFromErrno(int err, const char* fallback)
-{
-    return err ? std::generic_category().message(err) : std::string(fallback);
 }
 
 // The first delimited field of text from i on; i is left at the end of its line.
@@ -89,25 +81,24 @@ std::string parseGameFolder(std::string_view bytes) { return parseGameSetting(by
 
 FolderRead readGameFolder(const fs::path& file)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found)
+    const FileHead head = readFileHead(file, kConfigReadLimit);
+    if (head.missing)
         return {};
-    if (ec)
-        return {{}, "Could not read " + displayName(file) + ": " + ec.message() + "."};
-    if (fs::is_directory(status))
-        return {{}, "Could not read " + displayName(file) + ": it is a folder, not a file."};
+    const std::string failed = "Could not read " + displayName(file) + ": ";
+    if (!head.error.empty())
+        return {{}, failed + head.error + "."};
+    if (head.size > head.bytes.size() && head.bytes.find_first_of("\r\n") == std::string::npos)
+        return {{}, failed + "its first line is longer than " + std::to_string(kConfigReadLimit)
+                        + " bytes, far too long to name a folder."};
 
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {{}, "Could not read " + displayName(file) + ": "
-                        + reasonFromErrno(errno, "it cannot be opened") + "."};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return {{}, "Could not read " + displayName(file) + ": "
-                        + reasonFromErrno(errno, "reading failed") + "."};
-    GameSetting setting = parseGameSetting(bytes);
+    GameSetting setting = parseGameSetting(head.bytes);
+    const std::string& folder = setting.folder;
+    if (folder.find('\0') != std::string::npos)
+        return {{}, failed + "it holds NUL bytes where the folder should be, so it names no folder."};
+    if (systemPathLength(folder) > longestSystemPath())
+        return {{}, failed + "the folder it names is " + std::to_string(systemPathLength(folder))
+                        + " characters long, longer than this system allows (" + std::to_string(longestSystemPath())
+                        + ")."};
     return {std::move(setting.folder), {}, std::move(setting.program)};
 }
 
@@ -131,37 +122,15 @@ std::string storeGameFolder(const fs::path& file, std::string_view folder, std::
     const std::string failed = "Could not store the game folder in " + displayName(file) + ": ";
     if (folder.find('"') != std::string_view::npos)
         return failed + "a folder name cannot hold a double quote.";
+    if (folder.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return failed
+            + "the folder's name holds a line break, which its line in the file cannot keep. "
+              "Rename the folder, or choose another one.";
     if (!program.empty() && !isGameProgramName(program))
         return failed + std::string(program) + " is not a game program Kestrune starts.";
 
-    fs::path temporary = file;
-    temporary += ".new";
-    const std::string content = encodeGameFolder(folder, program);
-
-    errno = 0;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return failed + reasonFromErrno(errno, "the file cannot be created") + ".";
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            const std::string reason = reasonFromErrno(errno, "writing failed");
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return failed + reason + ".";
-        }
-    }
-
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failed + ec.message() + ".";
-    }
-    return {};
+    const std::string problem = replaceFileContent(file, encodeGameFolder(folder, program));
+    return problem.empty() ? problem : failed + problem + ".";
 }
 
 } // namespace kestrune

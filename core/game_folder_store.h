@@ -4,6 +4,7 @@
 // line (readers that take only the first line still read the folder).
 // GamePath is that folder with its trailing separator.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 namespace kestrune {
 
 inline constexpr const char* kConfigFileName = "Kestrune.cfg";
+// Only the start of the file is read: a folder's name fits many times over.
+inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
 
 // Reads the first delimited field of the file's bytes: leading blanks are
 // skipped; a quoted value runs to the next quote, an unquoted one to the first
@@ -32,12 +35,17 @@ struct FolderRead {
     std::string program = {}; // the stored game program's file name; empty when none is stored
 };
 
+// A file that is not a regular one (a folder, a pipe, a device), a first line
+// longer than kConfigReadLimit, or a folder that no path can be (NUL bytes,
+// longer than the system allows) is an error, and gives no folder.
 FolderRead readGameFolder(const std::filesystem::path& file);
 
 // Replaces the file atomically with: quote, folder, quote, CR LF (UTF-8, no
-// mark), and, when program is not empty, quote, program, quote, CR LF. Returns
-// an empty text on success, otherwise a message naming the file and the
-// reason; on failure the old file is left as it was.
+// mark), and, when program is not empty, quote, program, quote, CR LF; through
+// a link to the file it leads to (see replaceFileContent). Returns an empty
+// text on success, otherwise a message naming the file and the reason; on
+// failure the old file is left as it was. A folder whose name holds a quote or
+// a line break is refused: it could not be read back.
 std::string storeGameFolder(const std::filesystem::path& file, std::string_view folder,
                             std::string_view program = {});
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -164,7 +165,11 @@ TEST(GameFolderStore, StoresWhatItReadsBack)
         EXPECT_EQ(back.error, "");
     }
     EXPECT_EQ(readBytes(cfg).size(), 2u + 2u); // the last one stored is the empty folder
-    EXPECT_FALSE(fs::exists(dir.path() / "Kestrune.cfg.new"));
+    // Nothing is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(pathToUtf8(entry.path().filename()));
+    EXPECT_EQ(names, std::vector<std::string>{"Kestrune.cfg"});
 }
 
 TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
@@ -173,19 +178,41 @@ TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
     const fs::path cfg = dir.path() / kConfigFileName;
     ASSERT_EQ(storeGameFolder(cfg, "/games/sw/"), "");
 
-    // A folder in the way of the temporary file makes writing fail.
+    // A folder under the name the temporary file once had is no obstacle.
     fs::create_directories(dir.path() / "Kestrune.cfg.new");
-    const std::string error = storeGameFolder(cfg, "/elsewhere/");
-    EXPECT_NE(error.find("Kestrune.cfg"), std::string::npos) << error;
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "/games/sw/");
-    fs::remove(dir.path() / "Kestrune.cfg.new");
+    EXPECT_EQ(storeGameFolder(cfg, "/elsewhere/"), "");
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "/elsewhere/");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "Kestrune.cfg.new"));
 
-    // A folder name with a quote could not be read back.
-    EXPECT_NE(storeGameFolder(cfg, "/odd\"name/"), "");
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "/games/sw/");
+    struct Refused {
+        const char* name;
+        std::string folder;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        // They could not be read back as they are.
+        {"a quote", "/odd\"name/", "double quote"},
+        {"a line feed", "/odd\nname/", "line break"},
+        {"a carriage return", "/odd\rname/", "line break"},
+        {"CR LF", "/odd\r\n\"/x/\"\r\n", "double quote"},
+    };
+    for (const Refused& r : refused) {
+        const std::string error = storeGameFolder(cfg, r.folder);
+        EXPECT_NE(error.find(pathToUtf8(fs::absolute(cfg))), std::string::npos) << r.name << ": " << error;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << r.name << ": " << error;
+        EXPECT_EQ(readBytes(cfg), "\"/elsewhere/\"\r\n") << r.name;
+    }
 
     // A config path in a folder that does not exist.
     EXPECT_NE(storeGameFolder(dir.path() / "missing" / kConfigFileName, "/x/"), "");
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+
+    // A folder in place of the file is named as what it is, and stays.
+    const fs::path folder = dir.path() / "sub" / kConfigFileName;
+    fs::create_directories(folder);
+    const std::string error = storeGameFolder(folder, "/x/");
+    EXPECT_NE(error.find("it is a folder, not a file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST(GameFolderStore, TheGameProgramIsAnOptionalSecondLine)
