@@ -347,3 +347,27 @@ TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
         << problems[0].toStdString();
     EXPECT_TRUE(problems[0].contains("Its last lines of output:\n\ndosbox: could not open the screen\n"));
 }
+
+TEST_F(LaunchTest, ADoubleClickOnHereStartsOneGame)
+{
+    // A game that counts its starts.
+    const fs::path starts = root_ / "starts.txt";
+    std::ofstream(game_ / "sw.exe", std::ios::trunc) << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
+    form();
+    QSignalSpy clicks(form().runPage(), &RunPage::hereClicked);
+    QWindow* window = form().windowHandle();
+    const QPoint here = child<QLabel>("Label3")->mapTo(&form(), QPoint(3, 3));
+
+    // Through the window, as the window system delivers it: press, release,
+    // the second press as a double-click, release.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, here);
+    EXPECT_EQ(clicks.count(), 1);
+    // A click well after it is a click of its own.
+    QTest::mouseClick(window, Qt::LeftButton, {}, here, 2000);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_TRUE(closeProblems().isEmpty());
+
+    ASSERT_TRUE(waitFor([&] { return readLines(starts).size() >= 2; }));
+    QTest::qWait(500);
+    EXPECT_EQ(readLines(starts).size(), 2u);
+}

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using Decor::px;
 
@@ -139,11 +140,22 @@ bool RunPage::eventFilter(QObject* watched, QEvent* event)
             setHereBold(true);
             timer69_->start();
             break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-                && label3_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        case QEvent::MouseButtonDblClick:
+            // The second press of a double-click: the first one has started
+            // the game already.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                secondPress_ = true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            if (std::exchange(secondPress_, false))
+                break;
+            if (label3_->rect().contains(mouse->position().toPoint()))
                 emit hereClicked();
             break;
+        }
         case QEvent::ToolTip:
             if (commandText_)
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), commandText_(), label3_);

@@ -37,4 +37,5 @@ private:
     QLabel* picture2_;
     QTimer* timer69_;
     std::function<QString()> commandText_;
+    bool secondPress_ = false; // the left button went down as a double-click
 };
