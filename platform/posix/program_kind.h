@@ -17,4 +17,15 @@ enum class ProgramKind {
 // path is UTF-8; a relative path is taken from the current directory.
 ProgramKind programKind(const std::string& path);
 
+// The interpreter that the "#!" line of the script at path names, as the
+// system reads it: the first word after "#!" (UTF-8); empty when path is no
+// such script or names none.
+std::string scriptInterpreter(const std::string& path);
+
+// What is known to keep the program at path (UTF-8) from starting directly
+// in workingFolder, before trying: the folder it lies in is a file, or it is
+// a script whose interpreter is missing or cannot be run. An empty text when
+// nothing is; otherwise a message naming the program and the reason.
+std::string directStartProblem(const std::string& path, const std::string& workingFolder);
+
 } // namespace kestrune::platform

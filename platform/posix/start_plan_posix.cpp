@@ -244,8 +244,11 @@ StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program)
 StartPlan planStart(const LaunchCommand& command)
 {
     const ProgramKind kind = programKind(command.program);
-    if (kind != ProgramKind::Windows && kind != ProgramKind::Dos)
-        return direct(command);
+    if (kind != ProgramKind::Windows && kind != ProgramKind::Dos) {
+        StartPlan plan = direct(command);
+        plan.error = directStartProblem(command.program, command.workingFolder);
+        return plan;
+    }
 
     // Both runners take the program by a path of their own; an absolute one
     // stays right whatever folder they start in.

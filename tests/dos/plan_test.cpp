@@ -141,6 +141,46 @@ TEST_F(PlanTest, ProgramsOfThisSystemAndUnknownFilesStartDirectly)
     }
 }
 
+TEST_F(PlanTest, ADirectStartThatCannotWorkSaysWhyBeforeTrying)
+{
+    withoutRunners();
+    writeFile(dir_ / "plain", "not a program"); // in a folder without blanks, which would end the name
+    fs::permissions(dir_ / "plain", fs::perms::owner_read | fs::perms::owner_write);
+    writeFile(game_ / "interp", "#!/bin/sh\n");
+    fs::permissions(game_ / "interp", fs::perms::owner_all);
+    const struct {
+        const char* name;
+        std::string script;
+        std::string problem; // empty: it starts
+    } cases[] = {
+        {"a missing interpreter", "#!/usr/bin/no-such-shell -e\nexit 0\n",
+         "it is a script, and its interpreter /usr/bin/no-such-shell (named on its first line, after #!) is missing."},
+        {"blanks before the interpreter", "#! \t/bin/sh\n", ""},
+        {"an interpreter that is a folder", "#!/usr/bin\n", "its interpreter /usr/bin (named on its first line, after #!) is a folder"},
+        {"an interpreter that may not run", "#!" + (dir_ / "plain").string() + "\n", "may not be run: Permission denied."},
+        {"a relative interpreter, missing", "#!no-such-shell\n", "its interpreter no-such-shell (named"},
+        {"a relative interpreter in the game folder", "#!interp\n", ""},
+        {"nothing after #!", "#!\n", ""}, // the system itself says what it is
+    };
+    for (const auto& c : cases) {
+        const LaunchCommand launch = command(c.script, {}, "sw.exe");
+        const platform::StartPlan plan = platform::planStart(launch);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(plan.ok()) << c.name << ": " << plan.error;
+        } else {
+            EXPECT_NE(plan.error.find("Could not start " + launch.program + ": "), std::string::npos) << c.name;
+            EXPECT_NE(plan.error.find(c.problem), std::string::npos) << c.name << ": " << plan.error;
+        }
+    }
+
+    // A file given as the game folder.
+    const std::string gamePath = (dir_ / "plain").string() + "/";
+    const LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), {});
+    EXPECT_EQ(platform::planStart(build.command).error,
+              "Could not start " + gamePath + "sw.exe: the game folder " + (dir_ / "plain").string()
+                  + " is a file, not a folder.");
+}
+
 TEST_F(PlanTest, MissingRunnerSaysWhatTheFileIsAndWhichPackageRunsIt)
 {
     withoutRunners();

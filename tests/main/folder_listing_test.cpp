@@ -65,12 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FolderListing, AFolderThatCannotBeReadIsNamedWithTheReason)
 {
-    const fs::path missing = kestrune::testing::makeTempDir("kestrune-listing-gone") / "nowhere";
-    const FolderListing listing = listFolder(QString::fromStdString(missing.string()), FolderListing::Folders);
-    EXPECT_TRUE(listing.names.isEmpty());
-    EXPECT_TRUE(listing.error.contains(QDir::toNativeSeparators(QString::fromStdString(missing.string()))));
-    EXPECT_TRUE(listing.error.contains("does not exist")) << listing.error.toStdString();
-    fs::remove_all(missing.parent_path());
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-gone");
+    std::ofstream(dir / "sw.exe") << "x";
+    const struct {
+        std::string folder;
+        const char* reason;
+    } cases[] = {
+        {(dir / "nowhere").string(), "it does not exist"},
+        {(dir / "nowhere").string() + "/", "it does not exist"},
+        // A file given as the game folder, as a hand-written Kestrune.cfg may.
+        {(dir / "sw.exe").string(), "it is not a folder"},
+        {(dir / "sw.exe").string() + "/", "it is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const FolderListing listing = listFolder(QString::fromStdString(c.folder), FolderListing::Files, "*.map");
+        EXPECT_TRUE(listing.names.isEmpty());
+        EXPECT_TRUE(listing.error.contains(QDir::toNativeSeparators(QString::fromStdString(c.folder))));
+        EXPECT_TRUE(listing.error.contains(c.reason)) << listing.error.toStdString();
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(FolderListingTest, OnePassGivesTheFoldersAndTheMatchingFilesAsTheListsDo)

@@ -371,3 +371,16 @@ TEST_F(LaunchTest, ADoubleClickOnHereStartsOneGame)
     QTest::qWait(500);
     EXPECT_EQ(readLines(starts).size(), 2u);
 }
+
+TEST_F(LaunchTest, AScriptWhoseInterpreterIsMissingSaysSo)
+{
+    std::ofstream(game_ / "sw.exe", std::ios::trunc) << "#!/opt/no-such-port/bin/sw-runner\n";
+    form();
+    clickHere();
+    const QStringList problems = closeProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(gameFolder() + "sw.exe")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains("its interpreter /opt/no-such-port/bin/sw-runner")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains("is missing")) << problems[0].toStdString();
+    EXPECT_FALSE(problems[0].contains("No such file or directory")) << problems[0].toStdString();
+}

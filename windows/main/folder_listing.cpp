@@ -126,8 +126,15 @@ QString readInto(const QString& folder, std::vector<Named>* folders, std::vector
 {
     const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder);
-    if (!info.exists())
+    if (!info.exists()) {
+        // "file/" names nothing, yet the file is there.
+        QString bare = folder;
+        while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator())))
+            bare.chop(1);
+        if (bare != folder && QFileInfo::exists(bare))
+            return QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
         return QStringLiteral("Could not read the folder %1: it does not exist.").arg(shown);
+    }
     if (!info.isDir())
         return QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
     if (!info.isReadable() || !info.isExecutable())
