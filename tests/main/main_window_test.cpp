@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 
@@ -293,40 +297,97 @@ TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
 
 TEST_F(MainWindowTest, AFailedSaveChangesNothing)
 {
-    form();
-    fs::create_directories(root_ / "Kestrune.cfg.new"); // the temporary file cannot be written
-    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
-    auto* dir = child<FolderList>("Dir1");
-    ASSERT_TRUE(dir->setPath(QString::fromStdString(root_.string())));
-    EXPECT_EQ(child<QListWidget>("File1")->count(), 0);
-    doubleClickItem(dir, "Shadow Warrior");
-    doubleClickItem(child<QListWidget>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    const fs::path cfg = root_ / "Kestrune.cfg";
+    const fs::path lineBreak = root_ / "Line\nBreak";
+    fs::create_directories(lineBreak);
+    std::ofstream(lineBreak / "sw.exe") << "x";
+    const struct {
+        const char* name;
+        std::function<void()> make; // once the window has loaded
+        fs::path folder;            // the folder chosen
+        const char* reason;
+    } faults[] = {
+        {"a pipe in place of Kestrune.cfg", [&] { fs::remove(cfg); ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0); },
+         game_, "it is not a regular file"},
+        {"a folder in place of Kestrune.cfg", [&] { fs::remove(cfg); fs::create_directory(cfg); }, game_,
+         "it is a folder, not a file"},
+        {"a folder whose name holds a line break", [] {}, lineBreak, "line break"},
+    };
+    for (const auto& fault : faults) {
+        form();
+        fault.make();
+        const auto kind = fs::symlink_status(cfg).type();
+        QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+        auto* dir = child<FolderList>("Dir1");
+        ASSERT_TRUE(dir->setPath(QString::fromStdString(fault.folder.string()))) << fault.name;
+        doubleClickItem(child<QListWidget>("File1"), "sw.exe");
+        QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
 
-    const QStringList problems = closeProblems();
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains("Kestrune.cfg")) << problems[0].toStdString();
-    EXPECT_EQ(Decor::GamePath, gameFolder());
-    EXPECT_TRUE(child<QPushButton>("Command5")->isEnabled()) << "the user can try again";
-    EXPECT_FALSE(child<FolderList>("Dir1")->isHidden()) << "still changing";
+        const QStringList problems = closeProblems();
+        ASSERT_EQ(problems.size(), 1) << fault.name;
+        EXPECT_TRUE(problems[0].contains(QString::fromStdString(cfg.string()))) << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].contains(fault.reason)) << problems[0].toStdString();
+        EXPECT_EQ(Decor::GamePath, gameFolder()) << fault.name;
+        EXPECT_EQ(fs::symlink_status(cfg).type(), kind) << fault.name << ": what lies there stays";
+        EXPECT_TRUE(child<QPushButton>("Command5")->isEnabled()) << "the user can try again";
+        EXPECT_FALSE(child<FolderList>("Dir1")->isHidden()) << "still changing";
+
+        form_.reset();
+        fs::remove_all(cfg);
+        writeConfig("\"" + gameFolder().toStdString() + "\"\r\n");
+    }
 }
 
-TEST_F(MainWindowTest, AMissingOrUnreadableConfigGivesAnEmptyFolder)
+TEST_F(MainWindowTest, ABadConfigGivesAnEmptyFolderAndAMessage)
 {
-    fs::remove(root_ / "Kestrune.cfg");
-    form();
-    EXPECT_EQ(Decor::GamePath, "");
-    EXPECT_EQ(child<QLabel>("TestPath")->text(), "");
-    EXPECT_TRUE(closeProblems().isEmpty()) << "a first run is no problem";
-    form_.reset();
+    const fs::path cfg = root_ / "Kestrune.cfg";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* problem; // a part of the one message; none when empty
+    } cases[] = {
+        {"missing: a first run, no problem", [&] { fs::remove(cfg); }, ""},
+        {"a folder", [&] { fs::remove(cfg); fs::create_directory(cfg); }, "it is a folder, not a file"},
+        {"a pipe", [&] { fs::remove(cfg); ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0); }, "it is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::remove(cfg); fs::create_symlink("/dev/zero", cfg); },
+         "it is not a regular file"},
+        {"1 GB of NUL bytes", [&] { writeConfig(""); fs::resize_file(cfg, std::uintmax_t(1) << 30); },
+         "its first line is longer than"},
+        {"a folder far longer than the system allows",
+         [&] { writeConfig("\"/" + std::string(70000, 'a') + "/\""); }, "its first line is longer than"},
+        {"a folder a little longer than the system allows",
+         [&] { writeConfig("\"/" + std::string(5000, 'a') + "/\""); }, "longer than this system allows"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        const std::string before = fs::is_regular_file(cfg) ? std::to_string(fs::file_size(cfg)) : "";
+        form();
+        EXPECT_TRUE(form().isVisible()) << c.name;
+        EXPECT_EQ(Decor::GamePath, "") << c.name;
+        EXPECT_EQ(child<QLabel>("TestPath")->text(), "") << c.name;
+        const QStringList problems = closeProblems();
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(problems.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(problems.size(), 1) << c.name;
+            EXPECT_TRUE(problems[0].contains("Kestrune.cfg")) << problems[0].toStdString();
+            EXPECT_TRUE(problems[0].contains(c.problem)) << problems[0].toStdString();
+        }
+        EXPECT_EQ(fs::is_regular_file(cfg) ? std::to_string(fs::file_size(cfg)) : "", before) << c.name;
+        form_.reset();
+        fs::remove_all(cfg);
+    }
 
-    fs::create_directories(root_ / "Kestrune.cfg");
+    // A file given as the game folder: the map list and "here" say so.
+    writeConfig("\"" + (game_ / "sw.cfg").string() + "/\"\r\n");
     form();
-    EXPECT_EQ(Decor::GamePath, "");
-    const QStringList problems = closeProblems();
+    QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains("Kestrune.cfg"));
-    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(problems[0].contains("it is not a folder")) << problems[0].toStdString();
+    QTest::mouseClick(child<QLabel>("Label3"), Qt::LeftButton, {}, QPoint(3, 3));
+    problems = closeProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("is a file, not a folder")) << problems[0].toStdString();
 }
 
 TEST_F(MainWindowTest, WebSiteOpensTheHomePage)
