@@ -1,11 +1,38 @@
 #!/bin/sh
-# Fuzzes the Kestrune.cfg reader with libFuzzer for a bounded time.
+# Fuzzes with libFuzzer, each target for a bounded time (FUZZ_SECONDS each, 60
+# by default), from a corpus of its own in build-fuzz/corpus/<target>:
+#   fuzz_store         the Kestrune.cfg reader, and what it reads stored again
+#   fuzz_start_plan    how a launch command starts: DOS names and options
+#   fuzz_program_kind  a program's kind and a script's interpreter
 set -eu
 seconds=${FUZZ_SECONDS:-60}
+targets="fuzz_store fuzz_start_plan fuzz_program_kind"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_WITH_QT=OFF -DKESTRUNE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target fuzz_store -j"$(nproc)"
-mkdir -p build-fuzz/corpus
-printf '"C:\\GAMES\\SW\\"\r\n' > build-fuzz/corpus/quoted
-printf '/games/sw/,x\n' > build-fuzz/corpus/plain
-exec build-fuzz/tests/fuzz/fuzz_store -max_total_time="$seconds" build-fuzz/corpus
+# shellcheck disable=SC2086
+cmake --build build-fuzz --target $targets -j"$(nproc)"
+
+# seed TARGET NAME PRINTF-TEXT
+seed() {
+    mkdir -p "build-fuzz/corpus/$1"
+    printf "$3" > "build-fuzz/corpus/$1/$2"
+}
+seed fuzz_store quoted '"C:\\GAMES\\SW\\"\r\n'
+seed fuzz_store plain '/games/sw/,x\n'
+# One byte for the kind (0 DOS, 1 Windows, 2 script, 3 ELF), then NUL-separated
+# program name, folder name, script line and options.
+seed fuzz_start_plan dos '\000SW.EXE\000sw\000\000-level3\000-monst\000-s2\000-map\000E1L1.MAP'
+seed fuzz_start_plan dos-refused '\000shadow warrior.exe\000my "games"\000\000-level1; x\000-map\000my map.map'
+seed fuzz_start_plan windows '\001sw.exe\000Shadow Warrior\000\000-level1\000-map\000my map.map'
+seed fuzz_start_plan script '\002sw.exe\000port\000/usr/bin/env -S sh\000-level1'
+seed fuzz_program_kind script '#! /bin/sh -e\nexit 0\n'
+seed fuzz_program_kind elf '\177ELF\002\001\001'
+seed fuzz_program_kind dos 'MZ\220\000\003\000\000\000\004\000'
+{ printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; } \
+    > build-fuzz/corpus/fuzz_program_kind/windows
+
+for target in $targets; do
+    echo "== $target: ${seconds} s"
+    build-fuzz/tests/fuzz/$target -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target"
+done
