@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace kestrune {
 namespace {
 
-constexpr int kMostLinks = 40;      // as many as the system follows in one path
+constexpr int kMostLinks = 40; // as many as the system follows in one path
 constexpr int kMostNameTries = 100; // temporary names taken by others before giving up
 
 std::string reason(int err) { return std::generic_category().message(err); }
@@ -72,7 +72,7 @@ namespace {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    explicit Descriptor(int fd = -1) : fd_(fd) { }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -129,7 +129,7 @@ FileHead readFileHead(const fs::path& file, std::size_t most)
     FileHead head;
     // Looked at before opening: opening a device can do things of its own, and
     // opening a pipe for reading waits for a writer.
-    struct stat info {};
+    struct stat info { };
     if (::stat(file.c_str(), &info) != 0) {
         if (errno == ENOENT)
             head.missing = true;
@@ -189,7 +189,7 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
     if (folder.get() < 0)
         return reason(errno);
 
-    struct stat old {};
+    struct stat old { };
     const bool replacing = ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!replacing && errno != ENOENT)
         return reason(errno);
@@ -254,14 +254,14 @@ namespace {
 std::string windowsReason(DWORD err)
 {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring wide = length && text ? std::wstring(text, length) : L"error " + std::to_wstring(err);
     if (text)
         LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '
-                             || wide.back() == L'.'))
+    while (!wide.empty()
+           && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
         wide.pop_back();
     return pathToUtf8(fs::path(wide));
 }
@@ -321,8 +321,7 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
         if (tries == kMostNameTries)
             return windowsReason(ERROR_FILE_EXISTS);
         temporary = temporaryFileFor(target, firstName + static_cast<std::uint32_t>(tries));
-        out = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+        out = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS
             && GetLastError() != ERROR_ALREADY_EXISTS)
             return windowsReason(GetLastError());

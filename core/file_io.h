@@ -12,10 +12,10 @@
 namespace kestrune {
 
 struct FileHead {
-    bool missing = false;    // no such file (also a link that leads nowhere)
-    std::string bytes;       // at most the bytes asked for, from the start
+    bool missing = false; // no such file (also a link that leads nowhere)
+    std::string bytes; // at most the bytes asked for, from the start
     std::uintmax_t size = 0; // the whole file's size
-    std::string error;       // why it cannot be read, without its name; empty when it can
+    std::string error; // why it cannot be read, without its name; empty when it can
 };
 
 // Reads up to most bytes from the start of file. A link is followed; only a
@@ -34,8 +34,7 @@ std::string replaceFileContent(const std::filesystem::path& file, std::string_vi
 
 // The same, trying the temporary names from number firstName on; the call
 // above starts at a random one.
-std::string replaceFileContent(const std::filesystem::path& file, std::string_view bytes,
-                               std::uint32_t firstName);
+std::string replaceFileContent(const std::filesystem::path& file, std::string_view bytes, std::uint32_t firstName);
 
 // The n-th name the temporary file for file is tried under: in the same
 // folder, hidden, and telling whose it is.

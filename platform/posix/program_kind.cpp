@@ -76,7 +76,7 @@ std::string scriptInterpreter(const std::string& path)
 std::string directStartProblem(const std::string& path, const std::string& workingFolder)
 {
     const fs::path program = pathFromUtf8(path);
-    struct stat info {};
+    struct stat info { };
     if (::stat(program.c_str(), &info) != 0 && errno == ENOTDIR) {
         // Some folder on the way is a file; name the one that is.
         for (fs::path folder = program.parent_path(); !folder.empty() && folder != folder.root_path();
@@ -97,8 +97,9 @@ std::string directStartProblem(const std::string& path, const std::string& worki
     const std::string named = "Could not start " + path + ": it is a script, and its interpreter " + interpreter
         + " (named on its first line, after #!) ";
     if (::stat(where.c_str(), &info) != 0)
-        return named + (errno == ENOENT || errno == ENOTDIR ? std::string("is missing.")
-                                                            : "cannot be read: " + std::generic_category().message(errno) + ".");
+        return named
+            + (errno == ENOENT || errno == ENOTDIR ? std::string("is missing.")
+                                                   : "cannot be read: " + std::generic_category().message(errno) + ".");
     if (S_ISDIR(info.st_mode))
         return named + "is a folder, not a program.";
     if (::access(where.c_str(), X_OK) != 0)

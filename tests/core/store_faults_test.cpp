@@ -17,8 +17,8 @@
 #include <future>
 #include <iterator>
 #include <random>
-#include <set>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,10 +50,7 @@ private:
     fs::path path_;
 };
 
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void writeBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::string readBytes(const fs::path& file)
 {
@@ -157,8 +154,8 @@ TEST(GameFolderStoreFaults, BadFilesGiveAMessageAndLoseNothing)
          "", "its first line is longer than 65536 bytes"},
         {"a few NUL bytes", [](const fs::path& cfg) { writeBytes(cfg, std::string(40, '\0') + "\r\n"); }, "",
          "NUL bytes"},
-        {"a quoted folder with a NUL byte", [](const fs::path& cfg) { writeBytes(cfg, "\"/games\0/sw/\"\r\n"s); },
-         "", "NUL bytes"},
+        {"a quoted folder with a NUL byte", [](const fs::path& cfg) { writeBytes(cfg, "\"/games\0/sw/\"\r\n"s); }, "",
+         "NUL bytes"},
         {"a folder longer than the system allows",
          [](const fs::path& cfg) { writeBytes(cfg, "\"/" + std::string(5000, 'a') + "/\"\r\n"); }, "",
          "longer than this system allows (4095)"},
@@ -206,21 +203,20 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
         };
     };
     const SaveFault cases[] = {
-        {"a folder in place of the file", replaceBy([](const fs::path& cfg) { fs::create_directory(cfg); }),
-         "/new/", "it is a folder, not a file"},
+        {"a folder in place of the file", replaceBy([](const fs::path& cfg) { fs::create_directory(cfg); }), "/new/",
+         "it is a folder, not a file"},
         {"a pipe in place of the file",
          replaceBy([](const fs::path& cfg) { ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0); }), "/new/",
          "it is not a regular file"},
-        {"a link to /dev/null", replaceBy([](const fs::path& cfg) { fs::create_symlink("/dev/null", cfg); }),
-         "/new/", "it is not a regular file"},
-        {"a link to itself", replaceBy([](const fs::path& cfg) { fs::create_symlink(cfg.filename(), cfg); }),
-         "/new/", "Too many levels of symbolic links"},
+        {"a link to /dev/null", replaceBy([](const fs::path& cfg) { fs::create_symlink("/dev/null", cfg); }), "/new/",
+         "it is not a regular file"},
+        {"a link to itself", replaceBy([](const fs::path& cfg) { fs::create_symlink(cfg.filename(), cfg); }), "/new/",
+         "Too many levels of symbolic links"},
         {"a link into a folder that does not exist",
          replaceBy([](const fs::path& cfg) { fs::create_symlink("gone/real.cfg", cfg); }), "/new/",
          "No such file or directory"},
         {"a folder whose name holds a line feed", [](const fs::path&) {}, "/games/new\nline/", "line break"},
-        {"a folder whose name holds a carriage return", [](const fs::path&) {}, "/games/new\rline/",
-         "line break"},
+        {"a folder whose name holds a carriage return", [](const fs::path&) {}, "/games/new\rline/", "line break"},
         {"the old temporary name taken by a link",
          [](const fs::path& cfg) {
              writeBytes(cfg.parent_path() / "victim", std::string(2000, 'v'));
@@ -301,7 +297,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     EXPECT_TRUE(fs::is_symlink(cfg));
     EXPECT_EQ(fs::read_symlink(cfg), "dotfiles/Kestrune.cfg");
     EXPECT_EQ(readBytes(real), "\"/new/\"\r\n");
-    EXPECT_EQ(namesIn(dir.path() / "dotfiles"), std::set<std::string>{"Kestrune.cfg"});
+    EXPECT_EQ(namesIn(dir.path() / "dotfiles"), std::set<std::string> {"Kestrune.cfg"});
 
     fs::remove(cfg);
     fs::create_symlink(dir.path() / "middle", cfg);
@@ -321,7 +317,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
         ASSERT_EQ(::chmod(real.c_str(), mode), 0);
         // A read-only file in a writable folder is replaced all the same.
         EXPECT_EQ(storeGameFolder(cfg, "/mode/"), "") << std::oct << mode;
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(real.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
     }
@@ -329,7 +325,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     const mode_t mask = ::umask(027);
     ASSERT_EQ(storeGameFolder(cfg, "/fresh/"), "");
     ::umask(mask);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(cfg.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -398,7 +394,7 @@ TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
     }
     EXPECT_EQ(failedSavers, 0) << "every save succeeds";
     EXPECT_EQ(bad, 0) << "of " << reads << " reads, for example: " << example;
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"Kestrune.cfg"});
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"});
 }
 
 namespace {
@@ -455,37 +451,43 @@ TEST(GameFolderStoreFaults, AFullOrReadOnlyFileSystemKeepsTheOldContent)
     std::string skip;
     // Each step gives: its error, then the file as it is after it, then what
     // else lies in the folder.
-    const std::string report = inOwnMount(dir.path(), "size=64k", [&] {
-        std::string steps;
-        auto step = [&](const std::string& error) {
-            std::string others;
-            for (const std::string& name : namesIn(dir.path()))
-                if (name != kConfigFileName && name != "filler")
-                    others += name + ' ';
-            steps += error + " | " + readBytes(cfg) + " | " + others + "\n";
-        };
-        step(storeGameFolder(cfg, "/games/sw/"));
-        {
-            // Fill the file system to the last byte.
-            std::ofstream filler(dir.path() / "filler", std::ios::binary);
-            const std::string block(4096, 'f');
-            while (filler.write(block.data(), block.size()))
-                filler.flush();
-        }
-        step(storeGameFolder(cfg, "/games/full/"));
-        fs::remove(dir.path() / "filler");
-        step(storeGameFolder(cfg, "/games/room/"));
-        if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            return std::string("!remount: ") + std::generic_category().message(errno);
-        step(storeGameFolder(cfg, "/games/ro/"));
-        return steps;
-    }, skip);
+    const std::string report = inOwnMount(
+        dir.path(), "size=64k",
+        [&] {
+            std::string steps;
+            auto step = [&](const std::string& error) {
+                std::string others;
+                for (const std::string& name : namesIn(dir.path()))
+                    if (name != kConfigFileName && name != "filler")
+                        others += name + ' ';
+                steps += error + " | " + readBytes(cfg) + " | " + others + "\n";
+            };
+            step(storeGameFolder(cfg, "/games/sw/"));
+            {
+                // Fill the file system to the last byte.
+                std::ofstream filler(dir.path() / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size()))
+                    filler.flush();
+            }
+            step(storeGameFolder(cfg, "/games/full/"));
+            fs::remove(dir.path() / "filler");
+            step(storeGameFolder(cfg, "/games/room/"));
+            if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return std::string("!remount: ") + std::generic_category().message(errno);
+            step(storeGameFolder(cfg, "/games/ro/"));
+            return steps;
+        },
+        skip);
     if (!skip.empty())
         GTEST_SKIP() << "no private mount: " << skip;
     const std::string name = cfg.string();
     EXPECT_EQ(report,
               " | \"/games/sw/\"\r\n | \n"
-              "Could not store the game folder in " + name + ": No space left on device. | \"/games/sw/\"\r\n | \n"
-              " | \"/games/room/\"\r\n | \n"
-              "Could not store the game folder in " + name + ": Read-only file system. | \"/games/room/\"\r\n | \n");
+              "Could not store the game folder in "
+                  + name
+                  + ": No space left on device. | \"/games/sw/\"\r\n | \n"
+                    " | \"/games/room/\"\r\n | \n"
+                    "Could not store the game folder in "
+                  + name + ": Read-only file system. | \"/games/room/\"\r\n | \n");
 }

@@ -169,7 +169,7 @@ TEST(GameFolderStore, StoresWhatItReadsBack)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.push_back(pathToUtf8(entry.path().filename()));
-    EXPECT_EQ(names, std::vector<std::string>{"Kestrune.cfg"});
+    EXPECT_EQ(names, std::vector<std::string> {"Kestrune.cfg"});
 }
 
 TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)

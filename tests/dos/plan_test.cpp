@@ -156,8 +156,10 @@ TEST_F(PlanTest, ADirectStartThatCannotWorkSaysWhyBeforeTrying)
         {"a missing interpreter", "#!/usr/bin/no-such-shell -e\nexit 0\n",
          "it is a script, and its interpreter /usr/bin/no-such-shell (named on its first line, after #!) is missing."},
         {"blanks before the interpreter", "#! \t/bin/sh\n", ""},
-        {"an interpreter that is a folder", "#!/usr/bin\n", "its interpreter /usr/bin (named on its first line, after #!) is a folder"},
-        {"an interpreter that may not run", "#!" + (dir_ / "plain").string() + "\n", "may not be run: Permission denied."},
+        {"an interpreter that is a folder", "#!/usr/bin\n",
+         "its interpreter /usr/bin (named on its first line, after #!) is a folder"},
+        {"an interpreter that may not run", "#!" + (dir_ / "plain").string() + "\n",
+         "may not be run: Permission denied."},
         {"a relative interpreter, missing", "#!no-such-shell\n", "its interpreter no-such-shell (named"},
         {"a relative interpreter in the game folder", "#!interp\n", ""},
         {"nothing after #!", "#!\n", ""}, // the system itself says what it is

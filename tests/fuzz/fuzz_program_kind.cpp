@@ -29,7 +29,11 @@ void removeFolder()
 
 ProgramKind expectedKind(std::string_view bytes)
 {
-    if (bytes.substr(0, 4) == std::string_view("\x7f" "ELF", 4) || bytes.substr(0, 2) == "#!")
+    if (bytes.substr(0, 4)
+            == std::string_view("\x7f"
+                                "ELF",
+                                4)
+        || bytes.substr(0, 2) == "#!")
         return ProgramKind::Native;
     if (bytes.substr(0, 2) != "MZ" && bytes.substr(0, 2) != "ZM")
         return ProgramKind::Unknown;

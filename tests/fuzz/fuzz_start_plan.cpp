@@ -65,8 +65,8 @@ bool isDosName(std::string_view name)
     for (char& c : upper)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1",
-                               "LPT2", "LPT3"})
+    for (const char* device :
+         {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
         if (upper == device)
             return false;
     return true;
@@ -168,7 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (kind == 2) {
         bytes = "#!" + texts[2] + "\nexit 0\n";
     } else {
-        bytes = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0');
+        bytes = std::string("\x7f"
+                            "ELF\x02\x01\x01",
+                            7)
+            + std::string(57, '\0');
     }
     const fs::path program = folder / name;
     writeFile(program, bytes, fs::perms::owner_all);
@@ -187,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::remove(folder, ec);
 
     if (kind == 1) {
-        std::vector<std::string> expected{command.program};
+        std::vector<std::string> expected {command.program};
         expected.insert(expected.end(), command.arguments.begin(), command.arguments.end());
         if (!plan.ok() || plan.program != g_wine || plan.arguments != expected)
             std::abort();
@@ -241,8 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!startsWith("The command line for the DOS program " + name + " would be " + std::to_string(tail)))
             std::abort();
     } else {
-        const std::vector<std::string> expected{"-noautoexec", "-c", "mount c \"" + batchLine(mounted) + '"',
-                                                "-c", "c:", "-c", batchLine(line), "-c", "exit"};
+        const std::vector<std::string> expected {
+            "-noautoexec", "-c",  "mount c \"" + batchLine(mounted) + '"', "-c", "c:", "-c", batchLine(line),
+            "-c",          "exit"};
         if (!plan.ok() || plan.arguments != expected)
             std::abort();
     }

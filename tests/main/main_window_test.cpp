@@ -304,13 +304,21 @@ TEST_F(MainWindowTest, AFailedSaveChangesNothing)
     const struct {
         const char* name;
         std::function<void()> make; // once the window has loaded
-        fs::path folder;            // the folder chosen
+        fs::path folder; // the folder chosen
         const char* reason;
     } faults[] = {
-        {"a pipe in place of Kestrune.cfg", [&] { fs::remove(cfg); ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0); },
+        {"a pipe in place of Kestrune.cfg",
+         [&] {
+             fs::remove(cfg);
+             ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0);
+         },
          game_, "it is not a regular file"},
-        {"a folder in place of Kestrune.cfg", [&] { fs::remove(cfg); fs::create_directory(cfg); }, game_,
-         "it is a folder, not a file"},
+        {"a folder in place of Kestrune.cfg",
+         [&] {
+             fs::remove(cfg);
+             fs::create_directory(cfg);
+         },
+         game_, "it is a folder, not a file"},
         {"a folder whose name holds a line break", [] {}, lineBreak, "line break"},
     };
     for (const auto& fault : faults) {
@@ -347,14 +355,32 @@ TEST_F(MainWindowTest, ABadConfigGivesAnEmptyFolderAndAMessage)
         const char* problem; // a part of the one message; none when empty
     } cases[] = {
         {"missing: a first run, no problem", [&] { fs::remove(cfg); }, ""},
-        {"a folder", [&] { fs::remove(cfg); fs::create_directory(cfg); }, "it is a folder, not a file"},
-        {"a pipe", [&] { fs::remove(cfg); ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0); }, "it is not a regular file"},
-        {"a link to /dev/zero", [&] { fs::remove(cfg); fs::create_symlink("/dev/zero", cfg); },
+        {"a folder",
+         [&] {
+             fs::remove(cfg);
+             fs::create_directory(cfg);
+         },
+         "it is a folder, not a file"},
+        {"a pipe",
+         [&] {
+             fs::remove(cfg);
+             ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0);
+         },
          "it is not a regular file"},
-        {"1 GB of NUL bytes", [&] { writeConfig(""); fs::resize_file(cfg, std::uintmax_t(1) << 30); },
+        {"a link to /dev/zero",
+         [&] {
+             fs::remove(cfg);
+             fs::create_symlink("/dev/zero", cfg);
+         },
+         "it is not a regular file"},
+        {"1 GB of NUL bytes",
+         [&] {
+             writeConfig("");
+             fs::resize_file(cfg, std::uintmax_t(1) << 30);
+         },
          "its first line is longer than"},
-        {"a folder far longer than the system allows",
-         [&] { writeConfig("\"/" + std::string(70000, 'a') + "/\""); }, "its first line is longer than"},
+        {"a folder far longer than the system allows", [&] { writeConfig("\"/" + std::string(70000, 'a') + "/\""); },
+         "its first line is longer than"},
         {"a folder a little longer than the system allows",
          [&] { writeConfig("\"/" + std::string(5000, 'a') + "/\""); }, "longer than this system allows"},
     };
