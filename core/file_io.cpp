@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -153,12 +154,12 @@ FileHead readFileHead(const fs::path& file, std::size_t most)
     }
     if (head.error = kindProblem(info.st_mode); !head.error.empty())
         return head;
-    head.size = static_cast<std::uintmax_t>(info.st_size);
-
-    head.bytes.resize(std::min<std::uintmax_t>(most, head.size));
+    // Read up to most, or to the end: the size may change meanwhile, and some
+    // file systems give 0 for files that have content.
+    head.bytes.resize(most);
     std::size_t got = 0;
-    while (got < head.bytes.size()) {
-        const ssize_t n = ::read(fd.get(), head.bytes.data() + got, head.bytes.size() - got);
+    while (got < most) {
+        const ssize_t n = ::read(fd.get(), head.bytes.data() + got, most - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -167,10 +168,12 @@ FileHead readFileHead(const fs::path& file, std::size_t most)
             return head;
         }
         if (n == 0)
-            break; // it shrank meanwhile
+            break;
         got += static_cast<std::size_t>(n);
     }
     head.bytes.resize(got);
+    head.bytes.shrink_to_fit();
+    head.size = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), got);
     return head;
 }
 
@@ -228,7 +231,9 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
     }
     if (const int err = writeAll(out.get(), bytes))
         return fail(err);
-    if (::fsync(out.get()) != 0)
+    // A file system that cannot flush at all says EINVAL or ENOSYS; there the
+    // rename is as good as it gets.
+    if (::fsync(out.get()) != 0 && errno != EINVAL && errno != ENOSYS)
         return fail(errno);
     if (const int err = out.close()) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
