@@ -254,6 +254,21 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
     }
 }
 
+TEST(GameFolderStoreFaults, AFolderThatMayNotBeWrittenKeepsTheOldContent)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    writeBytes(cfg, kOld);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string error = storeGameFolder(cfg, "/new/");
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(error, "Could not store the game folder in " + cfg.string() + ": Permission denied.");
+    EXPECT_EQ(readBytes(cfg), kOld);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"});
+}
+
 TEST(GameFolderStoreFaults, WhatLiesUnderATemporaryNameIsLeftAlone)
 {
     TempDir dir;
@@ -399,6 +414,28 @@ TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
 
 namespace {
 
+bool writeText(const char* file, const std::string& text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// A mount namespace of its own: as root directly; otherwise inside a user
+// namespace of its own, where this user is root and may mount a tmpfs.
+bool ownMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeText("/proc/self/setgroups", "deny")
+        && writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+        && writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 // Runs body in a child with a mount namespace of its own, where folder is a
 // small tmpfs; what body returns comes back as the child's output. Returns
 // nothing (and says why in skip) when the system does not allow it.
@@ -418,7 +455,7 @@ std::string inOwnMount(const fs::path& folder, const char* options, std::functio
     if (pid == 0) {
         ::close(out[0]);
         std::string result;
-        if (::unshare(CLONE_NEWNS) != 0)
+        if (!ownMountNamespace())
             result = "!unshare: " + std::generic_category().message(errno);
         else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                  || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0)
