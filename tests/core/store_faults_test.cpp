@@ -6,6 +6,7 @@
 #include "core/file_io.h"
 #include "core/game_folder_store.h"
 #include "core/utf8.h"
+#include "tests/support/normal_user.h"
 
 #include <gtest/gtest.h>
 
@@ -256,15 +257,19 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
 
 TEST(GameFolderStoreFaults, AFolderThatMayNotBeWrittenKeepsTheOldContent)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
     writeBytes(cfg, kOld);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string error = storeGameFolder(cfg, "/new/");
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    EXPECT_EQ(error, "Could not store the game folder in " + cfg.string() + ": Permission denied.");
+    // Others may enter the folder and read the file, nobody but its owner may
+    // write into it, and the owner may not either.
+    fs::permissions(dir.path(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+                        | fs::perms::others_read | fs::perms::others_exec);
+    const kestrune::testing::NormalUserRun run
+        = kestrune::testing::runAsNormalUser([&] { return storeGameFolder(cfg, "/new/"); });
+    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.result, "Could not store the game folder in " + cfg.string() + ": Permission denied.");
     EXPECT_EQ(readBytes(cfg), kOld);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"});
 }
