@@ -294,9 +294,12 @@ FileHead readFileHead(const fs::path& file, std::size_t most)
         head.error = "it is not a regular file";
         return head;
     }
+    // The C library's word for it, as the other messages give: a file that
+    // another program holds for itself alone is "Permission denied".
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        head.error = windowsReason(GetLastError());
+        head.error = errno ? reason(errno) : windowsReason(GetLastError());
         return head;
     }
     head.size = fs::file_size(file, ec);
