@@ -2,8 +2,8 @@
 
 #include "core/utf8.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <system_error>

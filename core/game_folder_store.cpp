@@ -88,17 +88,19 @@ FolderRead readGameFolder(const fs::path& file)
     if (!head.error.empty())
         return {{}, failed + head.error + "."};
     if (head.size > head.bytes.size() && head.bytes.find_first_of("\r\n") == std::string::npos)
-        return {{}, failed + "its first line is longer than " + std::to_string(kConfigReadLimit)
-                        + " bytes, far too long to name a folder."};
+        return {{},
+                failed + "its first line is longer than " + std::to_string(kConfigReadLimit)
+                    + " bytes, far too long to name a folder."};
 
     GameSetting setting = parseGameSetting(head.bytes);
     const std::string& folder = setting.folder;
     if (folder.find('\0') != std::string::npos)
         return {{}, failed + "it holds NUL bytes where the folder should be, so it names no folder."};
     if (systemPathLength(folder) > longestSystemPath())
-        return {{}, failed + "the folder it names is " + std::to_string(systemPathLength(folder))
-                        + " characters long, longer than this system allows (" + std::to_string(longestSystemPath())
-                        + ")."};
+        return {{},
+                failed + "the folder it names is " + std::to_string(systemPathLength(folder))
+                    + " characters long, longer than this system allows (" + std::to_string(longestSystemPath())
+                    + ")."};
     return {std::move(setting.folder), {}, std::move(setting.program)};
 }
 
