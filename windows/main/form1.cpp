@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -58,6 +59,13 @@ Plan planFromOptions(const OptionsPage* options)
     const std::string program = kestrune::findGameProgram(gamePath, Decor::GameProgram.toStdString());
     if (program.empty()) {
         const QString folder = gamePath.empty() ? QDir::currentPath() + QDir::separator() : Decor::GamePath;
+        // A hand-written Kestrune.cfg may name a file as the game folder.
+        if (const QFileInfo named(QDir::cleanPath(folder)); named.exists() && !named.isDir())
+            return {{},
+                    QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
+                                   "program on the Setup page.")
+                        .arg(QDir::toNativeSeparators(folder)),
+                    {}};
         return {{},
                 QStringLiteral("There is no game program in %1: Kestrune looks for %2. Choose the game's "
                                "folder and its program on the Setup page.")
