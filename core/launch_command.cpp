@@ -1,5 +1,6 @@
 #include "core/launch_command.h"
 
+#include "core/command_text.h"
 #include "core/utf8.h"
 
 #include <filesystem>
@@ -93,9 +94,7 @@ LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view progr
         args.push_back(options.map);
     }
 
-    command.text = command.program;
-    for (const std::string& arg : args)
-        command.text += ' ' + arg;
+    command.text = commandText(command.program, args);
     return result;
 }
 

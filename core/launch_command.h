@@ -23,7 +23,7 @@ struct LaunchCommand {
     std::string program;                // game folder followed by the program's file name
     std::vector<std::string> arguments; // one switch an item, texts as typed
     std::string workingFolder;          // the game folder; empty means the current directory
-    std::string text;                   // the command line as it is shown to the user
+    std::string text;                   // the command as the user is shown it (commandText)
 };
 
 struct LaunchBuild {

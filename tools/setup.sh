@@ -7,7 +7,7 @@ packages="
 g++ cmake make pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev
 libgtest-dev googletest
-xvfb xauth openbox x11-utils
+xvfb xauth openbox x11-utils xfwm4 i3-wm libxtst-dev
 fonts-liberation
 wine wine64 dosbox
 g++-mingw-w64-x86-64

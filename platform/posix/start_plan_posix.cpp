@@ -4,6 +4,7 @@
 
 #include "platform/start_plan.h"
 
+#include "core/command_text.h"
 #include "core/utf8.h"
 #include "platform/posix/program_kind.h"
 
@@ -45,23 +46,6 @@ std::string findOnPath(std::initializer_list<const char*> names)
         }
     }
     return {};
-}
-
-// An argument written as a POSIX shell reads it, so the text shown can be
-// pasted into a terminal.
-std::string shellWord(const std::string& word)
-{
-    if (!word.empty() && word.find_first_of(" \t\n\"'\\$`&|;<>()*?[]#~!{}") == std::string::npos)
-        return word;
-    if (word.find('\'') == std::string::npos)
-        return '\'' + word + '\'';
-    std::string quoted = "\"";
-    for (char c : word) {
-        if (std::strchr("\"\\$`", c))
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 bool isAsciiAlnum(char c)
@@ -166,9 +150,7 @@ StartPlan throughWine(const LaunchCommand& command, const fs::path& program)
     plan.arguments.push_back(pathToUtf8(program));
     plan.arguments.insert(plan.arguments.end(), command.arguments.begin(), command.arguments.end());
     plan.workingFolder = command.workingFolder;
-    plan.text = plan.program;
-    for (const std::string& argument : plan.arguments)
-        plan.text += ' ' + argument;
+    plan.text = commandText(plan.program, plan.arguments);
     if (wine.empty())
         plan.error = pathToUtf8(program.filename()) + " is a Windows program; install Wine (package wine) to start it.";
     return plan;
@@ -228,9 +210,7 @@ StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program)
                       "-c", batchLine(line),
                       "-c", "exit"};
     plan.workingFolder = command.workingFolder;
-    plan.text = plan.program;
-    for (const std::string& argument : plan.arguments)
-        plan.text += ' ' + shellWord(argument);
+    plan.text = commandText(plan.program, plan.arguments);
 
     if (dosbox.empty())
         plan.error = name + " is a DOS program; install DOSBox (package dosbox) to start it.";

@@ -1,3 +1,4 @@
+#include "core/command_text.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
 
@@ -7,6 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -19,7 +27,6 @@ struct CommandCase {
     std::string gamePath;
     LaunchOptions options;
     Args arguments;
-    std::string text;
 };
 
 LaunchOptions all(std::string level, std::string skill, std::string map)
@@ -46,26 +53,22 @@ LaunchOptions with(void (*change)(LaunchOptions&))
 TEST(LaunchCommand, BuildsArgumentsAndText)
 {
     const CommandCase cases[] = {
-        {"defaults", "C:\\GAMES\\SW\\", {}, {"-level1"}, "C:\\GAMES\\SW\\sw.exe -level1"},
+        {"defaults", "C:\\GAMES\\SW\\", {}, {"-level1"}},
         {"everything", "C:\\GAMES\\SW\\", all("5", "2", "x.map"),
-         {"-level5", "-nopredict", "-monst", "-nodemo", "-nometers", "-s2", "-map", "x.map"},
-         "C:\\GAMES\\SW\\sw.exe -level5 -nopredict -monst -nodemo -nometers -s2 -map x.map"},
-        {"empty level", "/g/", with([](LaunchOptions& o) { o.level = ""; }), {"-level"},
-         "/g/sw.exe -level"},
+         {"-level5", "-nopredict", "-monst", "-nodemo", "-nometers", "-s2", "-map", "x.map"}},
+        {"empty level", "/g/", with([](LaunchOptions& o) { o.level = ""; }), {"-level"}},
         {"no monsters, level 3", "C:\\GAMES\\SW\\",
-         with([](LaunchOptions& o) { o.level = "3"; o.noMonsters = true; }), {"-level3", "-monst"},
-         "C:\\GAMES\\SW\\sw.exe -level3 -monst"},
+         with([](LaunchOptions& o) { o.level = "3"; o.noMonsters = true; }), {"-level3", "-monst"}},
         {"skill unticked ignores its text", "/g/",
-         with([](LaunchOptions& o) { o.skill = "4"; }), {"-level1"}, "/g/sw.exe -level1"},
-        {"empty game folder", "", {}, {"-level1"}, "sw.exe -level1"},
-        {"blanks are not quoted", "/home/me/My Games/SW/",
+         with([](LaunchOptions& o) { o.skill = "4"; }), {"-level1"}},
+        {"empty game folder", "", {}, {"-level1"}},
+        {"blanks stay in their argument", "/home/me/My Games/SW/",
          with([](LaunchOptions& o) { o.useMap = true; o.map = "Lost Temple.map"; }),
-         {"-level1", "-map", "Lost Temple.map"},
-         "/home/me/My Games/SW/sw.exe -level1 -map Lost Temple.map"},
+         {"-level1", "-map", "Lost Temple.map"}},
         {"texts are not trimmed or split", "/g/",
          with([](LaunchOptions& o) { o.useSkill = true; o.skill = " 1; touch x $(id)"; }),
-         {"-level1", "-s 1; touch x $(id)"}, "/g/sw.exe -level1 -s 1; touch x $(id)"},
-        {"level 28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}, "/g/sw.exe -level28"},
+         {"-level1", "-s 1; touch x $(id)"}},
+        {"level 28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}},
     };
     for (const auto& c : cases) {
         const LaunchBuild built = buildLaunchCommand(c.gamePath, kProgramName, c.options);
@@ -73,7 +76,7 @@ TEST(LaunchCommand, BuildsArgumentsAndText)
         EXPECT_EQ(built.command.program, c.gamePath + "sw.exe") << c.name;
         EXPECT_EQ(built.command.workingFolder, c.gamePath) << c.name;
         EXPECT_EQ(built.command.arguments, c.arguments) << c.name;
-        EXPECT_EQ(built.command.text, c.text) << c.name;
+        EXPECT_EQ(built.command.text, commandText(built.command.program, c.arguments)) << c.name;
     }
 }
 
@@ -134,3 +137,101 @@ TEST(LaunchCommand, FindsTheProgramAsItIsNamedOnDisk)
     EXPECT_EQ(built.command.program, folder + "Sw.Cfg");
     fs::remove_all(dir);
 }
+
+#ifndef _WIN32
+namespace {
+
+// The words a POSIX shell makes of text: /bin/sh runs printf with text as its
+// arguments, and printf writes each of them back ended by a NUL.
+std::vector<std::string> splitByShell(const std::string& text)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string script = "printf '%s\\0' " + text;
+    std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
+                            nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    if (started != 0)
+        return {"(/bin/sh could not be started)"};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::vector<std::string> words;
+    for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(bytes.substr(start, end - start));
+    return words;
+}
+
+} // namespace
+
+TEST(CommandText, APosixShellReadsItBackAsTheProgramAndItsArguments)
+{
+    const std::string programs[] = {
+        "/games/sw/sw.exe",
+        "/home/me/My Games/SW/sw.exe",
+        "sw.exe",
+        "/home/j\xC3\xBCrgen/Schattenkrieger \xE5\xBD\xB1/SW.EXE",
+        "/games/it's here/sw.exe",
+        "~/sw/sw.exe",
+        "/usr/bin/wine",
+        "A=b/sw.exe",
+    };
+    const std::vector<Args> argumentLists = {
+        {},
+        {"-level1"},
+        {"-level5", "-nopredict", "-monst", "-nodemo", "-nometers", "-s2", "-map", "x.map"},
+        {"-map", "Lost Temple.map"},
+        {"", "-s", ""},
+        {"tab\there", "two  blanks", " leading", "trailing ", "new\nline"},
+        {"'", "''", "it's", "'quoted'", "\"", "say \"hi\""},
+        {"\\", "a\\b", "C:\\GAMES\\SW\\", "\\'"},
+        {"-level1; touch x", "$(id)", "`id`", "$HOME", "${x}", "a&b|c", "<in", ">out", "(x)", "{a,b}"},
+        {"*", "?", "[ab]", "~", "~root", "#comment", "a#b", "!", "x=y", "%1", "-"},
+        {"-noautoexec", "-c", "mount c \"/games/My Games/sw\"", "-c", "c:", "-c", "SW.EXE -level1", "-c", "exit"},
+        {"Sch\xC3\xA4tze", "\xE5\xBD\xB1 \xE5\xAD\x90"},
+    };
+    for (const std::string& program : programs) {
+        for (const Args& arguments : argumentLists) {
+            const std::string text = commandText(program, arguments);
+            Args expected{program};
+            expected.insert(expected.end(), arguments.begin(), arguments.end());
+            EXPECT_EQ(splitByShell(text), expected) << text;
+        }
+    }
+}
+
+TEST(CommandText, QuotesOnlyWhatNeedsItAndUsesSingleQuotes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"-level1", "-level1"},
+        {"/games/sw/sw.exe", "/games/sw/sw.exe"},
+        {"-s2", "-s2"},
+        {"c:", "c:"},
+        {"", "''"},
+        {"Lost Temple.map", "'Lost Temple.map'"},
+        {"mount c \"/g\"", "'mount c \"/g\"'"},
+        {"it's", "'it'\\''s'"},
+        {"$(id)", "'$(id)'"},
+        {"a\\b", "'a\\b'"},
+        {"x=y", "'x=y'"},
+        {"~", "'~'"},
+        {"j\xC3\xBC", "'j\xC3\xBC'"},
+    };
+    for (const auto& [word, quoted] : cases)
+        EXPECT_EQ(quotePosixWord(word), quoted) << word;
+    EXPECT_EQ(commandText("/home/me/My Games/SW/sw.exe", {"-level1", "-map", "Lost Temple.map"}),
+              "'/home/me/My Games/SW/sw.exe' -level1 -map 'Lost Temple.map'");
+}
+#endif

@@ -125,6 +125,7 @@ TEST_F(PlanTest, WindowsProgramStartsThroughWineWithItsArgumentsUnchanged)
     EXPECT_EQ(plan.arguments, (std::vector<std::string>{launch.program, "-level1", "-s1; touch x", "-map", "my map.map"}));
     EXPECT_EQ(plan.workingFolder, launch.workingFolder);
     EXPECT_EQ(plan.text, wine + " " + launch.text);
+    EXPECT_NE(plan.text.find(" '-level1; touch x' -map 'my map.map'"), std::string::npos) << plan.text;
 }
 
 TEST_F(PlanTest, ProgramsOfThisSystemAndUnknownFilesStartDirectly)
@@ -193,7 +194,7 @@ TEST_F(PlanTest, MissingRunnerSaysWhatTheFileIsAndWhichPackageRunsIt)
     fs::remove(game_ / "SW.EXE");
     const platform::StartPlan windows = platform::planStart(command(kWindowsProgram, {}, "sw.exe"));
     EXPECT_EQ(windows.error, "sw.exe is a Windows program; install Wine (package wine) to start it.");
-    EXPECT_EQ(windows.text.rfind("wine " + game_.string() + "/sw.exe -level1", 0), 0u) << windows.text;
+    EXPECT_EQ(windows.text.rfind("wine '" + game_.string() + "/sw.exe' -level1", 0), 0u) << windows.text;
 }
 
 namespace {

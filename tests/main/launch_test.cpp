@@ -86,7 +86,7 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     tick("usemap");
     doubleClickItem(child<QListWidget>("Mapper"), "c.Map");
 
-    const QString expected = gameFolder() + "sw.exe -level3 -nopredict -monst -nometers -s2; touch pwned -map c.Map";
+    const QString expected = "'" + gameFolder() + "sw.exe' -level3 -nopredict -monst -nometers '-s2; touch pwned' -map c.Map";
     EXPECT_EQ(form().commandText(), expected) << "the tooltip of \"here\"";
 
     QSignalSpy watched(form().activationWatch(), &kestrune::platform::ActivationWatch::finished);
@@ -137,7 +137,7 @@ TEST_F(LaunchTest, TheProgramIsFoundWhateverItsCase)
 {
     fs::rename(game_ / "sw.exe", game_ / "SW.EXE");
     form();
-    EXPECT_EQ(form().commandText(), gameFolder() + "SW.EXE -level1");
+    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "SW.EXE' -level1") << "quoted, for the blank in the folder";
     clickHere();
     EXPECT_TRUE(closeProblems().isEmpty());
     Recorded rec;
@@ -152,7 +152,7 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     std::ofstream(game_ / "sw.exe") << "not a program";
     fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
     form();
-    EXPECT_EQ(form().commandText(), gameFolder() + "voidsw -level1") << "the tooltip names the program";
+    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "voidsw' -level1") << "the tooltip names the program";
     QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
     EXPECT_TRUE(closeProblems().isEmpty());
@@ -175,7 +175,7 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + gameFolder().toStdString() + "\"\r\n\"sw.exe\"\r\n");
-    EXPECT_EQ(form().commandText(), gameFolder() + "sw.exe -level1");
+    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "sw.exe' -level1");
 }
 
 TEST_F(LaunchTest, TheStartLevelIsChecked)

@@ -1,3 +1,4 @@
+#include "core/command_text.h"
 #include "core/launch_command.h"
 #include "platform/win/command_line_win.h"
 #include "platform/win/win_text.h"
@@ -51,6 +52,9 @@ TEST(WindowsCommandLine, TheSystemSplitsItIntoTheSameArguments)
             std::vector<std::string> expected{program};
             expected.insert(expected.end(), arguments.begin(), arguments.end());
             EXPECT_EQ(splitBySystem(line), expected) << line;
+            // The text the user is shown reads back the same.
+            const std::string shown = commandText(program, arguments);
+            EXPECT_EQ(splitBySystem(shown), expected) << shown;
         }
     }
 }
@@ -72,7 +76,7 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt)
         EXPECT_EQ(quoteWindowsArgument(argument), quoted) << argument;
 }
 
-TEST(WindowsCommandLine, AnOrdinaryCommandIsTheLaunchTextWithTheProgramQuoted)
+TEST(WindowsCommandLine, IsTheLaunchTextWithTheProgramQuoted)
 {
     LaunchOptions all;
     all.level = "5";
@@ -86,9 +90,12 @@ TEST(WindowsCommandLine, AnOrdinaryCommandIsTheLaunchTextWithTheProgramQuoted)
             const LaunchBuild built = buildLaunchCommand(gamePath, kProgramName, options);
             ASSERT_TRUE(built.ok());
             const LaunchCommand& c = built.command;
+            const bool quoted = c.text.front() == '"';
+            const std::size_t programEnd = c.program.size() + (quoted ? 2 : 0);
             EXPECT_EQ(windowsCommandLine(c.program, c.arguments),
-                      "\"" + c.program + "\"" + c.text.substr(c.program.size()))
+                      "\"" + c.program + "\"" + c.text.substr(programEnd))
                 << c.text;
+            EXPECT_EQ(quoted, c.program.empty() || c.program.find(' ') != std::string::npos) << c.text;
         }
     }
 }

@@ -1,0 +1,63 @@
+#include "core/command_text.h"
+
+namespace kestrune {
+
+std::string quotePosixWord(std::string_view word)
+{
+    // Letters, digits and these signs mean nothing to the shell anywhere in a
+    // word; '=' is left out, since a first word NAME=value is an assignment.
+    auto literal = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || std::string_view("@%+:,./_-").find(c) != std::string_view::npos;
+    };
+    bool plain = !word.empty();
+    for (const char c : word)
+        plain = plain && literal(c);
+    if (plain)
+        return std::string(word);
+
+    std::string out = "'";
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += '\'';
+    return out;
+}
+
+std::string quoteWindowsArgument(std::string_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
+        return std::string(argument);
+
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are literal unless a quote follows them.
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    out += '"';
+    return out;
+}
+
+std::string commandText(std::string_view program, const std::vector<std::string>& arguments)
+{
+#ifdef _WIN32
+    const bool quoteProgram = program.empty() || program.find_first_of(" \t") != std::string_view::npos;
+    std::string text = quoteProgram ? '"' + std::string(program) + '"' : std::string(program);
+    for (const std::string& argument : arguments)
+        text += ' ' + quoteWindowsArgument(argument);
+#else
+    std::string text = quotePosixWord(program);
+    for (const std::string& argument : arguments)
+        text += ' ' + quotePosixWord(argument);
+#endif
+    return text;
+}
+
+} // namespace kestrune
