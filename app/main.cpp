@@ -1,20 +1,26 @@
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <iostream>
 
 int main(int argc, char** argv)
 {
+    if (const int status = kestrune::handleCommandLine(argc, argv, std::cout, std::cerr); status >= 0)
+        return status;
     if (const QString missing = kestrune::platform::missingDisplay(argc, argv); !missing.isEmpty()) {
         std::fprintf(stderr, "kestrune: %s\n", qPrintable(missing));
         return 1;
     }
     kestrune::platform::preferX11OnWayland();
     QApplication app(argc, argv);
+    // What Kestrune chose for itself is not for the game it starts.
+    kestrune::platform::restoreStartEnvironment();
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
-    QApplication::setApplicationVersion(QStringLiteral("1.3"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only "Sayonara" ends the program
     // The splash shows no text at first: the font waits until it is on screen.
     kestrune::Program::applyLook(kestrune::Program::FontFit::AfterSplash);

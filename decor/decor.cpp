@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 
@@ -36,12 +37,22 @@ QPoint centredPosition(const QRect& screen, QSize window)
     return screen.topLeft() + QPoint(px(static_cast<double>(left)), px(static_cast<double>(top)));
 }
 
+QPoint keptOnScreen(QPoint topLeft, QSize window, const QRect& available)
+{
+    if (window.width() > available.width() || topLeft.x() < available.left())
+        topLeft.setX(available.left());
+    if (window.height() > available.height() || topLeft.y() < available.top())
+        topLeft.setY(available.top());
+    return topLeft;
+}
+
 void centreOnScreen(QWidget* window)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window->move(centredPosition(screen->geometry(), window->frameGeometry().size()));
+    const QSize size = window->frameGeometry().size();
+    window->move(keptOnScreen(centredPosition(screen->geometry(), size), size, screen->availableGeometry()));
 }
 
 void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QSize holderSize)
@@ -106,12 +117,48 @@ void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness)
     painter.restore();
 }
 
+namespace {
+
+void present(QMessageBox* box)
+{
+    box->open();
+    box->raise();
+    box->activateWindow();
+}
+
+// Holds a message back until its window is shown, then opens it once the
+// window's own showing (and its raising by whoever showed it) is done.
+class OpenWhenShown : public QObject {
+public:
+    OpenWhenShown(QWidget* window, QMessageBox* box) : QObject(box), box_(box) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, box_, [box = box_] { present(box); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* box_;
+};
+
+} // namespace
+
 void showProblem(QWidget* parent, const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text, QMessageBox::Ok, parent);
+    QWidget* window = parent ? parent->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text, QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("problem"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    if (window && !window->isVisible())
+        new OpenWhenShown(window, box);
+    else
+        present(box);
 }
 
 const QPixmap& stoneTile()

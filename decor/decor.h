@@ -49,7 +49,11 @@ long roundHalfEven(double value);
 // The centring rule: half the screen minus half the window, both taken as
 // whole numbers (twips). Returns the window's top-left corner in pixels.
 QPoint centredPosition(const QRect& screenPixels, QSize windowPixels);
-void centreOnScreen(QWidget* window);
+// A window that does not fit the available area (a panel left out, a large
+// scale factor) is moved so that its top-left corner is on screen, with the
+// title strip or the top controls in reach.
+QPoint keptOnScreen(QPoint topLeft, QSize windowPixels, const QRect& available);
+void centreOnScreen(QWidget* window); // the centring rule, then keptOnScreen
 
 // Covers a window with copies of tile drawn at holderSize, column by column,
 // top to bottom, from column 0 to width/holder + 1 and row 0 to height/holder + 1.
@@ -67,7 +71,10 @@ void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 
 void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness);
 
 // Tells the user about a failure without stopping anything: the text names the
-// file or program and the reason. The box is not modal to the event loop.
+// file or program and the reason. The box is not modal to the event loop; it
+// belongs to parent's window, above it and with the focus (so Return answers
+// it). Asked for while that window is not on screen yet (while it loads), it
+// opens once the window is shown.
 void showProblem(QWidget* parent, const QString& text);
 
 // The 128 × 128 stone tile, loaded once.

@@ -2,7 +2,11 @@
 
 #include "decor/decor.h"
 
+#include "platform/toolkit.h"
+
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace Decor {
 
@@ -11,12 +15,38 @@ FramedWindow::FramedWindow(const Style& style, QWidget* parent)
                                           : Qt::Tool | Qt::FramelessWindowHint)
     , client_(new QWidget(this))
     , frame_(style.frame)
+    , taskBarButton_(style.taskBarButton)
     , background_(style.background)
 {
     const QSize outer(px(style.widthTwips), px(style.heightTwips));
     setFixedSize(outer);
     client_->setObjectName(QStringLiteral("client"));
     client_->setGeometry(frame_, frame_, outer.width() - 2 * frame_, outer.height() - 2 * frame_);
+}
+
+void FramedWindow::keyPressEvent(QKeyEvent* event)
+{
+    const auto usable = [](QAbstractButton* b) { return b && b->isVisible() && b->isEnabled(); };
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); usable(button)) {
+            button->click();
+            return;
+        }
+    } else if (plain && event->key() == Qt::Key_Escape && usable(escapeButton_)) {
+        escapeButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FramedWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Sent before the window is mapped, each time: the window manager forgets
+    // the state of a window that was hidden.
+    if (!taskBarButton_)
+        kestrune::platform::keepOutOfTaskBar(windowHandle());
 }
 
 void FramedWindow::paintEvent(QPaintEvent*)

@@ -1,36 +1,57 @@
 #pragma once
-// Keeps trying to bring a started game's window to the front, on the event
-// loop, until it is found, the game ends, or ten seconds pass.
+// Brings a started game's first window to the front, maximized, on the event
+// loop: it waits for news from the window system and looks only at windows
+// that appear, so a game that loads for a long time costs Kestrune nothing
+// meanwhile. It ends when the window is handled, the game ends, or after
+// kGiveUpMs.
 
 #include "platform/process.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
+class QSocketNotifier;
+
 namespace kestrune::platform {
+
+namespace x11 {
+class GameWindowWatch;
+}
 
 class ActivationWatch : public QObject {
     Q_OBJECT
 public:
     explicit ActivationWatch(QObject* parent = nullptr);
+    ~ActivationWatch() override;
 
-    void watch(qint64 pid);
-    bool isWatching() const { return timer_.isActive(); }
+    // userTime: the window system's time of the click that started the game
+    // (the X server time on X11), so that focus-stealing prevention sees a
+    // user's request; 0 when there is none. A watch still running is ended.
+    void watch(qint64 pid, unsigned long userTime = 0);
+    bool isWatching() const { return watching_; }
+    unsigned long userTime() const { return userTime_; }
 
-    static constexpr int kIntervalMs = 20;
-    static constexpr int kGiveUpMs = 10000;
+    static constexpr int kGiveUpMs = 120000;
 
 signals:
     // Activated, Gone, or NotYet when the watch gave up.
     void finished(kestrune::platform::Activation result);
 
 private:
-    void attempt();
+    void finish(Activation result);
+    void stop();
 
-    QTimer timer_;
-    QElapsedTimer clock_;
+    bool watching_ = false;
     qint64 pid_ = 0;
+    unsigned long userTime_ = 0;
+    QTimer giveUp_;
+    QTimer poll_; // where nothing tells us: the window system, or the game's end
+    QSocketNotifier* windowNews_ = nullptr;
+    QSocketNotifier* gameEnded_ = nullptr;
+    int pidFd_ = -1;
+    std::unique_ptr<x11::GameWindowWatch> windows_;
 };
 
 } // namespace kestrune::platform

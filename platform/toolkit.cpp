@@ -1,13 +1,28 @@
 #include "platform/toolkit.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QString>
 #include <QUrl>
+#include <QWindow>
+
+#if QT_CONFIG(xcb)
+#include "platform/posix/x11_windows.h"
+#endif
 
 #include <cstdlib>
 #include <cstring>
 
 namespace kestrune::platform {
+
+namespace {
+
+// Set by preferX11OnWayland: QT_QPA_PLATFORM was changed, and whether it was
+// there before (empty) or not at all.
+bool platformChosenHere = false;
+bool platformWasEmpty = false;
+
+} // namespace
 
 void preferX11OnWayland()
 {
@@ -15,8 +30,31 @@ void preferX11OnWayland()
         const char* value = std::getenv(name);
         return value && *value;
     };
-    if (set("WAYLAND_DISPLAY") && set("DISPLAY") && !set("QT_QPA_PLATFORM"))
+    if (set("WAYLAND_DISPLAY") && set("DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        platformChosenHere = true;
+        platformWasEmpty = std::getenv("QT_QPA_PLATFORM") != nullptr;
         qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+void restoreStartEnvironment()
+{
+    if (platformChosenHere && platformWasEmpty)
+        qputenv("QT_QPA_PLATFORM", "");
+    else if (platformChosenHere)
+        qunsetenv("QT_QPA_PLATFORM");
+    platformChosenHere = false;
+}
+
+void keepOutOfTaskBar(QWindow* window)
+{
+#if QT_CONFIG(xcb)
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (window && x11 && x11->display())
+        x11::keepOutOfTaskBar(x11->display(), static_cast<unsigned long>(window->winId()));
+#else
+    (void)window;
+#endif
 }
 
 QString missingDisplay(int argc, char** argv)

@@ -2,7 +2,7 @@
 // Glue between Kestrune and Qt that depends on the desktop it runs on.
 
 class QString;
-class QWidget;
+class QWindow;
 
 namespace kestrune::platform {
 
@@ -17,6 +17,16 @@ void preferX11OnWayland();
 // instead, or "" when there is a display to use. argv may hold -platform NAME.
 // Call before the QApplication is created.
 QString missingDisplay(int argc, char** argv);
+
+// Undoes what preferX11OnWayland set, so that the game and the browser get the
+// environment Kestrune was started with. Call right after the QApplication
+// is created (Qt has read the variable by then).
+void restoreStartEnvironment();
+
+// Asks the window manager to show window in no task bar and no pager. Call
+// each time before the window is mapped (from its show event): a manager
+// forgets the state of a window that was hidden. Only X11 needs it.
+void keepOutOfTaskBar(QWindow* window);
 
 // Opens an address in the user's web browser. Returns false when nothing
 // could open it.

@@ -1,8 +1,10 @@
 // Window activation on X11: find the started process's top-level window by
-// _NET_WM_PID, then ask an EWMH window manager to maximize and activate it, or,
-// with no such manager, size it to the screen (as far as the window allows) and
-// give it the focus ourselves.
+// _NET_WM_PID (its own, or that of a process it started), then ask an EWMH
+// window manager to maximize and activate it, or, with no such manager, size
+// it to the screen (as far as the window allows) and give it the focus
+// ourselves.
 
+#include "platform/posix/x11_windows.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@
 namespace kestrune::platform {
 namespace {
 
-// Windows may vanish while they are scanned; their errors are not ours to report.
+// Windows may vanish while they are looked at; their errors are not ours to report.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 class ErrorGuard {
@@ -59,125 +60,129 @@ bool connectionLost(Display* d)
     return (socket.revents & POLLIN) && ::recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-// One connection, kept open; opened again should DISPLAY change or the server
-// go away.
-Display* display()
+void closeConnection(Display* d)
+{
+    if (connectionLost(d))
+        ::close(ConnectionNumber(d)); // the rest of it is left behind: freeing it would talk to the server
+    else
+        XCloseDisplay(d);
+}
+
+// One connection for the single attempts, kept open; opened again should
+// DISPLAY change or the server go away.
+Display* sharedDisplay()
 {
     static Display* connection = nullptr;
     static std::string connectedTo;
     const char* name = std::getenv("DISPLAY");
     const std::string wanted = name ? name : "";
-    const bool lost = connection && connectionLost(connection);
-    if (connection && !lost && wanted == connectedTo)
+    if (connection && !connectionLost(connection) && wanted == connectedTo)
         return connection;
-    if (lost)
-        ::close(ConnectionNumber(connection)); // the rest of it is left behind: freeing it would talk to the server
-    else if (connection)
-        XCloseDisplay(connection);
+    if (connection)
+        closeConnection(connection);
     connectedTo = wanted;
     connection = wanted.empty() ? nullptr : XOpenDisplay(wanted.c_str());
     return connection;
 }
 
-bool cardinalProperty(Display* d, Window w, Atom property, Atom type, std::vector<unsigned long>& out)
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+std::vector<unsigned long> longsProperty(Display* d, Window w, Atom property, Atom type)
 {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    out.clear();
-    if (XGetWindowProperty(d, w, property, 0, 1L << 16, False, type, &actualType, &format, &count,
-                           &after, &data)
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, property, 0, 1L << 16, False, type, &actualType, &format, &count, &after,
+                           &data)
             != Success
         || !data)
-        return false;
+        return out;
     if (format == 32 && actualType == type) {
         const auto* values = reinterpret_cast<unsigned long*>(data);
         out.assign(values, values + count);
     }
     XFree(data);
-    return !out.empty();
+    return out;
 }
 
-// The process and every process it started: runners such as wine or dosbox
-// may leave the window to a child.
-std::set<long> processFamily(long root)
+std::vector<Window> children(Display* d, Window parent)
 {
-    std::set<long> family{root};
-    std::vector<std::pair<long, long>> parents;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (!end || *end || pid <= 0)
-                continue;
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line))
-                continue;
-            const auto close = line.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(line.substr(close + 1));
-            char state = 0;
-            long ppid = 0;
-            rest >> state >> ppid;
-            parents.emplace_back(pid, ppid);
-        }
-        closedir(proc);
+    Window rootReturn = 0;
+    Window parentReturn = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &list, &count) && list) {
+        out.assign(list, list + count);
+        XFree(list);
     }
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [pid, ppid] : parents)
-            if (family.count(ppid) && family.insert(pid).second)
-                grew = true;
-    }
-    return family;
+    return out;
 }
 
-bool usableWindow(Display* d, Window w)
+long parentOf(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+// The game itself, or a process it started (runners such as wine or dosbox
+// may leave the window to a child): owner's line of parents reaches game.
+bool ofTheGame(long owner, long game)
+{
+    if (owner <= 0)
+        return false;
+    for (int depth = 0; depth < 64 && owner > 1; ++depth) {
+        if (owner == game)
+            return true;
+        owner = parentOf(owner);
+    }
+    return false;
+}
+
+enum class Look { Usable, NotYet, Never };
+
+Look lookAt(Display* d, Window w)
 {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d, w, &attributes))
-        return false;
-    return attributes.map_state == IsViewable && !attributes.override_redirect
-        && attributes.width > 1 && attributes.height > 1;
+    if (!XGetWindowAttributes(d, w, &attributes) || attributes.override_redirect)
+        return Look::Never; // gone, or a menu or tooltip that no manager handles
+    return attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1 ? Look::Usable
+                                                                                                : Look::NotYet;
 }
 
-long windowPid(Display* d, Window w, Atom pidAtom)
+long windowPid(Display* d, Window w)
 {
-    std::vector<unsigned long> pid;
-    return cardinalProperty(d, w, pidAtom, XA_CARDINAL, pid) ? static_cast<long>(pid[0]) : 0;
+    const auto pid = longsProperty(d, w, atom(d, "_NET_WM_PID"), XA_CARDINAL);
+    return pid.empty() ? 0 : static_cast<long>(pid[0]);
 }
 
 // Top-level client windows: the window manager's list when it keeps one,
 // otherwise the root's children and, for reparenting managers, theirs.
-std::vector<Window> candidateWindows(Display* d, Window root, Atom pidAtom)
+std::vector<Window> candidateWindows(Display* d, Window root)
 {
-    std::vector<unsigned long> clients;
-    if (cardinalProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW, clients))
+    const auto clients = longsProperty(d, root, atom(d, "_NET_CLIENT_LIST"), XA_WINDOW);
+    if (!clients.empty())
         return {clients.begin(), clients.end()};
-
     std::vector<Window> result;
-    auto children = [d](Window parent) {
-        Window rootReturn = 0;
-        Window parentReturn = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(d, parent, &rootReturn, &parentReturn, &list, &count) && list) {
-            out.assign(list, list + count);
-            XFree(list);
-        }
-        return out;
-    };
-    for (Window top : children(root)) {
-        if (windowPid(d, top, pidAtom)) {
+    for (Window top : children(d, root)) {
+        if (windowPid(d, top)) {
             result.push_back(top);
             continue;
         }
-        for (Window inner : children(top))
+        for (Window inner : children(d, top))
             result.push_back(inner);
     }
     return result;
@@ -185,20 +190,20 @@ std::vector<Window> candidateWindows(Display* d, Window root, Atom pidAtom)
 
 bool hasEwmhManager(Display* d, Window root)
 {
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    std::vector<unsigned long> wm;
-    std::vector<unsigned long> self;
-    return cardinalProperty(d, root, check, XA_WINDOW, wm)
-        && cardinalProperty(d, static_cast<Window>(wm[0]), check, XA_WINDOW, self) && self[0] == wm[0];
+    const Atom check = atom(d, "_NET_SUPPORTING_WM_CHECK");
+    const auto wm = longsProperty(d, root, check, XA_WINDOW);
+    if (wm.empty())
+        return false;
+    const auto self = longsProperty(d, static_cast<Window>(wm[0]), check, XA_WINDOW);
+    return !self.empty() && self[0] == wm[0];
 }
 
-void sendToManager(Display* d, Window root, Window w, const char* type, long a0, long a1, long a2,
-                   long a3)
+void sendToManager(Display* d, Window root, Window w, Atom type, long a0, long a1, long a2, long a3)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(d, type, False);
+    event.xclient.message_type = type;
     event.xclient.format = 32;
     event.xclient.data.l[0] = a0;
     event.xclient.data.l[1] = a1;
@@ -207,11 +212,55 @@ void sendToManager(Display* d, Window root, Window w, const char* type, long a0,
     XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+void activate(Display* d, Window root, Window w, unsigned long userTime)
+{
+    if (hasEwmhManager(d, root)) {
+        const long add = 1;
+        const long fromPager = 2; // a user's request: honoured by focus-stealing prevention
+        const auto supported = longsProperty(d, root, atom(d, "_NET_SUPPORTED"), XA_ATOM);
+        const auto supports = [&](const char* name) {
+            return std::find(supported.begin(), supported.end(), atom(d, name)) != supported.end();
+        };
+        // Tiling managers (i3) have no maximized state; full screen is what
+        // puts the game over Kestrune's floating window there.
+        if (!supports("_NET_WM_STATE_MAXIMIZED_VERT") && supports("_NET_WM_STATE_FULLSCREEN"))
+            sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
+                          static_cast<long>(atom(d, "_NET_WM_STATE_FULLSCREEN")), 0, 1);
+        else
+            sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
+                          static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                          static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+        sendToManager(d, root, w, atom(d, "_NET_ACTIVE_WINDOW"), fromPager,
+                      static_cast<long>(userTime ? userTime : CurrentTime), 0, 0);
+    } else {
+        // A window that says it cannot grow so far (DOSBox's keeps the size of
+        // the game's picture) gets its largest size, centred on the screen.
+        const int screen = DefaultScreen(d);
+        int width = DisplayWidth(d, screen);
+        int height = DisplayHeight(d, screen);
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMaxSize)) {
+            if (hints.max_width > 1)
+                width = std::min(width, hints.max_width);
+            if (hints.max_height > 1)
+                height = std::min(height, hints.max_height);
+        }
+        XMoveResizeWindow(d, w, (DisplayWidth(d, screen) - width) / 2, (DisplayHeight(d, screen) - height) / 2,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XRaiseWindow(d, w);
+        // The server's own time: focus given with an older one than its last
+        // focus change would be ignored.
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    }
+    XFlush(d);
+}
+
 } // namespace
 
-// Ended: no such process, or one that has exited and only waits to be reaped
-// (the game is not our child, so its parent may be slow to do that).
-static bool processEnded(std::int64_t pid)
+namespace x11 {
+
+bool processEnded(std::int64_t pid)
 {
     if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
         return true;
@@ -224,63 +273,192 @@ static bool processEnded(std::int64_t pid)
         && (line[close + 2] == 'Z' || line[close + 2] == 'X');
 }
 
+void keepOutOfTaskBar(void* display, unsigned long window)
+{
+    auto* d = static_cast<Display*>(display);
+    if (!d || !window)
+        return;
+    ErrorGuard guard(d);
+    const Atom state = atom(d, "_NET_WM_STATE");
+    std::vector<unsigned long> atoms = longsProperty(d, window, state, XA_ATOM);
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        if (std::find(atoms.begin(), atoms.end(), atom(d, name)) == atoms.end())
+            atoms.push_back(atom(d, name));
+    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+struct GameWindowWatch::State {
+    long pid;
+    unsigned long userTime;
+    Display* d = nullptr;
+    Window root = 0;
+    Atom clientList = 0;
+    bool lookedAtAll = false;
+    bool lost = false;
+    std::set<Window> judged;  // not the game's, or handled: never looked at again
+    std::set<Window> waiting; // the game's, not on screen yet: their own news is asked for
+
+    // True when w (or, for a frame without _NET_WM_PID, a window inside it)
+    // is the game's window on screen and has been handled.
+    bool consider(Window w, bool descend)
+    {
+        if (judged.count(w))
+            return false;
+        const long owner = windowPid(d, w);
+        if (!owner) {
+            judged.insert(w);
+            if (descend)
+                for (Window inner : children(d, w))
+                    if (consider(inner, false))
+                        return true;
+            return false;
+        }
+        if (owner != pid && !ofTheGame(owner, pid)) {
+            judged.insert(w);
+            return false;
+        }
+        if (!waiting.count(w)) {
+            // Mapped, resized, destroyed: told from now on, so looked at below
+            // after the request, which nothing can slip past.
+            XSelectInput(d, w, StructureNotifyMask);
+            waiting.insert(w);
+        }
+        switch (lookAt(d, w)) {
+        case Look::Usable:
+            activate(d, root, w, userTime);
+            judged.insert(w);
+            return true;
+        case Look::Never:
+            judged.insert(w);
+            waiting.erase(w);
+            return false;
+        case Look::NotYet:
+            return false;
+        }
+        return false;
+    }
+
+    bool lookAtAll()
+    {
+        for (Window w : candidateWindows(d, root))
+            if (consider(w, false))
+                return true;
+        return false;
+    }
+
+    bool handle(const XEvent& e)
+    {
+        switch (e.type) {
+        case MapNotify:
+            // A new top-level window (or a manager's frame) on the root, or
+            // one of the game's windows that was waiting.
+            return consider(e.xmap.window, e.xmap.event == root);
+        case ConfigureNotify:
+            return waiting.count(e.xconfigure.window) && consider(e.xconfigure.window, false);
+        case PropertyNotify:
+            if (e.xproperty.window == root && e.xproperty.atom == clientList) {
+                for (unsigned long w : longsProperty(d, root, clientList, XA_WINDOW))
+                    if (consider(static_cast<Window>(w), false))
+                        return true;
+            }
+            return false;
+        case DestroyNotify:
+            judged.erase(e.xdestroywindow.window);
+            waiting.erase(e.xdestroywindow.window);
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+GameWindowWatch::GameWindowWatch(std::int64_t pid, unsigned long userTime)
+    : state_(std::make_unique<State>())
+{
+    state_->pid = static_cast<long>(pid);
+    state_->userTime = userTime;
+}
+
+GameWindowWatch::~GameWindowWatch()
+{
+    if (state_->d)
+        closeConnection(state_->d);
+}
+
+bool GameWindowWatch::open()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (state_->d || !name || !*name)
+        return state_->d != nullptr;
+    State& s = *state_;
+    s.d = XOpenDisplay(name);
+    if (!s.d)
+        return false;
+    s.root = DefaultRootWindow(s.d);
+    s.clientList = atom(s.d, "_NET_CLIENT_LIST");
+    XSelectInput(s.d, s.root, SubstructureNotifyMask | PropertyChangeMask);
+    XFlush(s.d);
+    return true;
+}
+
+int GameWindowWatch::socket() const { return state_->d ? ConnectionNumber(state_->d) : -1; }
+
+bool GameWindowWatch::lost() const { return state_->lost; }
+
+bool GameWindowWatch::update()
+{
+    State& s = *state_;
+    if (!s.d || s.lost)
+        return false;
+    if (connectionLost(s.d)) {
+        s.lost = true;
+        return false;
+    }
+    ErrorGuard guard(s.d);
+    if (!s.lookedAtAll) {
+        s.lookedAtAll = true;
+        if (s.lookAtAll())
+            return true;
+    }
+    // Looking at a window reads replies, and Xlib queues the events that came
+    // with them: read until the queue is empty, or the socket would stay quiet
+    // with news in the queue.
+    while (XPending(s.d) > 0) {
+        XEvent event;
+        XNextEvent(s.d, &event);
+        if (s.handle(event))
+            return true;
+    }
+    return false;
+}
+
+} // namespace x11
+
 Activation activateWindow(std::int64_t pid)
 {
-    if (processEnded(pid))
+    if (x11::processEnded(pid))
         return Activation::Gone;
-    Display* d = display();
+    Display* d = sharedDisplay();
     if (!d)
         return Activation::NotYet;
 
     ErrorGuard guard(d);
     const Window root = DefaultRootWindow(d);
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    const std::vector<Window> windows = candidateWindows(d, root, pidAtom);
-
-    std::set<long> family;
+    const std::vector<Window> windows = candidateWindows(d, root);
     Window found = 0;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        if (pass == 1)
-            family = processFamily(static_cast<long>(pid));
+    for (int pass = 0; pass < 2 && !found; ++pass)
         for (Window w : windows) {
-            const long owner = windowPid(d, w, pidAtom);
-            const bool ours = pass == 0 ? owner == pid : (owner != 0 && family.count(owner));
-            if (ours && usableWindow(d, w)) {
+            const long owner = windowPid(d, w);
+            const bool ours = pass == 0 ? owner == pid : ofTheGame(owner, static_cast<long>(pid));
+            if (ours && lookAt(d, w) == Look::Usable) {
                 found = w;
                 break;
             }
         }
-    }
     if (!found)
         return Activation::NotYet;
-
-    if (hasEwmhManager(d, root)) {
-        const long add = 1;
-        const long fromPager = 2; // honoured without focus-stealing prevention
-        sendToManager(d, root, found, "_NET_WM_STATE", add,
-                      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1);
-        sendToManager(d, root, found, "_NET_ACTIVE_WINDOW", fromPager, CurrentTime, 0, 0);
-    } else {
-        // A window that says it cannot grow so far (DOSBox's keeps the size of
-        // the game's picture) gets its largest size, centred on the screen.
-        const int screen = DefaultScreen(d);
-        int width = DisplayWidth(d, screen);
-        int height = DisplayHeight(d, screen);
-        XSizeHints hints{};
-        long supplied = 0;
-        if (XGetWMNormalHints(d, found, &hints, &supplied) && (hints.flags & PMaxSize)) {
-            if (hints.max_width > 1)
-                width = std::min(width, hints.max_width);
-            if (hints.max_height > 1)
-                height = std::min(height, hints.max_height);
-        }
-        XMoveResizeWindow(d, found, (DisplayWidth(d, screen) - width) / 2, (DisplayHeight(d, screen) - height) / 2,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XRaiseWindow(d, found);
-        XSetInputFocus(d, found, RevertToParent, CurrentTime);
-    }
-    XFlush(d);
+    activate(d, root, found, 0);
     return Activation::Activated;
 }
 

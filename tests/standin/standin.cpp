@@ -12,6 +12,10 @@
 //                             standard error, then status 1) or "ok" (a line
 //                             on standard output, then status 0); at once, or
 //                             after KESTRUNE_STANDIN_SECONDS when that is set
+//   KESTRUNE_STANDIN_DELAY    show the window only after this many seconds
+//                             (a game that loads for a while)
+//   KESTRUNE_STANDIN_ENVIRONMENT  file to write the environment into, one
+//                             NAME=value a line, as it was given
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,7 +92,8 @@ private:
         if (stateFile_.isEmpty())
             return;
         const QSize screen = this->screen() ? this->screen()->geometry().size() : QSize();
-        const QString text = QStringLiteral("maximized=%1\nactive=%2\ngeometry=%3x%4+%5+%6\nscreen=%7x%8\n")
+        const QString text = QStringLiteral("maximized=%1\nactive=%2\ngeometry=%3x%4+%5+%6\nscreen=%7x%8\n"
+                                            "fullscreen=%9\n")
                                  .arg(isMaximized() ? 1 : 0)
                                  .arg(isActiveWindow() ? 1 : 0)
                                  .arg(frameGeometry().width())
@@ -94,7 +101,8 @@ private:
                                  .arg(frameGeometry().x())
                                  .arg(frameGeometry().y())
                                  .arg(screen.width())
-                                 .arg(screen.height());
+                                 .arg(screen.height())
+                                 .arg(isFullScreen() ? 1 : 0);
         QSaveFile file(stateFile_);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(text.toUtf8());
@@ -114,6 +122,14 @@ int main(int argc, char** argv)
         if (std::FILE* f = std::fopen(stamp, "w")) {
             std::fprintf(f, "%lld\n", static_cast<long long>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fclose(f);
+        }
+    }
+
+    if (const char* file = std::getenv("KESTRUNE_STANDIN_ENVIRONMENT"); file && *file) {
+        if (std::FILE* f = std::fopen(file, "w")) {
+            for (char** entry = environ; *entry; ++entry)
+                std::fprintf(f, "%s\n", *entry);
             std::fclose(f);
         }
     }
@@ -163,7 +179,12 @@ int main(int argc, char** argv)
     layout->addWidget(quit);
     layout->addStretch();
     window.resize(480, 320);
-    window.show();
+    bool delayed = false;
+    const int delay = envText("KESTRUNE_STANDIN_DELAY").toInt(&delayed);
+    if (delayed && delay > 0)
+        QTimer::singleShot(delay * 1000, Qt::PreciseTimer, &window, &QWidget::show); // a coarse one may come 5 % early
+    else
+        window.show();
 
     if (ok && seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, [&app] {

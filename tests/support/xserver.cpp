@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -186,6 +187,42 @@ std::string XServer::start(bool withWindowManager, int width, int height)
                             width, height);
 }
 
+std::string XServer::start(Manager manager, int width, int height)
+{
+    switch (manager) {
+    case Manager::NoManager:
+        return startWithManager({}, width, height);
+    case Manager::Openbox:
+        return start(true, width, height);
+    case Manager::Xfwm4:
+        for (const char* program : {"xfwm4", "dbus-run-session"})
+            if (!haveProgram(program))
+                return fail(std::string(program) + " is not installed", true);
+        managerGroup_ = true;
+        return startWithManager({"env", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xfwm4", "--compositor=off",
+                                 "--sm-client-disable"},
+                                width, height);
+    case Manager::I3: {
+        if (!haveProgram("i3"))
+            return fail("i3 is not installed", true);
+        char dir[] = "/tmp/kestrune-i3-XXXXXX";
+        if (!mkdtemp(dir))
+            return fail("mkdtemp failed", false);
+        managerFolder_ = dir;
+        const std::string config = managerFolder_ + "/config";
+        if (FILE* f = std::fopen(config.c_str(), "w")) {
+            // Its socket here, not in a folder of its own under /tmp.
+            std::fprintf(f, "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\n"
+                            "ipc-socket %s/ipc\n",
+                         managerFolder_.c_str());
+            std::fclose(f);
+        }
+        return startWithManager({"i3", "-c", config, "--shmlog-size=0"}, width, height);
+    }
+    }
+    return fail("no such window manager", false);
+}
+
 std::string XServer::startWithManager(const std::vector<std::string>& windowManager, int width, int height)
 {
     missing_ = false;
@@ -227,8 +264,16 @@ std::string XServer::startWithManager(const std::vector<std::string>& windowMana
 
 void XServer::stop()
 {
+    if (managerGroup_ && wm_ > 0)
+        kill(-wm_, SIGTERM); // the manager's own process group: its bus and settings daemon
+    managerGroup_ = false;
     end(wm_);
     end(xvfb_);
+    if (!managerFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(managerFolder_, ignored);
+        managerFolder_.clear();
+    }
     if (!home_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(home_, ignored);

@@ -24,6 +24,12 @@ public:
     // own (XDG_CONFIG_HOME), and the start waits until it manages windows. An
     // empty command starts no window manager.
     std::string startWithManager(const std::vector<std::string>& command, int width = 1024, int height = 768);
+
+    // The same with one of the window managers the tests know: xfwm4 runs in
+    // a D-Bus session of its own (for its settings daemon), the whole session
+    // ended with it; i3 with a small configuration of its own.
+    enum class Manager { NoManager, Openbox, Xfwm4, I3 };
+    std::string start(Manager manager, int width = 1024, int height = 768);
     void stop();
 
     // After a failed start: true when a program was missing (a test then skips),
@@ -39,6 +45,8 @@ private:
     pid_t xvfb_ = 0;
     pid_t wm_ = 0;
     bool missing_ = false;
+    bool managerGroup_ = false; // the manager leads a process group of helpers
+    std::string managerFolder_; // what start(Manager) wrote for the manager
     std::string display_;
     std::string home_;
 };

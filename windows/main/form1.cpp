@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -242,7 +243,10 @@ void Form1::launchGame()
                                                       "Setup page."));
         return;
     }
-    watch_->watch(started.pid);
+    // On X11 the click's time is the server's, which focus-stealing
+    // prevention compares with the user's last action.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    watch_->watch(started.pid, x11 ? static_cast<unsigned long>(run_->clickTime()) : 0);
     games_->watch(std::move(started.child), p.shown);
 }
 

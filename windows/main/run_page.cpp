@@ -152,8 +152,10 @@ bool RunPage::eventFilter(QObject* watched, QEvent* event)
                 break;
             if (std::exchange(secondPress_, false))
                 break;
-            if (label3_->rect().contains(mouse->position().toPoint()))
+            if (label3_->rect().contains(mouse->position().toPoint())) {
+                clickTime_ = mouse->timestamp();
                 emit hereClicked();
+            }
             break;
         }
         case QEvent::ToolTip:

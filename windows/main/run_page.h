@@ -20,6 +20,8 @@ public:
 
     // Supplies the "here" link's tooltip: the command as it will run.
     void setCommandTextSource(std::function<QString()> source) { commandText_ = std::move(source); }
+    // The window system's time of the last click on "here".
+    quint64 clickTime() const { return clickTime_; }
 
 signals:
     void hereClicked();
@@ -38,4 +40,5 @@ private:
     QTimer* timer69_;
     std::function<QString()> commandText_;
     bool secondPress_ = false; // the left button went down as a double-click
+    quint64 clickTime_ = 0;
 };

@@ -131,6 +131,7 @@ Form2::Form2() : FramedWindow(viewerStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
+    setEscapeButton(command1_); // Escape is "Ok"
     Decor::place(command1_, 1320, 5760, 975, 375);
     connect(command1_, &QPushButton::clicked, this, &Form2::command1Click);
 

@@ -102,6 +102,7 @@ Form3::Form3() : FramedWindow(aboutStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
+    setEscapeButton(command1_); // Escape is "Ok"
     Decor::place(command1_, 0, 5520, 615, 375);
     connect(command1_, &QPushButton::clicked, this, &Form3::command1Click);
 

@@ -136,6 +136,7 @@ Form4::Form4() : FramedWindow(helpStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
+    setEscapeButton(command1_); // Escape is "Ok"
     Decor::place(command1_, 1800, 6480, 1215, 375);
     connect(command1_, &QPushButton::clicked, this, &Form4::command1Click);
 

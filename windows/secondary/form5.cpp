@@ -111,6 +111,7 @@ Form5::Form5() : FramedWindow(splashStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
+    setEscapeButton(command1_); // Escape is "Ok"
     Decor::place(command1_, 2400, 2880, 1335, 375);
     command1_->hide();
     connect(command1_, &QPushButton::clicked, this, &Form5::command1Click);

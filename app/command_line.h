@@ -1,0 +1,16 @@
+#pragma once
+// What Kestrune makes of its command line: the window takes no arguments, but
+// --help and --version print and end the program, as on any Linux program;
+// Qt's -platform NAME is left to Qt.
+
+#include <iosfwd>
+
+namespace kestrune {
+
+// Reads the arguments before any window exists (so --help works without a
+// display). Returns -1 when the program is to start; otherwise it has written
+// what the arguments asked for, or why they are wrong, and returns the exit
+// status: 0 after --help and --version, 2 for anything else.
+int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace kestrune
