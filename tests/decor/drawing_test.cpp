@@ -137,3 +137,37 @@ TEST(Shadow, LeavesThePaintersPenTransformAndBrushAsTheyWere)
 }
 
 } // namespace
+
+namespace {
+
+struct Placement {
+    const char* name;
+    QPoint centred;
+    QSize window;
+    QRect available;
+    QPoint expected;
+};
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
+class KeptOnScreen : public ::testing::TestWithParam<Placement> {};
+
+} // namespace
+
+TEST_P(KeptOnScreen, TheTopLeftCornerStaysInReach)
+{
+    const Placement& p = GetParam();
+    EXPECT_EQ(Decor::keptOnScreen(p.centred, p.window, p.available), p.expected);
+}
+
+// The help window, 347 × 461, on a 1280 × 800 screen at scale 2 (640 × 400
+// logical pixels) would be centred at y = -30.
+INSTANTIATE_TEST_SUITE_P(
+    Decor, KeptOnScreen,
+    ::testing::Values(
+        Placement{"fits: centred as it is", {468, 288}, {347, 223}, {0, 0, 1280, 800}, {468, 288}},
+        Placement{"too tall", {146, -30}, {347, 461}, {0, 0, 640, 400}, {146, 0}},
+        Placement{"too wide and tall", {-50, -30}, {740, 461}, {0, 0, 640, 400}, {0, 0}},
+        Placement{"under a top panel", {146, -30}, {347, 461}, {0, 24, 640, 376}, {146, 24}},
+        Placement{"on a second screen", {1426, -30}, {347, 461}, {1280, 0, 640, 400}, {1426, 0}},
+        Placement{"too tall on a screen to the left", {-494, 100}, {347, 461}, {-640, 0, 640, 400}, {-494, 0}}));

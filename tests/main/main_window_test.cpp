@@ -457,3 +457,43 @@ TEST_F(MainWindowTest, SayonaraAndClosingEndTheProgram)
         EXPECT_EQ(program.viewer(), nullptr) << "quitting loads no window";
     }
 }
+
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
+{
+    form();
+    child<TabControl>("SSTab1")->setCurrentIndex(3);
+    QSignalSpy help(&form(), &Form1::helpRequested);
+    QSignalSpy about(&form(), &Form1::aboutRequested);
+    auto* button = child<QPushButton>("Command7");
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(help.count(), 1) << "\"Help\"";
+    child<QPushButton>("Command3")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(child<QPushButton>("Command3"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(about.count(), 1) << "\"About\", with the keypad's Enter";
+
+    // Return on a control that is no button presses nothing.
+    child<TabControl>("SSTab1")->setCurrentIndex(1);
+    auto* monst = child<QCheckBox>("monst");
+    monst->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(monst, Qt::Key_Return);
+    EXPECT_FALSE(monst->isChecked());
+    EXPECT_EQ(help.count() + about.count(), 2);
+}
+
+TEST_F(MainWindowTest, AMessageWhileTheWindowLoadsOpensAboveItWithTheFocus)
+{
+    fs::create_directories(root_ / "Kestrune.cfg");
+    form(); // shows the window and lets the event loop run
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &form()) << "it belongs to the window it blocks";
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box)) << "it has the focus";
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(closeProblems().isEmpty()) << "Return answered it";
+}

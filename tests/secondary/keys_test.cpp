@@ -1,0 +1,93 @@
+// Return presses the push button that has the focus; Escape is a secondary
+// window's "Ok" (the splash's only once "Ok" is there).
+
+#include "window_checks.h"
+
+#include "windows/secondary/form2.h"
+#include "windows/secondary/form3.h"
+#include "windows/secondary/form4.h"
+#include "windows/secondary/form5.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct KeyCase {
+    const char* window;
+    Qt::Key key;
+    bool focusOnOk; // the key is pressed with the focus on "Ok", else where the window opens with it
+    bool pressesOk;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens");
+}
+
+std::unique_ptr<Decor::FramedWindow> makeWindow(const std::string& name)
+{
+    if (name == "Form2")
+        return std::make_unique<Form2>();
+    if (name == "Form3")
+        return std::make_unique<Form3>();
+    if (name == "Form4")
+        return std::make_unique<Form4>();
+    auto splash = std::make_unique<Form5>();
+    splash->timer1()->stop(); // the steps are taken below
+    return splash;
+}
+
+class WindowKeys : public ::testing::TestWithParam<KeyCase> {};
+
+} // namespace
+
+TEST_P(WindowKeys, PressOkOrNot)
+{
+    const KeyCase& c = GetParam();
+    auto window = makeWindow(c.window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (auto* splash = dynamic_cast<Form5*>(window.get()))
+        for (int step = 0; step < 10; ++step)
+            splash->timer1Tick(); // "Ok" is shown at the tenth step
+    auto* ok = window->client()->findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_NE(ok, nullptr);
+    if (c.focusOnOk)
+        ok->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
+    QTest::keyClick(target, c.key);
+    EXPECT_EQ(clicked.count(), c.pressesOk ? 1 : 0);
+    EXPECT_EQ(window->isHidden(), c.pressesOk) << "\"Ok\" hides the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Secondary, WindowKeys,
+    ::testing::Values(KeyCase{"Form2", Qt::Key_Escape, false, true}, KeyCase{"Form3", Qt::Key_Escape, false, true},
+                      KeyCase{"Form4", Qt::Key_Escape, false, true}, KeyCase{"Form5", Qt::Key_Escape, false, true},
+                      KeyCase{"Form2", Qt::Key_Return, true, true}, KeyCase{"Form3", Qt::Key_Return, true, true},
+                      KeyCase{"Form4", Qt::Key_Enter, true, true}, KeyCase{"Form5", Qt::Key_Return, true, true},
+                      // Return goes to the focused button only: not to one the focus is not on.
+                      KeyCase{"Form4", Qt::Key_Return, false, false}, KeyCase{"Form5", Qt::Key_Return, false, false},
+                      // Space, as before.
+                      KeyCase{"Form3", Qt::Key_Space, true, true}));
+
+TEST(SplashKeys, EscapeDoesNothingBeforeOkIsShown)
+{
+    Form5 splash;
+    splash.timer1()->stop();
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QSignalSpy ok(&splash, &Form5::okClicked);
+    QTest::keyClick(&splash, Qt::Key_Escape);
+    EXPECT_EQ(ok.count(), 0);
+    EXPECT_TRUE(splash.isVisible());
+}
