@@ -483,7 +483,8 @@ TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
 
 TEST_F(MainWindowTest, AMessageWhileTheWindowLoadsOpensAboveItWithTheFocus)
 {
-    fs::create_directories(root_ / "Kestrune.cfg");
+    fs::remove(root_ / "Kestrune.cfg");
+    fs::create_directories(root_ / "Kestrune.cfg"); // a folder: it cannot be read
     form(); // shows the window and lets the event loop run
     QMessageBox* box = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
