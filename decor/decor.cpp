@@ -126,20 +126,25 @@ void present(QMessageBox* box)
     box->activateWindow();
 }
 
-// Holds a message back until its window is shown, then opens it once the
-// window's own showing (and its raising by whoever showed it) is done.
-class OpenWhenShown : public QObject {
+// Keeps a message in front of the window it belongs to: held back until that
+// window is shown (then opened once the window's own showing, and its raising
+// by whoever showed it, is done), and brought back to the front with the
+// focus whenever the window is activated, by a click on it for example; a
+// window manager may give the focus to the window the message blocks.
+class KeepInFront : public QObject {
 public:
-    OpenWhenShown(QWidget* window, QMessageBox* box) : QObject(box), box_(box) { window->installEventFilter(this); }
+    KeepInFront(QWidget* window, QMessageBox* box) : QObject(box), box_(box) { window->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Show && !box_->isVisible())
             QTimer::singleShot(0, box_, [box = box_] { present(box); });
-            deleteLater();
-        }
+        else if (event->type() == QEvent::WindowActivate && box_->isVisible())
+            QTimer::singleShot(0, box_, [box = box_] {
+                box->raise();
+                box->activateWindow();
+            });
         return false;
     }
 
@@ -155,9 +160,9 @@ void showProblem(QWidget* parent, const QString& text)
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text, QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("problem"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (window && !window->isVisible())
-        new OpenWhenShown(window, box);
-    else
+    if (window)
+        new KeepInFront(window, box);
+    if (!window || window->isVisible())
         present(box);
 }
 

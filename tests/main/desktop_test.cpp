@@ -1,0 +1,278 @@
+// The program on a real X server with openbox, started as main() starts it
+// under a Wayland session (with QT_QPA_PLATFORM chosen for itself): the game
+// gets the environment the program was started with; a real click on "here"
+// starts it with the click's time; a message stays above the window it
+// blocks, with the focus, after a click on that window; the windows without
+// a task-bar button ask the manager to keep them out of the task bar.
+
+#include "app/program.h"
+#include "decor/decor.h"
+#include "platform/activation_watch.h"
+#include "platform/toolkit.h"
+#include "standin_run.h"
+#include "windows/main/form1.h"
+#include "windows/main/run_page.h"
+#include "windows/secondary/form4.h"
+#include "windows/secondary/form5.h"
+#include "xserver.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace kestrune::testing;
+
+namespace {
+
+XServer* server = nullptr;
+std::set<std::string> startEnvironment; // as the program was started
+fs::path environmentFile;
+
+std::set<std::string> currentEnvironment()
+{
+    std::set<std::string> entries;
+    for (char** e = environ; *e; ++e)
+        entries.insert(*e);
+    return entries;
+}
+
+// A click as the user makes it: through the X server, so the window manager
+// and the program see it as they see a real one.
+void realClick(QPoint global)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XTestFakeMotionEvent(d, -1, global.x(), global.y(), CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XCloseDisplay(d);
+}
+
+std::vector<unsigned long> rootList(const char* name)
+{
+    Display* d = XOpenDisplay(nullptr);
+    std::vector<unsigned long> out;
+    if (!d)
+        return out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 4096, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data)
+            == Success
+        && data) {
+        const auto* values = reinterpret_cast<unsigned long*>(data);
+        out.assign(values, values + count);
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+std::set<std::string> windowStates(WId window)
+{
+    std::set<std::string> names;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return names;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data)
+            == Success
+        && data) {
+        const auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (char* name = XGetAtomName(d, atoms[i])) {
+                names.insert(name);
+                XFree(name);
+            }
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return names;
+}
+
+QMessageBox* shownProblem()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server)
+            GTEST_SKIP() << "skipped: no X server with openbox";
+        root_ = makeTempDir("kestrune-desktop");
+        game_ = root_ / "My Game";
+        fs::create_directories(game_);
+        fs::copy_file(KESTRUNE_STANDIN, game_ / "sw.exe");
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+        std::ofstream(root_ / "Kestrune.cfg", std::ios::binary) << "\"" << game_.string() << "/\"\r\n";
+    }
+    void TearDown() override
+    {
+        program_.reset();
+        QApplication::processEvents();
+        if (!root_.empty()) {
+            fs::current_path(previous_);
+            std::error_code ec;
+            fs::remove_all(root_, ec);
+        }
+    }
+
+    Form1* mainWindow()
+    {
+        program_ = std::make_unique<kestrune::Program>();
+        program_->showMainWindow(); // as "Ok" on the splash does
+        Form1* form = program_->mainWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        return form;
+    }
+
+    fs::path root_;
+    fs::path game_;
+    fs::path previous_;
+    std::unique_ptr<kestrune::Program> program_;
+};
+
+} // namespace
+
+TEST_F(DesktopTest, TheGameGetsTheEnvironmentTheProgramWasStartedWith)
+{
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr) << "chosen for Kestrune alone";
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "and Kestrune uses it";
+
+    Form1* form = mainWindow();
+    QLabel* here = form->runPage()->here();
+    realClick(here->mapToGlobal(here->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(environmentFile); }, 10000)) << "the game did not start";
+    QTest::qWait(200); // written whole
+    std::set<std::string> given;
+    std::ifstream in(environmentFile);
+    for (std::string line; std::getline(in, line);)
+        given.insert(line);
+    EXPECT_EQ(given, startEnvironment);
+
+    // The watch got the click's time from the X server, for the window manager.
+    EXPECT_NE(form->activationWatch()->userTime(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->activationWatch()->isWatching(); }, 15000));
+}
+
+TEST_F(DesktopTest, AMessageStaysAboveTheWindowItBlocksWithTheFocus)
+{
+    fs::remove(root_ / "Kestrune.cfg");
+    fs::create_directories(root_ / "Kestrune.cfg"); // cannot be read: a message while the window loads
+    Form1* form = mainWindow();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownProblem()) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box, 5000)) << "it opens with the focus";
+
+    // The user clicks on the main window, beside the message.
+    const QRect boxArea = box->frameGeometry();
+    QPoint beside = form->mapToGlobal(QPoint(form->width() - 20, form->height() - 20));
+    if (boxArea.contains(beside))
+        beside = form->mapToGlobal(QPoint(20, form->height() - 20));
+    realClick(beside);
+    QTest::qWait(500);
+
+    EXPECT_EQ(QApplication::activeWindow(), box) << "the focus stays on the message";
+    const auto stacking = rootList("_NET_CLIENT_LIST_STACKING"); // bottom to top
+    const auto at = [&](QWidget* w) {
+        return std::find(stacking.begin(), stacking.end(), static_cast<unsigned long>(w->winId())) - stacking.begin();
+    };
+    ASSERT_LT(at(box), static_cast<long>(stacking.size()));
+    EXPECT_GT(at(box), at(form)) << "the message is above its window";
+
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownProblem() == nullptr; }, 2000)) << "Return answers it";
+}
+
+TEST_F(DesktopTest, WindowsWithoutATaskBarButtonStayOutOfTheTaskBarAndPagers)
+{
+    Form5 splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    const auto skips = [](QWidget* w) {
+        const auto states = windowStates(w->winId());
+        return states.count("_NET_WM_STATE_SKIP_TASKBAR") && states.count("_NET_WM_STATE_SKIP_PAGER");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&splash); }, 3000)) << "the splash";
+
+    Form4 help;
+    for (int shown = 0; shown < 2; ++shown) { // the manager forgets the state of a hidden window
+        help.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&help); }, 3000)) << "the help window, shown " << shown + 1;
+        help.hide();
+        QTest::qWait(200);
+    }
+
+    Form1* form = mainWindow();
+    QTest::qWait(300);
+    EXPECT_FALSE(windowStates(form->winId()).count("_NET_WM_STATE_SKIP_TASKBAR")) << "the main window has a button";
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    XServer x;
+    const std::string error = x.start(true);
+    if (error.empty())
+        server = &x;
+    else
+        std::fprintf(stderr, "skipped: %s\n", error.c_str());
+
+    // What a Wayland session with Xwayland gives the program: the stand-in
+    // records what it is given and ends by itself.
+    char folder[] = "/tmp/kestrune-desktop-env-XXXXXX";
+    environmentFile = fs::path(mkdtemp(folder)) / "environment.txt";
+    setenv("WAYLAND_DISPLAY", "kestrune-test-no-compositor", 1);
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("KESTRUNE_STANDIN_ENVIRONMENT", environmentFile.c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "3", 1);
+    startEnvironment = currentEnvironment();
+
+    // As main() does.
+    kestrune::platform::preferX11OnWayland();
+    if (!server)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kestrune::platform::restoreStartEnvironment();
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrune::Program::applyLook();
+    if (server) {
+        // The manager may still be setting up: the first window goes to it
+        // before the tests' own do.
+        QWidget probe;
+        probe.show();
+        (void)QTest::qWaitForWindowExposed(&probe, 3000); // a lost probe is no failure
+    }
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    fs::remove_all(environmentFile.parent_path(), ec);
+    return result;
+}
