@@ -29,7 +29,8 @@ fuzz:
 # The benchmarks: a release build of its own in build-bench/, then one table
 # (bench/README.md says what each figure is).
 BENCH_BUILD ?= build-bench
-BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_startup kestrune_bench_ui kestrune_bench_finder kestrune_bench_tiny_child
+BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_startup kestrune_bench_ui kestrune_bench_finder kestrune_bench_tiny_child \
+	kestrune_bench_watch
 
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null

@@ -22,12 +22,13 @@ struct Row {
     Target target = Below;
     double limit = 0;
     std::string note;
+    bool zeroIsMeasured = false; // a figure such as CPU use may well be 0; not measured is then < 0
 };
 
 inline void printRow(const Row& r)
 {
-    const bool measured = r.kestrune > 0 && r.reference > 0;
-    const double ratio = measured ? r.kestrune / r.reference : 0;
+    const bool measured = r.zeroIsMeasured ? r.kestrune >= 0 && r.reference >= 0 : r.kestrune > 0 && r.reference > 0;
+    const double ratio = measured && r.reference > 0 ? r.kestrune / r.reference : 0;
     char target[64];
     bool met = false;
     if (r.target == Row::Ratio) {

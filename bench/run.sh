@@ -33,6 +33,14 @@ if ! "$logs/kestrune_bench_finder" "$runs" >>"$rows" 2>"$logs/finder.log"; then
     exit 1
 fi
 
+watchRuns=3
+[ -n "${KESTRUNE_BENCH_QUICK:-}" ] && watchRuns=1
+echo "CPU while a started game shows no window: $watchRuns launches on a private Xvfb with openbox..." >&2
+if ! "$logs/kestrune_bench_watch" "$watchRuns" >>"$rows" 2>"$logs/watch.log"; then
+    cat "$logs/watch.log" >&2
+    exit 1
+fi
+
 echo
 echo "Kestrune benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
 awk -F '\t' '
@@ -58,4 +66,4 @@ awk -F '\t' '
             print line "|"
         }
     }' "$rows"
-echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log"
+echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/watch.log"
