@@ -50,8 +50,10 @@ private:
     QTimer poll_; // where nothing tells us: the window system, or the game's end
     QSocketNotifier* windowNews_ = nullptr;
     QSocketNotifier* gameEnded_ = nullptr;
-    int pidFd_ = -1;
+    int pidFd_ = -1; // readable once the game has ended
+#ifndef _WIN32
     std::unique_ptr<x11::GameWindowWatch> windows_;
+#endif
 };
 
 } // namespace kestrune::platform

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -294,34 +295,51 @@ struct GameWindowWatch::State {
     Display* d = nullptr;
     Window root = 0;
     Atom clientList = 0;
+    Atom pidAtom = 0;
     bool lookedAtAll = false;
     bool lost = false;
-    std::set<Window> judged;  // not the game's, or handled: never looked at again
-    std::set<Window> waiting; // the game's, not on screen yet: their own news is asked for
+    std::set<Window> judged;           // not the game's, or handled: never looked at again
+    std::set<Window> waiting;          // the game's, not on screen yet
+    std::set<Window> unnamed;          // no _NET_WM_PID yet (SDL 1.2 sets it after mapping)
+    std::map<Window, long> listening;  // what we asked to be told of each window
 
-    // True when w (or, for a frame without _NET_WM_PID, a window inside it)
-    // is the game's window on screen and has been handled.
+    // Asks for more news of w. Whatever changed before the request is read
+    // after it, so nothing slips past.
+    void listen(Window w, long mask)
+    {
+        long& selected = listening[w];
+        if ((selected | mask) != selected) {
+            selected |= mask;
+            XSelectInput(d, w, selected);
+        }
+    }
+
+    // True when w (or, for a frame, a window inside it) is the game's window
+    // on screen and has been handled.
     bool consider(Window w, bool descend)
     {
         if (judged.count(w))
             return false;
-        const long owner = windowPid(d, w);
+        long owner = windowPid(d, w);
+        if (!owner && !unnamed.count(w)) {
+            listen(w, PropertyChangeMask); // told when it gets one
+            unnamed.insert(w);
+            owner = windowPid(d, w);
+        }
         if (!owner) {
-            judged.insert(w);
             if (descend)
                 for (Window inner : children(d, w))
                     if (consider(inner, false))
                         return true;
             return false;
         }
+        unnamed.erase(w);
         if (owner != pid && !ofTheGame(owner, pid)) {
             judged.insert(w);
             return false;
         }
         if (!waiting.count(w)) {
-            // Mapped, resized, destroyed: told from now on, so looked at below
-            // after the request, which nothing can slip past.
-            XSelectInput(d, w, StructureNotifyMask);
+            listen(w, StructureNotifyMask); // mapped, resized, destroyed
             waiting.insert(w);
         }
         switch (lookAt(d, w)) {
@@ -347,6 +365,14 @@ struct GameWindowWatch::State {
         return false;
     }
 
+    void forget(Window w)
+    {
+        judged.erase(w);
+        waiting.erase(w);
+        unnamed.erase(w);
+        listening.erase(w);
+    }
+
     bool handle(const XEvent& e)
     {
         switch (e.type) {
@@ -361,11 +387,12 @@ struct GameWindowWatch::State {
                 for (unsigned long w : longsProperty(d, root, clientList, XA_WINDOW))
                     if (consider(static_cast<Window>(w), false))
                         return true;
+            } else if (e.xproperty.atom == pidAtom && unnamed.count(e.xproperty.window)) {
+                return consider(e.xproperty.window, true);
             }
             return false;
         case DestroyNotify:
-            judged.erase(e.xdestroywindow.window);
-            waiting.erase(e.xdestroywindow.window);
+            forget(e.xdestroywindow.window);
             return false;
         default:
             return false;
@@ -397,6 +424,7 @@ bool GameWindowWatch::open()
         return false;
     s.root = DefaultRootWindow(s.d);
     s.clientList = atom(s.d, "_NET_CLIENT_LIST");
+    s.pidAtom = atom(s.d, "_NET_WM_PID");
     XSelectInput(s.d, s.root, SubstructureNotifyMask | PropertyChangeMask);
     XFlush(s.d);
     return true;

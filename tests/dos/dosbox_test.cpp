@@ -4,6 +4,7 @@
 // when the game ends, and the window DOSBox opens is brought to the front.
 
 #include <gtest/gtest.h> // before the X11 headers, whose macros None and Bool it would meet
+#include "watch_run.h"     // Qt's headers, too
 
 #include "core/launch_command.h"
 #include "dos_support.h"
@@ -153,15 +154,16 @@ TEST_P(DosBoxWindowTest, TheWindowDosBoxOpensComesToTheFront)
     run.start("sw", "SW.EXE", true, {}); // this one waits for a key
     if (HasFatalFailure())
         return;
+    // As the program does: watched from the start, found when DOSBox shows it.
+    ensureApplication();
+    platform::ActivationWatch watch;
+    WatchReport report(watch);
+    watch.watch(run.pid_);
     ASSERT_TRUE(waitFor([&] { return fs::exists(run.tailFile()); }, std::chrono::seconds(60)))
         << "the game did not start in DOSBox";
-
-    platform::Activation result = platform::Activation::NotYet;
-    ASSERT_TRUE(waitFor([&] {
-        result = platform::activateWindow(run.pid_);
-        return result != platform::Activation::NotYet;
-    }));
-    ASSERT_EQ(result, platform::Activation::Activated);
+    const auto result = report.wait(std::chrono::seconds(30)); // what came meanwhile is read now
+    ASSERT_TRUE(result.has_value()) << "the watch did not end";
+    ASSERT_EQ(*result, platform::Activation::Activated);
 
     Display* d = XOpenDisplay(run.server_.display().c_str());
     ASSERT_NE(d, nullptr);

@@ -4,6 +4,8 @@
 // window ends up maximized and active.
 
 #include <gtest/gtest.h> // before the X11 headers, whose macros None and Bool it would meet
+#include "watch_run.h"     // Qt's headers, too
+#include "watch_run.h"     // Qt's headers, too
 
 #include "core/launch_command.h"
 #include "dos_support.h"
@@ -110,12 +112,16 @@ TEST_F(WineStartTest, TheGameGetsItsArgumentsAndFolderAndComesToTheFrontMaximize
     EXPECT_EQ(recorded.workingFolder, asWindowsPath(game_));
     EXPECT_EQ(recorded.arguments, build.command.arguments);
 
-    platform::Activation result = platform::Activation::NotYet;
-    ASSERT_TRUE(waitFor([&] {
-        result = platform::activateWindow(pid_);
-        return result != platform::Activation::NotYet;
-    }));
-    ASSERT_EQ(result, platform::Activation::Activated);
+    // The program's watch, from before the stand-in's window is there (it
+    // records its arguments first). Setting up a new prefix can take longer
+    // than the watch lasts, hence not from the start.
+    ensureApplication();
+    platform::ActivationWatch watch;
+    WatchReport report(watch);
+    watch.watch(pid_);
+    const auto result = report.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(result.has_value()) << "the watch did not end";
+    ASSERT_EQ(*result, platform::Activation::Activated);
     EXPECT_TRUE(waitFor([&] {
         return stateValue(record_, "maximized") == "1" && stateValue(record_, "active") == "1";
     })) << "maximized=" << stateValue(record_, "maximized") << " active=" << stateValue(record_, "active");

@@ -6,16 +6,13 @@
 #include "platform/activation_watch.h"
 #include "platform/process.h"
 #include "standin_run.h"
+#include "watch_run.h"
 #include "xserver.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -23,30 +20,6 @@ using namespace kestrune::testing;
 using Manager = XServer::Manager;
 
 namespace {
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-// Runs the event loop until the watch reports, up to timeout.
-std::optional<platform::Activation> waitForWatch(platform::ActivationWatch& watch, std::chrono::milliseconds timeout)
-{
-    std::optional<platform::Activation> result;
-    QEventLoop loop;
-    QObject::connect(&watch, &platform::ActivationWatch::finished, &loop, [&](platform::Activation a) {
-        result = a;
-        loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    if (watch.isWatching())
-        loop.exec();
-    return result;
-}
 
 struct Desk {
     Manager manager;
@@ -107,10 +80,12 @@ TEST_P(ActivationTest, TheGameWindowEndsUpMaximizedAndActive)
     pid_ = started.pid;
 
     platform::ActivationWatch watch;
+
+    WatchReport report(watch);
     QElapsedTimer clock;
     clock.start();
     watch.watch(pid_);
-    const auto result = waitForWatch(watch, std::chrono::seconds(GetParam().delaySeconds + 20));
+    const auto result = report.wait(std::chrono::seconds(GetParam().delaySeconds + 20));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";
     ASSERT_EQ(*result, platform::Activation::Activated);
     EXPECT_GE(clock.elapsed(), GetParam().delaySeconds * 1000) << "not before the window is there";
@@ -144,9 +119,11 @@ TEST_P(GameEndTest, AGameThatEndsBeforeItsWindowEndsTheWatch)
     pid_ = started.pid;
 
     platform::ActivationWatch watch;
+
+    WatchReport report(watch);
     watch.watch(pid_);
     EXPECT_TRUE(watch.isWatching());
-    const auto result = waitForWatch(watch, std::chrono::seconds(15));
+    const auto result = report.wait(std::chrono::seconds(15));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";
     EXPECT_EQ(*result, platform::Activation::Gone);
     EXPECT_FALSE(watch.isWatching());
