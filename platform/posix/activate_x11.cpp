@@ -443,21 +443,23 @@ bool GameWindowWatch::update()
         s.lost = true;
         return false;
     }
-    ErrorGuard guard(s.d);
-    if (!s.lookedAtAll) {
-        s.lookedAtAll = true;
-        if (s.lookAtAll())
-            return true;
-    }
     // Looking at a window reads replies, and Xlib queues the events that came
-    // with them: read until the queue is empty, or the socket would stay quiet
-    // with news in the queue.
-    while (XPending(s.d) > 0) {
-        XEvent event;
-        XNextEvent(s.d, &event);
-        if (s.handle(event))
-            return true;
-    }
+    // with them, as does the error guard's closing sync: read until the queue
+    // is empty, or the socket would stay quiet with news in the queue.
+    do {
+        ErrorGuard guard(s.d);
+        if (!s.lookedAtAll) {
+            s.lookedAtAll = true;
+            if (s.lookAtAll())
+                return true;
+        }
+        while (XPending(s.d) > 0) {
+            XEvent event;
+            XNextEvent(s.d, &event);
+            if (s.handle(event))
+                return true;
+        }
+    } while (XEventsQueued(s.d, QueuedAlready) > 0);
     return false;
 }
 
