@@ -125,7 +125,7 @@ TEST_F(PlanTest, WindowsProgramStartsThroughWineWithItsArgumentsUnchanged)
     EXPECT_EQ(plan.arguments, (std::vector<std::string>{launch.program, "-level1", "-s1; touch x", "-map", "my map.map"}));
     EXPECT_EQ(plan.workingFolder, launch.workingFolder);
     EXPECT_EQ(plan.text, wine + " " + launch.text);
-    EXPECT_NE(plan.text.find(" '-level1; touch x' -map 'my map.map'"), std::string::npos) << plan.text;
+    EXPECT_NE(plan.text.find(" -level1 '-s1; touch x' -map 'my map.map'"), std::string::npos) << plan.text;
 }
 
 TEST_F(PlanTest, ProgramsOfThisSystemAndUnknownFilesStartDirectly)

@@ -51,5 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--fullscreen"}, 2, "", "kestrune: unknown argument \"--fullscreen\"\nUsage: kestrune"},
         CommandLineCase{{"/games/sw"}, 2, "", "kestrune: unknown argument \"/games/sw\"\n"},
         CommandLineCase{{"--help", "x"}, 2, "", "kestrune: unknown argument \"x\"\n"},
-        CommandLineCase{{"-platform", "offscreen"}, 2, "", "kestrune: unknown argument \"-platform\"\n"},
+        // Qt's own choice of platform goes to Qt; without its value it is unknown.
+        CommandLineCase{{"-platform", "offscreen", "--version"}, 0, "kestrune 1.3\n", ""},
+        CommandLineCase{{"--version", "-platform"}, 2, "", "kestrune: unknown argument \"-platform\"\n"},
         CommandLineCase{{""}, 2, "", "kestrune: unknown argument \"\"\n"}));
