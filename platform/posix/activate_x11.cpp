@@ -279,14 +279,17 @@ void keepOutOfTaskBar(void* display, unsigned long window)
     auto* d = static_cast<Display*>(display);
     if (!d || !window)
         return;
-    ErrorGuard guard(d);
-    const Atom state = atom(d, "_NET_WM_STATE");
-    std::vector<unsigned long> atoms = longsProperty(d, window, state, XA_ATOM);
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-        if (std::find(atoms.begin(), atoms.end(), atom(d, name)) == atoms.end())
-            atoms.push_back(atom(d, name));
-    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    // Called on the splash's way to the screen: one round trip for the atoms,
+    // none for the property. The window is not mapped, so no one else keeps a
+    // state on it yet; Qt adds its own to it when it maps the window.
+    char* names[] = {const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+                     const_cast<char*>("_NET_WM_STATE_SKIP_PAGER")};
+    Atom atoms[3] = {};
+    if (!XInternAtoms(d, names, 3, False, atoms))
+        return;
+    XChangeProperty(d, window, atoms[0], XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms + 1),
+                    2);
+    XFlush(d);
 }
 
 struct GameWindowWatch::State {
