@@ -3,6 +3,8 @@
 
 #include "main_window_fixture.h"
 
+#include <QListWidget>
+
 #include "core/game_finder.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/setup_page.h"
@@ -107,15 +109,15 @@ TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
     EXPECT_EQ(stored, "\"" + folder.toStdString() + "\"\r\n");
     EXPECT_EQ(Decor::GamePath, folder);
     EXPECT_EQ(child<QLabel>("TestPath")->text(), folder);
-    ASSERT_EQ(child<QListWidget>("Mapper")->count(), 1);
-    EXPECT_EQ(child<QListWidget>("Mapper")->item(0)->text(), "found.map");
+    ASSERT_TRUE(listsSettle(form()));
+    EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{"found.map"});
 
     // "Save changes" on the Setup page with the same folder writes the same bytes.
     fs::remove(root_ / "Kestrune.cfg");
     child<TabControl>("SSTab1")->setCurrentIndex(2);
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
-    ASSERT_TRUE(child<FolderList>("Dir1")->setPath(folder.chopped(1)));
-    doubleClickItem(child<QListWidget>("File1"), "sw.exe");
+    ASSERT_TRUE(openFolder(child<FolderList>("Dir1"), folder.chopped(1)));
+    doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
     QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), stored);
     EXPECT_TRUE(closeProblems().isEmpty());

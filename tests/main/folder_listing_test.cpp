@@ -5,6 +5,7 @@
 #include "windows/main/folder_listing.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,37 @@ TEST(FolderListing, AFolderThatCannotBeReadIsNamedWithTheReason)
     fs::remove_all(dir);
 }
 
-TEST_F(FolderListingTest, OnePassGivesTheFoldersAndTheMatchingFilesAsTheListsDo)
+TEST_F(FolderListingTest, OnePassGivesTheFoldersAndTheFilesOfEachFilter)
 {
     const QString folder = QString::fromStdString(dir_.string());
-    const FolderContents contents = readFolder(folder, QStringLiteral("*.map"));
-    EXPECT_TRUE(contents.error.isEmpty());
-    EXPECT_EQ(contents.folders, listFolder(folder, FolderListing::Folders).names);
-    EXPECT_EQ(contents.files, listFolder(folder, FolderListing::Files, QStringLiteral("*.map")).names);
+    const FolderNames read = readFolderNames(QFile::encodeName(folder), true, {isMapName, isGameProgramName});
+    EXPECT_TRUE(read.error.isEmpty());
+    ASSERT_EQ(read.files.size(), 2u);
+    EXPECT_EQ(read.folders->names(), listFolder(folder, FolderListing::Folders).names);
+    EXPECT_EQ(read.files[0]->names(), listFolder(folder, FolderListing::Files, QStringLiteral("*.map")).names);
+    EXPECT_EQ(read.files[1]->names(), (QStringList{"SW.EXE", "sw.exe"}));
+}
+
+TEST(FolderListing, ANameThatIsNotUtf8KeepsItsBytes)
+{
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-bytes");
+    const std::string odd = "caf\xe9";
+    fs::create_directory(dir / odd);
+    const FolderNames read = readFolderNames(QFile::encodeName(QString::fromStdString(dir.string())), true, {});
+    ASSERT_EQ(read.folders->size(), 1);
+    EXPECT_EQ(read.folders->bytesAt(0), odd);
+    EXPECT_EQ(read.folders->nameAt(0), QString::fromUtf8("caf\xef\xbf\xbd")); // a replacement mark
+    fs::remove_all(dir);
+}
+
+TEST(FolderListing, AReadThatIsToldToStopGivesNothing)
+{
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-stop");
+    for (int i = 0; i < 5000; ++i)
+        std::ofstream(dir / ("m" + std::to_string(i) + ".map")) << "";
+    const FolderNames read =
+        readFolderNames(QFile::encodeName(QString::fromStdString(dir.string())), true, {isMapName}, [] { return true; });
+    EXPECT_TRUE(read.cancelled);
+    EXPECT_TRUE(read.files.empty());
+    fs::remove_all(dir);
 }

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -84,7 +83,7 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     type("Level", "3");
     type("Skills", "2; touch pwned");
     tick("usemap");
-    doubleClickItem(child<QListWidget>("Mapper"), "c.Map");
+    doubleClickItem(child<QAbstractItemView>("Mapper"), "c.Map");
 
     const QString expected = "'" + gameFolder() + "sw.exe' -level3 -nopredict -monst -nometers '-s2; touch pwned' -map c.Map";
     EXPECT_EQ(form().commandText(), expected) << "the tooltip of \"here\"";
@@ -164,12 +163,9 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     // would start otherwise, and "here" then starts sw.exe.
     child<TabControl>("SSTab1")->setCurrentIndex(2);
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
-    ASSERT_TRUE(form().setupPage()->folderList()->setPath(QString::fromStdString(game_.string())));
-    auto* files = child<QListWidget>("File1");
-    QStringList shown;
-    for (int i = 0; i < files->count(); ++i)
-        shown << files->item(i)->text();
-    EXPECT_EQ(shown, (QStringList{"sw.exe", "voidsw"}));
+    ASSERT_TRUE(openFolder(form().setupPage()->folderList(), QString::fromStdString(game_.string())));
+    auto* files = child<QAbstractItemView>("File1");
+    EXPECT_EQ(itemTexts(files), (QStringList{"sw.exe", "voidsw"}));
     doubleClickItem(files, "sw.exe");
     QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);

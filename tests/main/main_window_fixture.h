@@ -5,11 +5,14 @@
 #include "decor/decor.h"
 #include "decor/settings.h"
 #include "standin_run.h"
+#include "windows/main/folder_list.h"
 #include "windows/main/form1.h"
+#include "windows/main/options_page.h"
+#include "windows/main/setup_page.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
 #include <QUrl>
@@ -33,13 +36,40 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened << url; }
 };
 
-inline void doubleClickItem(QListWidget* list, const QString& text)
+// The texts of a list's rows.
+inline QStringList itemTexts(const QAbstractItemView* list)
 {
-    const auto found = list->findItems(text, Qt::MatchExactly);
+    QStringList texts;
+    const QAbstractItemModel* model = list->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        texts << model->index(i, 0).data().toString();
+    return texts;
+}
+
+inline void doubleClickItem(QAbstractItemView* list, const QString& text)
+{
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-    const QRect r = list->visualItemRect(found.first());
+    list->scrollTo(found.first());
+    const QRect r = list->visualRect(found.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Waits until the lists have read what they were asked to read.
+inline bool listsSettle(Form1& form)
+{
+    return QTest::qWaitFor([&form] {
+        return !form.setupPage()->folderList()->isReading() && !form.optionsPage()->mapsPending();
+    }, 10000);
+}
+
+// Opens folder in the folder list and waits until it is shown (or failed).
+inline bool openFolder(FolderList* list, const QString& folder)
+{
+    list->setPath(folder);
+    return QTest::qWaitFor([list] { return !list->isReading(); }, 10000);
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -78,6 +108,7 @@ protected:
             form_ = std::make_unique<Form1>();
             form_->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+            EXPECT_TRUE(listsSettle(*form_));
         }
         return *form_;
     }

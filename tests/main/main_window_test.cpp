@@ -13,7 +13,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -26,18 +25,6 @@
 
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
-
-namespace {
-
-QStringList itemTexts(const QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-} // namespace
 
 TEST_F(MainWindowTest, LaysOutTheWindowAsTheControlTablesSay)
 {
@@ -171,7 +158,7 @@ TEST_F(MainWindowTest, HereSitsInTheGapOfTheSentence) { EXPECT_EQ(hereOutsideThe
 TEST_F(MainWindowTest, TheMapListAndTheUseMapCaption)
 {
     form();
-    auto* mapper = child<QListWidget>("Mapper");
+    auto* mapper = child<QAbstractItemView>("Mapper");
     auto* usemap = child<QCheckBox>("usemap");
     auto* options = form().optionsPage();
 
@@ -219,7 +206,7 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     auto* setup = f.setupPage();
     auto* drive = child<QComboBox>("Drive1");
     auto* dir = child<FolderList>("Dir1");
-    auto* files = child<QListWidget>("File1");
+    auto* files = child<QAbstractItemView>("File1");
     auto* save = child<QPushButton>("Command5");
     auto* make = child<QPushButton>("Command8");
     auto* testPath = child<QLabel>("TestPath");
@@ -243,9 +230,10 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
 
     // Choosing a folder: exactly one trailing separator, the file list follows.
     const QString parent = QString::fromStdString(root_.string());
-    ASSERT_TRUE(dir->setPath(parent));
+    ASSERT_TRUE(openFolder(dir, parent));
     EXPECT_EQ(testPath->text(), parent + "/");
     doubleClickItem(dir, "Shadow Warrior");
+    ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(dir->path(), parent + "/Shadow Warrior");
     EXPECT_EQ(testPath->text(), gameFolder());
     EXPECT_EQ(itemTexts(files), QStringList{"sw.exe"});
@@ -257,16 +245,17 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     const fs::path other = root_ / "Other Game";
     fs::create_directories(other);
     std::ofstream(other / "x.map") << "demo";
-    ASSERT_TRUE(dir->setPath(QString::fromStdString(other.string())));
+    ASSERT_TRUE(openFolder(dir, QString::fromStdString(other.string())));
     EXPECT_TRUE(save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(listsSettle(form()));
 
     const QString stored = QString::fromStdString(other.string()) + "/";
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + stored.toStdString() + "\"\r\n");
     EXPECT_EQ(Decor::GamePath, stored);
-    EXPECT_EQ(itemTexts(child<QListWidget>("Mapper")), QStringList{"x.map"});
+    EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{"x.map"});
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(drive->isVisible() || dir->isVisible() || files->isVisible());
     EXPECT_TRUE(make->isEnabled());
@@ -280,18 +269,21 @@ TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
     auto* drive = child<QComboBox>("Drive1");
     auto* dir = child<FolderList>("Dir1");
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
-    ASSERT_TRUE(dir->setPath(QString::fromStdString(root_.string())));
+    ASSERT_TRUE(openFolder(dir, QString::fromStdString(root_.string())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().setupPage()->drivesPending(); }, 10000));
     if (drive->count() < 2) {
         // Only one file system: choosing it again must still land on its root.
-        dir->setPath("/");
+        ASSERT_TRUE(openFolder(dir, "/"));
         EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
         return;
     }
     drive->setCurrentIndex(1);
+    ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(dir->path(), drive->itemText(1));
     EXPECT_TRUE(child<QLabel>("TestPath")->text().endsWith('/'));
     EXPECT_FALSE(child<QLabel>("TestPath")->text().endsWith("//"));
     drive->setCurrentIndex(0);
+    ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
 }
 
@@ -327,8 +319,8 @@ TEST_F(MainWindowTest, AFailedSaveChangesNothing)
         const auto kind = fs::symlink_status(cfg).type();
         QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
         auto* dir = child<FolderList>("Dir1");
-        ASSERT_TRUE(dir->setPath(QString::fromStdString(fault.folder.string()))) << fault.name;
-        doubleClickItem(child<QListWidget>("File1"), "sw.exe");
+        ASSERT_TRUE(openFolder(dir, QString::fromStdString(fault.folder.string()))) << fault.name;
+        doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
         QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
 
         const QStringList problems = closeProblems();
@@ -497,4 +489,54 @@ TEST_F(MainWindowTest, AMessageWhileTheWindowLoadsOpensAboveItWithTheFocus)
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(closeProblems().isEmpty()) << "Return answered it";
+}
+
+TEST_F(MainWindowTest, AFolderWhoseNameIsNotUtf8CanBeOpenedAndStored)
+{
+    Form1& f = form();
+    const std::string odd = "caf\xe9";
+    fs::create_directories(root_ / odd);
+    fs::copy_file(KESTRUNE_STANDIN, root_ / odd / "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    auto* dir = child<FolderList>("Dir1");
+    ASSERT_TRUE(openFolder(dir, QString::fromStdString(root_.string())));
+    const QString shown = QString::fromUtf8("caf\xef\xbf\xbd"); // with a replacement mark
+    doubleClickItem(dir, shown);
+    ASSERT_TRUE(listsSettle(f));
+    EXPECT_EQ(dir->nativePath(), QByteArray::fromStdString((root_ / odd).string()));
+    EXPECT_EQ(itemTexts(child<QAbstractItemView>("File1")), QStringList{"sw.exe"});
+    EXPECT_TRUE(child<QLabel>("TestPath")->text().endsWith(shown + "/"));
+    doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\"" + (root_ / odd).string() + "/\"\r\n") << "the name's own bytes";
+    EXPECT_TRUE(closeProblems().isEmpty());
+}
+
+TEST_F(MainWindowTest, ANewerFolderRequestWinsOverAnOlderOne)
+{
+    form();
+    auto* dir = child<FolderList>("Dir1");
+    QSignalSpy changed(dir, &FolderList::pathChanged);
+    dir->setPath(QString::fromStdString(root_.string()));
+    dir->setPath(gameFolder());
+    ASSERT_TRUE(listsSettle(form()));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toString(), QString::fromStdString(game_.string()));
+    EXPECT_EQ(dir->path(), QString::fromStdString(game_.string()));
+}
+
+TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
+{
+    Form1& f = form();
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(openFolder(child<FolderList>("Dir1"), gameFolder()));
+    // Written after the folder was read: what is shown is what was read.
+    std::ofstream(game_ / "later.map") << "demo";
+    doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    EXPECT_FALSE(f.optionsPage()->mapsPending()) << "nothing left to read";
+    EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), (QStringList{"A.MAP", "b.map", "c.Map"}));
+    EXPECT_EQ(Decor::GamePath, gameFolder());
 }

@@ -22,7 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -115,17 +115,20 @@ QString prepareRun(const QTemporaryDir& run, const QString& gameFolder)
     return game;
 }
 
-void doubleClickItem(QListWidget* list, const QString& text)
+void doubleClickItem(QAbstractItemView* list, const QString& text)
 {
-    const auto items = list->findItems(text, Qt::MatchFixedString);
-    if (items.isEmpty())
-        fail(QStringLiteral("%1 does not list %2").arg(list->objectName(), text));
-    list->setCurrentItem(items.first());
-    list->scrollToItem(items.first());
+    // The lists read their folders on a worker thread: wait for the name.
+    QModelIndexList items;
+    waitFor([&] {
+        items = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchFixedString);
+        return !items.isEmpty();
+    }, QStringLiteral("%1 to list %2").arg(list->objectName(), text));
+    list->setCurrentIndex(items.first());
+    list->scrollTo(items.first());
     // A list that has just been shown lays its items out on the event loop.
-    waitFor([&] { return list->visualItemRect(items.first()).isValid(); },
+    waitFor([&] { return list->visualRect(items.first()).isValid(); },
             list->objectName() + QStringLiteral(" to lay out its items"));
-    const QPoint centre = list->visualItemRect(items.first()).center();
+    const QPoint centre = list->visualRect(items.first()).center();
     // A double-click counts on the item that the first press chose.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
@@ -163,7 +166,7 @@ void takeAll(const QString& gameFolder, const QString& output)
     tabs->setCurrentIndex(1);
     click(main, "monst");
     click(main, "usemap");
-    doubleClickItem(child<QListWidget>(main, "Mapper"), QStringLiteral("arena.map"));
+    doubleClickItem(child<QAbstractItemView>(main, "Mapper"), QStringLiteral("arena.map"));
     if (child<QCheckBox>(main, "usemap")->text() != QStringLiteral("arena.map"))
         fail(QStringLiteral("a double-click on arena.map did not choose it"));
     camera.take(main, QStringLiteral("main-options"));
@@ -171,10 +174,11 @@ void takeAll(const QString& gameFolder, const QString& output)
     // Setup: the lists opened on the game folder, sw.exe double-clicked.
     tabs->setCurrentIndex(2);
     click(main, "Command8");
-    QString problem;
-    if (!child<FolderList>(main, "Dir1")->setPath(QDir::toNativeSeparators(game), &problem))
-        fail(QStringLiteral("the folder list cannot open %1: %2").arg(game, problem));
-    doubleClickItem(child<QListWidget>(main, "File1"), QStringLiteral("sw.exe"));
+    auto* dir1 = child<FolderList>(main, "Dir1");
+    dir1->setPath(QDir::toNativeSeparators(game));
+    waitFor([&] { return dir1->path() == QDir::toNativeSeparators(game); },
+            QStringLiteral("the folder list to open ") + game);
+    doubleClickItem(child<QAbstractItemView>(main, "File1"), QStringLiteral("sw.exe"));
     if (!child<QPushButton>(main, "Command5")->isEnabled())
         fail(QStringLiteral("a double-click on sw.exe did not arm \"Save changes\""));
     camera.take(main, QStringLiteral("main-setup"));

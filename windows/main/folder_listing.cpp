@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #else
 #include <QDirIterator>
 #endif
@@ -62,92 +61,163 @@ bool matches(std::string_view name, std::string_view pattern)
     return p == pattern.size();
 }
 
-// A name and the key it sorts by: its UTF-8 bytes with ASCII letters in lower
-// case (other letters folded by Qt first), so that sorting compares bytes.
-struct Named {
-    std::string key;
-    QString name;
+bool equalsWithoutCase(std::string_view name, std::string_view lower)
+{
+    return name.size() == lower.size()
+        && std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) { return asciiLower(a) == b; });
+}
+
+QString shownName(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+std::string_view NameList::bytesAt(qsizetype i) const
+{
+    return std::string_view(bytes_.constData() + starts_[static_cast<std::size_t>(i)]);
+}
+
+QString NameList::nameAt(qsizetype i) const { return shownName(bytesAt(i)); }
+
+QStringList NameList::names() const
+{
+    QStringList all;
+    all.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        all.append(nameAt(i));
+    return all;
+}
+
+qsizetype NameList::heldBytes() const
+{
+    return bytes_.capacity() + static_cast<qsizetype>(starts_.capacity() * sizeof(std::uint32_t));
+}
+
+// Gathers names into one NameList. Each name is kept once, with its sort key
+// beside it only when the key is not the name itself in ASCII lower case
+// (names with other letters, folded by Qt). Sorting moves small records: the
+// key's first eight bytes as one number, which settles nearly every
+// comparison, and where the name and its key are.
+class NameCollector {
+public:
+    bool add(std::string_view name)
+    {
+        const std::size_t needed = name.size() + 1 + (isAscii(name) ? 0 : 4 * name.size() + 1);
+        if (static_cast<std::size_t>(list_.bytes_.size()) + needed > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        Slot slot;
+        slot.name = static_cast<std::uint32_t>(list_.bytes_.size());
+        list_.bytes_.append(name.data(), static_cast<qsizetype>(name.size()));
+        list_.bytes_.append('\0');
+        slot.key = slot.name;
+        std::string_view key = name;
+        if (!isAscii(name)) {
+            const QByteArray folded = shownName(name).toCaseFolded().toUtf8();
+            slot.key = static_cast<std::uint32_t>(list_.bytes_.size());
+            list_.bytes_.append(folded);
+            list_.bytes_.append('\0');
+            key = std::string_view(folded.constData(), static_cast<std::size_t>(folded.size()));
+        }
+        for (std::size_t b = 0; b < 8; ++b)
+            slot.head = slot.head << 8 | (b < key.size() ? static_cast<unsigned char>(asciiLower(key[b])) : 0u);
+        slots_.push_back(slot);
+        return true;
+    }
+
+    Names finish()
+    {
+        const char* bytes = list_.bytes_.constData();
+        std::sort(slots_.begin(), slots_.end(), [bytes](const Slot& a, const Slot& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const char* x = bytes + a.key;
+            const char* y = bytes + b.key;
+            while (*x && asciiLower(*x) == asciiLower(*y))
+                ++x, ++y;
+            if (*x != *y)
+                return static_cast<unsigned char>(asciiLower(*x)) < static_cast<unsigned char>(asciiLower(*y));
+            return std::strcmp(bytes + a.name, bytes + b.name) < 0;
+        });
+        list_.starts_.reserve(slots_.size());
+        for (const Slot& slot : slots_)
+            list_.starts_.push_back(slot.name);
+        slots_ = {};
+        list_.bytes_.squeeze();
+        return std::make_shared<const NameList>(std::move(list_));
+    }
+
+private:
+    struct Slot {
+        std::uint64_t head = 0;
+        std::uint32_t name = 0;
+        std::uint32_t key = 0;
+    };
+    NameList list_;
+    std::vector<Slot> slots_;
 };
 
-Named named(QString name)
+NameFilter wildcard(const QString& pattern)
 {
-    std::string key = name.toCaseFolded().toStdString();
-    return {std::move(key), std::move(name)};
+    return [p = pattern.toStdString()](std::string_view name) { return p.empty() || matches(name, p); };
 }
 
-// A name as the directory gives it, in the bytes Qt reads file names from.
-Named named(std::string_view bytes)
-{
-    if (!isAscii(bytes))
-        return named(QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-    std::string key(bytes);
-    std::transform(key.begin(), key.end(), key.begin(), asciiLower);
-    return {std::move(key), QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))};
-}
+bool isMapName(std::string_view name) { return matches(name, "*.map"); }
 
-// Without regard to case; names that differ only in case in their exact order.
-// What is sorted are small records: the key's first eight bytes as one number,
-// which settles nearly every comparison, and where the entry is.
-QStringList sortedWithoutCase(std::vector<Named>& entries)
+bool isGameProgramName(std::string_view name) { return equalsWithoutCase(name, "sw.exe"); }
+
+FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
+                            const std::function<bool()>& stop)
 {
-    struct Slot {
-        std::uint64_t head;
-        std::size_t at;
+    FolderNames result;
+    const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : shownName(folder.toStdString()));
+    auto fail = [&](const QString& why) {
+        result.error = QStringLiteral("Could not read the folder %1: %2.").arg(shown, why);
+        return result;
     };
-    std::vector<Slot> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& key = entries[i].key;
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-        order.push_back({head, i});
-    }
-    std::sort(order.begin(), order.end(), [&entries](const Slot& a, const Slot& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const Named& x = entries[a.at];
-        const Named& y = entries[b.at];
-        const int c = x.key.compare(y.key);
-        return c != 0 ? c < 0 : x.name < y.name;
-    });
-    QStringList sorted;
-    sorted.reserve(static_cast<qsizetype>(entries.size()));
-    for (const Slot& slot : order)
-        sorted.append(std::move(entries[slot.at].name));
-    return sorted;
-}
-
-// One pass over folder: into folders its sub-folders, into files its other
-// entries that keep takes; either may be left out. Returns why the folder
-// cannot be read, or nothing.
-template <class Keep>
-QString readInto(const QString& folder, std::vector<Named>* folders, std::vector<Named>* files, const Keep& keep)
-{
-    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder);
-    if (!info.exists()) {
-        // "file/" names nothing, yet the file is there.
-        QString bare = folder;
-        while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator())))
-            bare.chop(1);
-        if (bare != folder && QFileInfo::exists(bare))
-            return QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
-        return QStringLiteral("Could not read the folder %1: it does not exist.").arg(shown);
-    }
-    if (!info.isDir())
-        return QStringLiteral("Could not read the folder %1: it is not a folder.").arg(shown);
-    if (!info.isReadable() || !info.isExecutable())
-        return QStringLiteral("Could not read the folder %1: permission denied.").arg(shown);
+    NameCollector folders;
+    std::vector<NameCollector> files(filters.size());
+    bool full = false;
+    auto take = [&](std::string_view name, bool isFolder) {
+        if (isFolder) {
+            if (wantFolders)
+                full |= !folders.add(name);
+            return;
+        }
+        for (std::size_t f = 0; f < filters.size(); ++f)
+            if (filters[f](name))
+                full |= !files[f].add(name);
+    };
+    std::size_t seen = 0;
+    auto stopping = [&] { return stop && ++seen % 4096 == 0 && stop(); };
 
 #ifdef Q_OS_UNIX
+    const QByteArray path = folder.isEmpty() ? QByteArray(".") : folder;
+    struct stat self {};
+    if (::stat(path.constData(), &self) != 0) {
+        const int why = errno;
+        // "file/" names nothing, yet the file is there.
+        QByteArray bare = path;
+        while (bare.size() > 1 && bare.endsWith('/'))
+            bare.chop(1);
+        struct stat named {};
+        if (bare != path && ::stat(bare.constData(), &named) == 0)
+            return fail(QStringLiteral("it is not a folder"));
+        return fail(why == ENOENT || why == ENOTDIR ? QStringLiteral("it does not exist")
+                                                     : QString::fromLocal8Bit(std::strerror(why)));
+    }
+    if (!S_ISDIR(self.st_mode))
+        return fail(QStringLiteral("it is not a folder"));
+    if (::access(path.constData(), R_OK | X_OK) != 0)
+        return fail(QStringLiteral("permission denied"));
     // Names and kinds straight from the directory: an entry is looked at only
     // when the directory does not tell what it is (a symbolic link, or a file
-    // system that does not say), and a name is converted only once it is
-    // wanted. So a folder of 100,000 files costs one pass and no call per file.
-    DIR* dir = ::opendir(QFile::encodeName(info.filePath()).constData());
+    // system that does not say), so a folder of 100,000 files costs one pass
+    // and no call per file.
+    DIR* dir = ::opendir(path.constData());
     if (!dir)
-        return QStringLiteral("Could not read the folder %1: %2.").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(errno == EACCES ? QStringLiteral("permission denied") : QString::fromLocal8Bit(std::strerror(errno)));
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
@@ -157,67 +227,56 @@ QString readInto(const QString& folder, std::vector<Named>* folders, std::vector
             struct stat target {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        if (isFolder ? folders != nullptr : files && keep(name))
-            (isFolder ? folders : files)->push_back(named(name));
+        take(name, isFolder);
+        if (stopping())
+            break;
     }
     ::closedir(dir);
 #else
-    QDir::Filters filters = QDir::Hidden;
-    if (folders)
-        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
-    if (files)
-        filters |= QDir::Files | QDir::System;
-    QDirIterator it(info.filePath(), filters);
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : QString::fromUtf8(folder));
+    if (!info.exists()) {
+        QString bare = info.filePath();
+        while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QLatin1Char('\\'))))
+            bare.chop(1);
+        if (bare != info.filePath() && QFileInfo::exists(bare))
+            return fail(QStringLiteral("it is not a folder"));
+        return fail(QStringLiteral("it does not exist"));
+    }
+    if (!info.isDir())
+        return fail(QStringLiteral("it is not a folder"));
+    if (!info.isReadable())
+        return fail(QStringLiteral("permission denied"));
+    QDirIterator it(info.filePath(), QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        const QString name = it.fileName();
-        if (it.fileInfo().isDir())
-            folders->push_back(named(name));
-        else if (const std::string utf8 = name.toStdString(); keep(std::string_view(utf8)))
-            files->push_back(named(name));
+        take(it.fileName().toStdString(), it.fileInfo().isDir());
+        if (stopping())
+            break;
     }
 #endif
-    return {};
+    if (stop && stop()) {
+        result.cancelled = true;
+        return result;
+    }
+    if (full)
+        return fail(QStringLiteral("it holds more names than the list can keep"));
+    if (wantFolders)
+        result.folders = folders.finish();
+    for (NameCollector& c : files)
+        result.files.push_back(c.finish());
+    return result;
 }
-
-// Names that match pattern; every name for an empty one.
-auto matching(const std::string& pattern)
-{
-    return [&pattern](std::string_view name) { return pattern.empty() || matches(name, pattern); };
-}
-
-} // namespace
 
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern)
 {
-    std::vector<Named> names;
     const bool wantFolders = kind == FolderListing::Folders;
-    FolderListing result;
-    const std::string wanted = wantFolders ? std::string() : pattern.toStdString();
-    result.error = readInto(folder, wantFolders ? &names : nullptr, wantFolders ? nullptr : &names, matching(wanted));
-    result.names = sortedWithoutCase(names);
-    return result;
-}
-
-FolderContents readFolder(const QString& folder, const QString& filePattern)
-{
-    std::vector<Named> folders;
-    std::vector<Named> files;
-    FolderContents result;
-    const std::string pattern = filePattern.toStdString();
-    result.error = readInto(folder, &folders, &files, matching(pattern));
-    result.folders = sortedWithoutCase(folders);
-    result.files = sortedWithoutCase(files);
-    return result;
-}
-
-FolderContents readFolder(const QString& folder, const FileFilter& keep)
-{
-    std::vector<Named> folders;
-    std::vector<Named> files;
-    FolderContents result;
-    result.error = readInto(folder, &folders, &files, keep);
-    result.folders = sortedWithoutCase(folders);
-    result.files = sortedWithoutCase(files);
-    return result;
+    std::vector<NameFilter> filters;
+    if (!wantFolders)
+        filters.push_back(wildcard(pattern));
+    const FolderNames read = readFolderNames(QFile::encodeName(folder), wantFolders, filters);
+    FolderListing listing;
+    listing.error = read.error;
+    if (read.error.isEmpty())
+        listing.names = wantFolders ? read.folders->names() : read.files.front()->names();
+    return listing;
 }

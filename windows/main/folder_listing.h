@@ -1,35 +1,67 @@
 #pragma once
-// Names in one folder, as the map, file and folder lists show them.
+// Names in one folder, as the map, file and folder lists show them: read in
+// one pass, sorted without regard to case, and kept compactly.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+// A sorted list of names: their bytes back to back, each ended by a NUL, and
+// where each one starts, in sorted order. A name keeps the bytes the folder
+// gave it, so a name that is not UTF-8 can still be opened; it is shown with
+// replacement marks.
+class NameList {
+public:
+    qsizetype size() const { return static_cast<qsizetype>(starts_.size()); }
+    bool isEmpty() const { return starts_.empty(); }
+    std::string_view bytesAt(qsizetype i) const;
+    QString nameAt(qsizetype i) const; // as shown
+    QStringList names() const;         // every name as shown
+    // The bytes the names are kept in; for the memory they take.
+    qsizetype heldBytes() const;
+
+private:
+    friend class NameCollector;
+    QByteArray bytes_;
+    std::vector<std::uint32_t> starts_;
+};
+using Names = std::shared_ptr<const NameList>;
+
+// Which file names a list takes: one call per name, on its bytes.
+using NameFilter = std::function<bool(std::string_view name)>;
+// A wildcard of * and ? (or a plain name), without regard to ASCII case.
+NameFilter wildcard(const QString& pattern);
+// The names the map list shows, and the one the Setup page's file list shows.
+bool isMapName(std::string_view name);
+bool isGameProgramName(std::string_view name);
+
+// What one pass over a folder gives: its sub-folders (hidden ones included: a
+// Wine drive_c lies under ~/.wine) when asked for, and for each filter the
+// other entries whose names it takes. Links count as what they lead to.
+struct FolderNames {
+    Names folders;
+    std::vector<Names> files; // one per filter, in their order
+    QString error;            // why the folder could not be read; empty when it could
+    bool cancelled = false;
+};
+
+// folder is in the bytes of the file system (QFile::encodeName of a path, or
+// a path built from the bytes of listed names). stop is asked now and then;
+// once it says yes the reading ends with cancelled set.
+FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
+                            const std::function<bool()>& stop = {});
+
+// The same for a path given as text, with the names as text: for the tests
+// and the benchmarks.
 struct FolderListing {
     enum Kind { Files, Folders };
     QStringList names; // sorted without regard to case
-    QString error;     // why the folder could not be read; empty when it could
+    QString error;
 };
-
-// Files: those whose names match pattern (a wildcard such as "*.map" or a
-// plain name such as "sw.exe"), without regard to case. Folders: every
-// sub-folder, hidden ones included (a Wine drive_c lies under ~/.wine).
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern = {});
-
-// What the folder list and the file list beside it show, read in one pass: the
-// sub-folders as listFolder(Folders) gives them, and the files that match
-// filePattern as listFolder(Files, filePattern) does.
-struct FolderContents {
-    QStringList folders;
-    QStringList files;
-    QString error; // why the folder could not be read; empty when it could
-};
-FolderContents readFolder(const QString& folder, const QString& filePattern);
-
-// The same with the files for which keep(name) holds; name is the entry's name
-// as the directory gives it (UTF-8 on this system), and keep is asked only for
-// entries that are not folders.
-using FileFilter = std::function<bool(std::string_view name)>;
-FolderContents readFolder(const QString& folder, const FileFilter& keep);

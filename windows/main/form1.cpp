@@ -166,9 +166,16 @@ Form1::Form1() : FramedWindow(mainStyle())
     connect(run_, &RunPage::hereClicked, this, &Form1::launchGame);
     run_->setCommandTextSource([this] { return commandText(); });
     connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
-    connect(setup_, &SetupPage::folderStored, this, [this] {
-        ReadData();
-        options_->setMapFolder(Decor::GamePath);
+    // What was just written is the stored folder: it is not read back, and the
+    // maps the Setup page read with the folder are shown as they are.
+    connect(setup_, &SetupPage::folderStored, this, [this](const QString& folder, const QString& program,
+                                                          const Names& maps) {
+        Decor::GamePath = folder;
+        Decor::GameProgram = program;
+        if (maps)
+            options_->setMaps(maps);
+        else
+            options_->setMapFolder(Decor::GamePath);
     });
     connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
     connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);

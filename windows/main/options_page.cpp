@@ -2,12 +2,13 @@
 
 #include "decor/decor.h"
 #include "windows/main/folder_listing.h"
+#include "windows/main/name_list_model.h"
 #include "windows/main/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QFile>
 #include <QPushButton>
 
 OptionsPage::OptionsPage(QWidget* parent)
@@ -17,7 +18,7 @@ OptionsPage::OptionsPage(QWidget* parent)
     , nodemo_(Decor::named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
     , nopred_(Decor::named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
     , nometers_(Decor::named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
-    , mapper_(Decor::named(new QListWidget(this), "Mapper"))
+    , mapper_(Decor::named(new NameListView(this), "Mapper"))
     , usemap_(Decor::named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
     , label8_(Decor::named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
     , skills_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
@@ -27,6 +28,7 @@ OptionsPage::OptionsPage(QWidget* parent)
                                this),
                     "Label7"))
     , level_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Level"))
+    , reader_(new FolderReader(this))
 {
     Decor::place(command4_, 240, 630, 1095, 375);
     Decor::place(monst_, 240, 1110, 1335, 255);
@@ -55,8 +57,11 @@ OptionsPage::OptionsPage(QWidget* parent)
     level_->raise();
 
     mapper_->setEnabled(false);
-    mapper_->setSelectionMode(QAbstractItemView::SingleSelection);
-    mapper_->setUniformItemSizes(true);
+    connect(reader_, &FolderReader::done, this, [this](const QByteArray& folder, const FolderNames& read) {
+        setMaps(read.error.isEmpty() ? read.files.front() : Names());
+        if (!read.error.isEmpty() && !folder.isEmpty())
+            Decor::showProblem(window(), read.error);
+    });
 
     connect(command4_, &QPushButton::clicked, this, &OptionsPage::viewConfigRequested);
     connect(usemap_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -66,10 +71,9 @@ OptionsPage::OptionsPage(QWidget* parent)
             chosenMap_.clear();
         }
     });
-    connect(mapper_, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { chooseMap(item->text()); });
-    connect(mapper_, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { chooseMap(item->text()); });
+    // A double-click or Enter on a map chooses it.
+    connect(mapper_, &QListView::activated, this,
+            [this](const QModelIndex& index) { chooseMap(index.data().toString()); });
 
     setTabOrder(command4_, monst_);
     setTabOrder(monst_, nodemo_);
@@ -95,12 +99,20 @@ void OptionsPage::chooseMap(const QString& name)
 
 void OptionsPage::setMapFolder(const QString& folder)
 {
-    const FolderListing listing = listFolder(folder, FolderListing::Files, QStringLiteral("*.map"));
-    mapper_->clear();
-    mapper_->addItems(listing.names);
-    if (!listing.error.isEmpty() && !folder.isEmpty())
-        Decor::showProblem(window(), listing.error);
+#ifdef Q_OS_WIN
+    reader_->read(folder.toUtf8(), false, {isMapName});
+#else
+    reader_->read(QFile::encodeName(folder), false, {isMapName});
+#endif
 }
+
+void OptionsPage::setMaps(const Names& maps)
+{
+    reader_->cancel();
+    mapper_->setNames(maps ? maps : std::make_shared<const NameList>());
+}
+
+bool OptionsPage::mapsPending() const { return reader_->isReading(); }
 
 kestrune::LaunchOptions OptionsPage::launchOptions() const
 {

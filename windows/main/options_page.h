@@ -3,13 +3,15 @@
 // the button that opens the viewer of the game's sw.cfg.
 
 #include "core/launch_command.h"
+#include "windows/main/folder_listing.h"
 
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class FolderReader;
+class NameListView;
 class QPushButton;
 
 class OptionsPage : public QWidget {
@@ -17,15 +19,20 @@ class OptionsPage : public QWidget {
 public:
     explicit OptionsPage(QWidget* parent = nullptr);
 
-    // Lists the maps (*.map, any case) of folder; a folder that cannot be
-    // read gives an empty list and a message.
+    // Lists the maps (*.map, any case) of folder, read on a worker thread; a
+    // folder that cannot be read gives an empty list and a message. Until the
+    // folder has been read the list shows what it showed.
     void setMapFolder(const QString& folder);
+    // Shows maps that have been read already (those of the stored folder, as
+    // the Setup page read them).
+    void setMaps(const Names& maps);
+    bool mapsPending() const;
 
     // The controls' state at this moment, as the launch command takes it.
     kestrune::LaunchOptions launchOptions() const;
 
     QPushButton* viewConfigButton() const { return command4_; }
-    QListWidget* mapper() const { return mapper_; }
+    NameListView* mapper() const { return mapper_; }
     QCheckBox* useMap() const { return usemap_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -41,7 +48,7 @@ private:
     QCheckBox* nodemo_;
     QCheckBox* nopred_;
     QCheckBox* nometers_;
-    QListWidget* mapper_;
+    NameListView* mapper_;
     QCheckBox* usemap_;
     QLabel* label8_;
     QLineEdit* skills_;
@@ -49,4 +56,5 @@ private:
     QLabel* label7_;
     QLineEdit* level_;
     QString chosenMap_;
+    FolderReader* reader_;
 };

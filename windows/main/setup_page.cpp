@@ -2,40 +2,37 @@
 
 #include "core/game_folder_store.h"
 #include "core/game_programs.h"
-#include "core/utf8.h"
 #include "decor/decor.h"
+#include "platform/drives.h"
 #include "windows/main/folder_list.h"
+#include "windows/main/name_list_model.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QSet>
-#include <QStorageInfo>
-
-#include <algorithm>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
+// The file list's filter, and the maps the folder list reads with it so that
+// storing a folder need not read it again.
+enum Filter : std::size_t { Programs = 0, Maps = 1 };
 
-bool isPseudoFileSystem(const QStorageInfo& volume)
+QByteArray nativeOf(const QString& path)
 {
-    static const QSet<QByteArray> pseudo = {
-        "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "ramfs", "cgroup", "cgroup2", "securityfs",
-        "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",
-        "autofs", "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "squashfs",
-    };
-    const QString root = volume.rootPath();
-    for (const char* hidden : {"/proc", "/sys", "/dev", "/run", "/snap"})
-        if (root == QLatin1String(hidden) || root.startsWith(QLatin1String(hidden) + QLatin1Char('/')))
-            return true;
-    return pseudo.contains(volume.fileSystemType());
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
-QString withSeparator(const QString& path)
+QByteArray withSeparator(const QByteArray& path)
 {
-    return path.endsWith(QDir::separator()) ? path : path + QDir::separator();
+    const char separator = QDir::separator().toLatin1();
+    return path.endsWith(separator) ? path : path + separator;
 }
 
 } // namespace
@@ -47,7 +44,7 @@ SetupPage::SetupPage(QWidget* parent)
     , command5_(Decor::named(new QPushButton(QStringLiteral("Save changes"), this), "Command5"))
     , command8_(Decor::named(new QPushButton(QStringLiteral("Make changes"), this), "Command8"))
     , dir1_(Decor::named(new FolderList(this), "Dir1"))
-    , file1_(Decor::named(new QListWidget(this), "File1"))
+    , file1_(Decor::named(new NameListView(this), "File1"))
     , label5_(Decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
     , testPath_(Decor::named(new QLabel(this), "TestPath"))
 {
@@ -62,20 +59,28 @@ SetupPage::SetupPage(QWidget* parent)
     label5_->adjustSize();
     Decor::placeAt(testPath_, 2640, 2070);
 
-    drive1_->addItems(drives());
+    // The system's root is there at once; the other drives follow once their
+    // file systems have answered (a stuck mount must not hold the window up).
+    drive1_->addItem(QDir::toNativeSeparators(QDir::rootPath()));
+    connect(&drives_, &QFutureWatcherBase::finished, this, &SetupPage::drivesAnswered);
+    drives_.setFuture(QtConcurrent::run([] {
+        return kestrune::platform::answeringDrives(std::chrono::milliseconds(kDriveAnswerMs));
+    }));
     drive1_->hide();
     dir1_->hide();
     file1_->hide();
     command5_->setEnabled(false);
-    file1_->setUniformItemSizes(true);
-    // File1 shows the game programs of the folder Dir1 opens, read in the same pass.
-    dir1_->setFileFilter(&kestrune::isGameProgramFile);
+    // File1 shows the game programs of the folder Dir1 opens, read in the same
+    // pass as its maps (for "Save changes") and its sub-folders.
+    dir1_->setFileFilters({&kestrune::isGameProgramFile,
+                           [](std::string_view, std::string_view name) { return isMapName(name); }});
 
     connect(command8_, &QPushButton::clicked, this, &SetupPage::makeChanges);
     connect(drive1_, &QComboBox::currentIndexChanged, this, &SetupPage::driveChosen);
-    connect(dir1_, &FolderList::pathChanged, this, &SetupPage::folderChanged);
-    connect(file1_, &QListWidget::itemActivated, this, &SetupPage::programChosen);
-    connect(file1_, &QListWidget::itemDoubleClicked, this, &SetupPage::programChosen);
+    connect(dir1_, &FolderList::opened, this, &SetupPage::folderOpened);
+    connect(dir1_, &FolderList::failed, this, [this](const QString& error) { Decor::showProblem(window(), error); });
+    connect(file1_, &QListView::activated, this, &SetupPage::programChosen);
+    connect(file1_, &QListView::doubleClicked, this, &SetupPage::programChosen);
     connect(command5_, &QPushButton::clicked, this, &SetupPage::saveChanges);
 
     setTabOrder(command8_, drive1_);
@@ -87,29 +92,25 @@ SetupPage::SetupPage(QWidget* parent)
 QWidget* SetupPage::firstInFocusOrder() const { return command8_; }
 QWidget* SetupPage::lastInFocusOrder() const { return command5_; }
 
-QStringList SetupPage::drives()
+void SetupPage::drivesAnswered()
 {
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && !isPseudoFileSystem(volume))
-            roots << QDir::toNativeSeparators(volume.rootPath());
-    const QString first = QDir::toNativeSeparators(QDir::rootPath());
-    roots.removeAll(first);
-    roots.removeDuplicates();
-    std::sort(roots.begin(), roots.end());
-    roots.prepend(first);
-    return roots;
+    drivesPending_ = false;
+    const std::vector<std::string> roots = drives_.result();
+    const QString first = drive1_->itemText(0);
+    for (const std::string& root : roots) {
+        const QString shown = QDir::toNativeSeparators(QString::fromStdString(root));
+        if (shown != first && drive1_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            drive1_->addItem(shown);
+    }
 }
 
 void SetupPage::initialise(const QString& gamePath)
 {
     drive1_->setCurrentIndex(0);
     drive1_->setEnabled(false);
-    QString error;
-    if (!dir1_->setPath(drive1_->currentText(), &error))
-        Decor::showProblem(window(), error);
+    dir1_->setPath(drive1_->currentText());
     dir1_->setEnabled(false);
-    setTestPath(gamePath);
+    setTestPath(gamePath, nativeOf(gamePath));
 }
 
 void SetupPage::makeChanges()
@@ -124,58 +125,60 @@ void SetupPage::makeChanges()
 
 void SetupPage::driveChosen(int index)
 {
-    if (index < 0)
-        return;
-    QString error;
-    if (!dir1_->setPath(drive1_->itemText(index), &error)) {
-        Decor::showProblem(window(), error);
-        return;
+    if (index >= 0)
+        dir1_->setPath(drive1_->itemText(index));
+}
+
+void SetupPage::folderOpened(const QString& path)
+{
+    Q_UNUSED(path);
+    file1_->setNames(dir1_->files(Programs));
+    // While the page only shows the stored folder, TestPath keeps showing it.
+    if (!command8_->isEnabled()) {
+        // Exactly one trailing separator, whether a folder or a drive was chosen.
+        const QByteArray native = withSeparator(dir1_->nativePath());
+        setTestPath(shownPath(native), native);
     }
-    // Exactly one trailing separator, as after choosing a folder.
-    setTestPath(withSeparator(dir1_->path()));
 }
 
-void SetupPage::folderChanged(const QString& path)
+void SetupPage::programChosen(const QModelIndex& index)
 {
-    file1_->clear();
-    file1_->addItems(dir1_->files());
-    setTestPath(withSeparator(path));
-}
-
-void SetupPage::programChosen(QListWidgetItem* item)
-{
-    if (!item)
+    if (!index.isValid())
         return;
-    chosen_ = item->text();
+    chosen_ = index.data().toString();
     command5_->setEnabled(true);
 }
 
-void SetupPage::saveChanges()
-{
-    storeFolder(testPath_->text());
-}
+void SetupPage::saveChanges() { store(testPath_->text(), testPathNative_); }
 
-bool SetupPage::storeFolder(const QString& folder)
+bool SetupPage::storeFolder(const QString& folder) { return store(folder, nativeOf(folder)); }
+
+bool SetupPage::store(const QString& folder, const QByteArray& native)
 {
-    const std::string program = kestrune::programToStore(folder.toStdString(), chosen_.toStdString());
-    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder.toStdString(), program);
+    const std::string bytes(native.constData(), static_cast<std::size_t>(native.size()));
+    const std::string program = kestrune::programToStore(bytes, chosen_.toStdString());
+    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, bytes, program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
         Decor::showProblem(window(), QString::fromStdString(problem));
         return false;
     }
-    setTestPath(folder);
+    setTestPath(folder, native);
     command5_->setEnabled(false);
     drive1_->hide();
     dir1_->hide();
     file1_->hide();
     command8_->setEnabled(true);
-    emit folderStored();
+    // The folder list read the stored folder's maps with it, unless the folder
+    // stored is not the one the list stands on.
+    const bool read = native == withSeparator(dir1_->nativePath());
+    emit folderStored(folder, QString::fromStdString(program), read ? dir1_->files(Maps) : Names());
     return true;
 }
 
-void SetupPage::setTestPath(const QString& text)
+void SetupPage::setTestPath(const QString& text, const QByteArray& native)
 {
     testPath_->setText(text);
     testPath_->adjustSize();
+    testPathNative_ = native;
 }

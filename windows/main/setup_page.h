@@ -2,13 +2,19 @@
 // The "Setup" page: shows the stored game folder and, after "Make changes",
 // lets the user browse to sw.exe and store its folder.
 
+#include "windows/main/folder_listing.h"
+
+#include <QFutureWatcher>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 class FolderList;
+class NameListView;
 class QComboBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QModelIndex;
 class QPushButton;
 
 class SetupPage : public QWidget {
@@ -16,8 +22,8 @@ class SetupPage : public QWidget {
 public:
     explicit SetupPage(QWidget* parent = nullptr);
 
-    // The roots of the mounted file systems that hold files, "/" first.
-    static QStringList drives();
+    // How long the drive list waits for a mount to answer before leaving it out.
+    static constexpr int kDriveAnswerMs = 2000;
 
     // Puts the lists on the first drive, disabled, and shows gamePath.
     void initialise(const QString& gamePath);
@@ -28,8 +34,9 @@ public:
     bool storeFolder(const QString& folder);
 
     QComboBox* driveList() const { return drive1_; }
+    bool drivesPending() const { return drivesPending_; }
     FolderList* folderList() const { return dir1_; }
-    QListWidget* fileList() const { return file1_; }
+    NameListView* fileList() const { return file1_; }
     QPushButton* saveButton() const { return command5_; }
     QPushButton* changeButton() const { return command8_; }
     // The program last double-clicked in the file list.
@@ -39,24 +46,31 @@ public:
     QWidget* lastInFocusOrder() const;
 
 signals:
-    // The folder was stored in Kestrune.cfg.
-    void folderStored();
+    // The folder was stored in Kestrune.cfg, with program (empty when none is
+    // stored). maps are its maps as the folder list read them, or null when
+    // they were not read with it.
+    void folderStored(const QString& folder, const QString& program, const Names& maps);
 
 private:
     void makeChanges();
     void driveChosen(int index);
-    void folderChanged(const QString& path);
-    void programChosen(QListWidgetItem* item);
+    void folderOpened(const QString& path);
+    void programChosen(const QModelIndex& index);
     void saveChanges();
-    void setTestPath(const QString& text);
+    bool store(const QString& folder, const QByteArray& native);
+    void setTestPath(const QString& text, const QByteArray& native);
+    void drivesAnswered();
 
     QLabel* label6_;
     QComboBox* drive1_;
     QPushButton* command5_;
     QPushButton* command8_;
     FolderList* dir1_;
-    QListWidget* file1_;
+    NameListView* file1_;
     QLabel* label5_;
     QLabel* testPath_;
+    QByteArray testPathNative_; // what TestPath shows, in the file system's bytes
     QString chosen_;
+    QFutureWatcher<std::vector<std::string>> drives_;
+    bool drivesPending_ = true;
 };

@@ -1,0 +1,79 @@
+#include "windows/main/name_list_model.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+void NameListModel::setRows(QStringList leading, Names names)
+{
+    beginResetModel();
+    leading_ = std::move(leading);
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(leading_.size() + (names_ ? names_->size() : 0));
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const qsizetype row = index.row();
+    if (row < leading_.size())
+        return leading_.at(row);
+    if (!names_ || row - leading_.size() >= names_->size())
+        return {};
+    return names_->nameAt(row - leading_.size());
+}
+
+FolderReader::FolderReader(QObject* parent) : QObject(parent)
+{
+    connect(&watcher_, &QFutureWatcherBase::finished, this, [this] {
+        const QFuture<FolderNames> future = watcher_.future();
+        if (future.isCanceled() || future.resultCount() == 0)
+            return;
+        reading_ = false;
+        const FolderNames names = future.result();
+        if (!names.cancelled)
+            emit done(folder_, names);
+    });
+}
+
+FolderReader::~FolderReader()
+{
+    cancel();
+    watcher_.waitForFinished();
+}
+
+void FolderReader::read(const QByteArray& folder, bool wantFolders, std::vector<NameFilter> filters)
+{
+    cancel();
+    folder_ = folder;
+    reading_ = true;
+    watcher_.setFuture(QtConcurrent::run([folder, wantFolders, filters = std::move(filters)](QPromise<FolderNames>& promise) {
+        FolderNames names = readFolderNames(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
+        if (!names.cancelled)
+            promise.addResult(std::move(names));
+    }));
+}
+
+void FolderReader::cancel()
+{
+    reading_ = false;
+    watcher_.cancel();
+}
+
+NameListView::NameListView(QWidget* parent) : QListView(parent), model_(new NameListModel(this))
+{
+    setModel(model_);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+}
+
+void NameListView::setNames(Names names) { model_->setRows({}, std::move(names)); }
+
+QString NameListView::textAt(int row) const { return model_->data(model_->index(row)).toString(); }

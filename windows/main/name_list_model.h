@@ -1,0 +1,65 @@
+#pragma once
+// The lists' models and how their folders are read: names kept compactly (a
+// NameList) behind a QAbstractListModel, read on a worker thread.
+
+#include "windows/main/folder_listing.h"
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <QListView>
+
+// Rows: a few leading texts (the folder list's open folders), then the names.
+class NameListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Shows the new rows at once, in place of the old ones.
+    void setRows(QStringList leading, Names names);
+    const Names& names() const { return names_; }
+    qsizetype leadingCount() const { return leading_.size(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList leading_;
+    Names names_;
+};
+
+// Reads folders on a worker thread, one at a time that counts: a newer read
+// cancels the one before, whose result is never delivered. read() hands its
+// result to done on the thread the reader lives in.
+class FolderReader : public QObject {
+    Q_OBJECT
+public:
+    explicit FolderReader(QObject* parent = nullptr);
+    ~FolderReader() override;
+
+    void read(const QByteArray& folder, bool wantFolders, std::vector<NameFilter> filters);
+    void cancel();
+    bool isReading() const { return reading_; }
+
+signals:
+    void done(const QByteArray& folder, const FolderNames& names);
+
+private:
+    QFutureWatcher<FolderNames> watcher_;
+    QByteArray folder_;
+    bool reading_ = false;
+};
+
+// A list of names (the map list, the Setup page's file list): one column,
+// rows of one height, selection and activation as a list box has them.
+class NameListView : public QListView {
+    Q_OBJECT
+public:
+    explicit NameListView(QWidget* parent = nullptr);
+    void setNames(Names names);
+    const Names& names() const { return model_->names(); }
+    int count() const { return model_->rowCount(); }
+    QString textAt(int row) const;
+
+private:
+    NameListModel* model_;
+};
