@@ -116,13 +116,15 @@ void Program::openViewer()
     if (!form2_) {
         form2_ = std::make_unique<Form2>();
         connect(form2_.get(), &Form2::okClicked, this, &Program::showMainWindow);
+        // The file is read on a worker thread; the viewer is shown once it has been.
+        connect(form2_.get(), &Form2::prepared, this, [this](const QString& problem) {
+            if (!problem.isEmpty())
+                Decor::showProblem(form1_.get(), problem);
+            else
+                handOver(form2_.get());
+        });
     }
-    const QString problem = form2_->prepare();
-    if (!problem.isEmpty()) {
-        Decor::showProblem(form1_.get(), problem);
-        return;
-    }
-    handOver(form2_.get());
+    form2_->prepare();
 }
 
 void Program::openHelp()

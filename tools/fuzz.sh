@@ -4,9 +4,10 @@
 #   fuzz_store         the Kestrune.cfg reader, and what it reads stored again
 #   fuzz_start_plan    how a launch command starts: DOS names and options
 #   fuzz_program_kind  a program's kind and a script's interpreter
+#   fuzz_config_text   the viewer's text splitting, in pieces and whole
 set -eu
 seconds=${FUZZ_SECONDS:-60}
-targets="fuzz_store fuzz_start_plan fuzz_program_kind"
+targets="fuzz_store fuzz_start_plan fuzz_program_kind fuzz_config_text"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_WITH_QT=OFF -DKESTRUNE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086
@@ -28,6 +29,8 @@ seed fuzz_start_plan script '\002sw.exe\000port\000/usr/bin/env -S sh\000-level1
 seed fuzz_program_kind script '#! /bin/sh -e\nexit 0\n'
 seed fuzz_program_kind elf '\177ELF\002\001\001'
 seed fuzz_program_kind dos 'MZ\220\000\003\000\000\000\004\000'
+# Two bytes for the size of the pieces, then the file.
+seed fuzz_config_text mixed '\000\007[Setup]\r\nSetupVersion = "1.2"\r\n\r\na\rb\nc'
 { printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; } \
     > build-fuzz/corpus/fuzz_program_kind/windows
 

@@ -16,10 +16,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using kestrune::testing::focusOrder;
 
@@ -46,6 +51,15 @@ protected:
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
     QColor textColour() const { return form_.text1()->palette().color(QPalette::Text); }
     QString shown() const { return form_.text1()->toPlainText(); }
+    // Reads the file as "View sw.cfg" does and waits for the outcome.
+    QString prepare()
+    {
+        QSignalSpy done(&form_, &Form2::prepared);
+        form_.prepare();
+        if (done.isEmpty() && !done.wait(20000))
+            return QStringLiteral("(no answer)");
+        return done.takeFirst().at(0).toString();
+    }
 
     QTemporaryDir dir_;
     Form2 form_;
@@ -75,7 +89,7 @@ TEST_P(ViewerContent, TheFileIsShownAsItStands)
 {
     const Content& c = GetParam();
     writeFile(folder() + "sw.cfg", c.bytes);
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), c.shown);
 }
 
@@ -94,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Viewer, TheFileIsReadOnceUntilTheGameFolderChanges)
 {
     writeFile(folder() + "sw.cfg", "first\r\n");
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     writeFile(folder() + "sw.cfg", "changed on disk\r\n");
     QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
     QTest::keyClick(form_.text1(), Qt::Key_X);
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     EXPECT_TRUE(shown().contains("first")) << shown().toStdString();
     EXPECT_FALSE(shown().contains("changed"));
     EXPECT_EQ(textColour(), QColor(Qt::black));
@@ -107,7 +121,7 @@ TEST_F(Viewer, TheFileIsReadOnceUntilTheGameFolderChanges)
     QTemporaryDir other;
     writeFile(other.path() + "/sw.cfg", "other folder\r\n");
     Decor::GamePath = other.path() + QLatin1Char('/');
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("other folder\n"));
     EXPECT_EQ(textColour(), kGrey);
     EXPECT_TRUE(form_.label1()->isHidden());
@@ -116,22 +130,22 @@ TEST_F(Viewer, TheFileIsReadOnceUntilTheGameFolderChanges)
 TEST_F(Viewer, UpperCaseSwCfgIsFound)
 {
     writeFile(folder() + "SW.CFG", "upper\r\n");
-    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("upper\n"));
 }
 
 TEST_F(Viewer, AMissingFileIsAMessageNamingIt)
 {
-    const QString problem = form_.prepare();
+    const QString problem = prepare();
     EXPECT_TRUE(problem.contains(folder() + "sw.cfg")) << problem.toStdString();
     EXPECT_TRUE(problem.contains("No such file")) << problem.toStdString();
 
     Decor::GamePath = folder() + "no such folder/";
-    EXPECT_TRUE(form_.prepare().contains(Decor::GamePath + "sw.cfg"));
+    EXPECT_TRUE(prepare().contains(Decor::GamePath + "sw.cfg"));
 
     ASSERT_TRUE(QDir(dir_.path()).mkdir("sw.cfg"));
     Decor::GamePath = folder();
-    EXPECT_TRUE(form_.prepare().contains(folder() + "sw.cfg"));
+    EXPECT_TRUE(prepare().contains(folder() + "sw.cfg"));
 }
 
 // A port keeps its settings in a file of its own; the game folder's sw.cfg,
@@ -151,23 +165,23 @@ TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
     };
 
     program("voidsw");
-    const QString none = form_.prepare();
+    const QString none = prepare();
     EXPECT_TRUE(none.contains(Decor::GamePath + "sw.cfg")) << none.toStdString();
     EXPECT_TRUE(none.contains(config + "/voidsw/voidsw.cfg")) << none.toStdString();
 
     writeFile(config + "/voidsw/voidsw.cfg", "[voidsw]\r\n");
-    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[voidsw]\n"));
 
     // jfsw, chosen on the Setup page: its own file.
     program("sw");
     writeFile(home + "/.jfsw/sw.cfg", "[jfsw]\r\n");
     Decor::GameProgram = QStringLiteral("sw");
-    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[jfsw]\n"));
 
     writeFile(Decor::GamePath + "sw.cfg", "[folder]\r\n");
-    EXPECT_EQ(form_.prepare(), QString());
+    EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[folder]\n"));
 
     Decor::GameProgram.clear();
@@ -180,11 +194,14 @@ TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
     kestrune::Program program;
     program.openViewer();
     ASSERT_NE(program.viewer(), nullptr);
-    EXPECT_FALSE(program.viewer()->isVisible());
     QMessageBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "problem" && w->isVisible())
-            box = qobject_cast<QMessageBox*>(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "problem" && w->isVisible())
+                box = qobject_cast<QMessageBox*>(w);
+        return box != nullptr;
+    }, 10000));
+    EXPECT_FALSE(program.viewer()->isVisible());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().contains("sw.cfg"));
     box->close();
@@ -193,7 +210,7 @@ TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
 TEST_F(Viewer, AClickTurnsTheTextBlackAndAKeyShowsModifiedForGood)
 {
     writeFile(folder() + "sw.cfg", "ScreenMode = 1\r\n");
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     form_.show();
     EXPECT_EQ(textColour(), kGrey);
     EXPECT_TRUE(form_.label1()->isHidden());
@@ -211,7 +228,7 @@ TEST_F(Viewer, AClickTurnsTheTextBlackAndAKeyShowsModifiedForGood)
 
     // Hidden and shown again, everything stays as it was.
     QTest::mouseClick(form_.command1(), Qt::LeftButton);
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     form_.show();
     EXPECT_EQ(textColour(), QColor(Qt::black));
     EXPECT_FALSE(form_.label1()->isHidden());
@@ -224,7 +241,7 @@ TEST_F(Viewer, NothingIsEverWritten)
     const QByteArray bytes = "[Sound Setup]\r\nFXVolume = 220\r\n";
     writeFile(path, bytes);
     const auto time = std::filesystem::last_write_time(path.toStdString());
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     form_.show();
 
     QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
@@ -232,7 +249,7 @@ TEST_F(Viewer, NothingIsEverWritten)
     QTest::keyClick(form_.text1(), Qt::Key_Return);
     QTest::mouseClick(form_.command2(), Qt::LeftButton); // disabled: does nothing
     QTest::mouseClick(form_.command1(), Qt::LeftButton);
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -244,7 +261,7 @@ TEST_F(Viewer, NothingIsEverWritten)
 TEST_F(Viewer, OkHidesTheViewerThenReports)
 {
     writeFile(folder() + "sw.cfg", "x\r\n");
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     form_.show();
     bool hiddenWhenReported = false;
     QObject::connect(&form_, &Form2::okClicked, [&] { hiddenWhenReported = form_.isHidden(); });
@@ -280,11 +297,43 @@ TEST_F(Viewer, AnOverlongLineIsShownInPiecesCutAfterBlanks)
         words += "Word ";
     const QByteArray solid(9000, 'x');
     writeFile(folder() + "sw.cfg", words + "\r\n" + solid);
-    ASSERT_EQ(form_.prepare(), QString());
+    ASSERT_EQ(prepare(), QString());
     const QStringList pieces = shown().split('\n');
     ASSERT_GT(pieces.size(), 2);
     for (const QString& piece : pieces)
         EXPECT_LE(piece.size(), 4096);
     EXPECT_TRUE(pieces.front().endsWith("Word "));
     EXPECT_EQ(shown().remove('\n'), QString::fromLatin1(words + solid));
+}
+
+TEST_F(Viewer, ASpecialFileOrAnOversizedOneIsAMessageAndNothingWaits)
+{
+    const QString path = folder() + "sw.cfg";
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(prepare(), path + ": it is not a regular file");
+    QFile::remove(path);
+#endif
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(Form2::kMostBytes + 1)); // sparse: takes no room on the disk
+    }
+    const QString problem = prepare();
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("134217729 bytes")) << problem.toStdString();
+    EXPECT_FALSE(form_.isVisible());
+}
+
+TEST_F(Viewer, AFileReadInPiecesIsShownAsReadWhole)
+{
+    // Lines across the 1 MiB pieces, a CR LF split between two, a long line.
+    QByteArray bytes;
+    while (bytes.size() < (1 << 20) - 1)
+        bytes += "Key = \"value\"\r\n";
+    bytes.truncate((1 << 20) - 1);
+    bytes += "\r\n" + QByteArray(3 << 20, 'w') + "\rend";
+    writeFile(folder() + "sw.cfg", bytes);
+    ASSERT_EQ(prepare(), QString());
+    EXPECT_EQ(form_.text1()->document()->toRawText(), Form2::shownText(bytes));
 }

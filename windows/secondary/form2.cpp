@@ -1,21 +1,36 @@
 #include "windows/secondary/form2.h"
 
+#include "core/config_text.h"
 #include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "decor/decor.h"
 #include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
-#include <algorithm>
+#include <memory>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,70 +46,98 @@ Decor::FramedWindow::Style viewerStyle()
     return s;
 }
 
-// The box lays a paragraph out whole as soon as any of it shows, and its
-// document pays for every paragraph it holds. So the file's lines are shown
-// in paragraphs of several lines joined by line separators (both look the same:
-// one line break), a paragraph ends once it is kParagraphChars long, and a line
-// longer than that is cut into pieces, after a blank where it has one.
-constexpr qsizetype kMostParagraphs = 8192;
-constexpr qsizetype kParagraphChars = 4096;
-
-bool isBreak(char c) { return c == '\r' || c == '\n'; }
-
 } // namespace
 
 QString Form2::shownText(const QByteArray& bytes)
 {
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
+    const std::u16string text = kestrune::configText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-    qsizetype breaks = 0;
-    for (const char* p = begin; p < end; ++p) {
-        if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n')))
-            ++breaks;
+Form2::Choice Form2::configFile(const QString& folder, const QString& program)
+{
+    const std::string path = folder.toStdString();
+    const std::vector<std::string> files =
+        kestrune::gameConfigFiles(path, kestrune::findGameProgram(path, program.toStdString()));
+    for (const std::string& candidate : files)
+        if (QFileInfo::exists(QString::fromStdString(candidate)))
+            return {QString::fromStdString(candidate), {}};
+    return {QString::fromStdString(files.front()), files.size() > 1 ? QString::fromStdString(files.back()) : QString()};
+}
+
+Form2::Read Form2::readConfig(const QString& path)
+{
+    Read read;
+    auto problem = [&](const QString& why) {
+        read.problem = tr("The game's configuration file %1 can not be read: %2.").arg(path, why);
+        return read;
+    };
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Opened without waiting (a FIFO in its place would wait for a writer),
+    // and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return problem(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        read.problem = tr("%1: it is not a regular file").arg(path);
+        return read;
     }
-    const qsizetype linesPerParagraph = breaks / kMostParagraphs + 1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return problem(file.errorString());
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        read.problem = tr("%1: it is not a regular file").arg(path);
+        return read;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return problem(file.errorString());
+#endif
+    const qint64 size = file.size();
+    if (size > kMostBytes) {
+        read.problem = tr("The game's configuration file %1 is too large to show: it is %2 bytes, and the "
+                          "viewer shows files of up to %3 MB.")
+                           .arg(path, QString::number(size), QString::number(kMostBytes / (1024 * 1024)));
+        return read;
+    }
 
-    // Two pieces in a row hold at least kParagraphChars characters, so the cuts
-    // add at most one character for every half of that.
-    QString text(bytes.size() + bytes.size() / (kParagraphChars / 2) + 2, Qt::Uninitialized);
-    QChar* out = text.data();
-    qsizetype lines = 0;
-    qsizetype chars = 0;
-    auto separate = [&] {
-        const bool paragraphEnds = ++lines >= linesPerParagraph || chars >= kParagraphChars;
-        *out++ = paragraphEnds ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
-        if (paragraphEnds)
-            lines = chars = 0;
-    };
-    // Latin-1: every byte is the character of the same number.
-    auto copy = [&](const char* from, const char* to) {
-        for (const char* p = from; p < to; ++p)
-            *out++ = QChar(static_cast<uchar>(*p));
-        chars += to - from;
-    };
+    // Two passes of pieces: the line breaks are counted first, then the text
+    // goes into the document piece by piece. So the whole file is never held
+    // beside its text.
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    kestrune::LineBreakCounter counter;
+    for (qint64 n; (n = file.read(piece.data(), kPiece)) > 0;)
+        counter.feed(std::string_view(piece.constData(), static_cast<std::size_t>(n)));
+    if (file.error() != QFileDevice::NoError || !file.seek(0))
+        return problem(file.errorString());
 
-    for (const char* line = begin; line < end;) {
-        const char* lineEnd = std::find_if(line, end, isBreak);
-        while (lineEnd - line > kParagraphChars) {
-            const char* cut = line + kParagraphChars;
-            const char* blank = cut;
-            while (blank > line && *(blank - 1) != ' ' && *(blank - 1) != '\t')
-                --blank;
-            if (blank > line)
-                cut = blank;
-            copy(line, cut);
-            separate();
-            line = cut;
-        }
-        copy(line, lineEnd);
-        if (lineEnd == end)
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    kestrune::ConfigTextSplitter splitter(counter.count());
+    std::u16string text;
+    for (qint64 done = 0;;) {
+        const qint64 n = file.read(piece.data(), kPiece);
+        if (n < 0)
+            return problem(file.errorString());
+        done += n;
+        text.clear();
+        splitter.feed(std::string_view(piece.constData(), static_cast<std::size_t>(n)), n == 0 || done >= size, text);
+        cursor.insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        if (n == 0 || done >= size)
             break;
-        line = lineEnd + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
-        separate();
     }
-    text.truncate(out - text.constData());
-    return text;
+    document->moveToThread(QCoreApplication::instance()->thread());
+    read.document = document.release();
+    return read;
 }
 
 Form2::Form2() : FramedWindow(viewerStyle())
@@ -144,44 +187,74 @@ Form2::Form2() : FramedWindow(viewerStyle())
     setTabOrder(command2_, picture1_);
     setTabOrder(picture1_, text1_);
     command1_->setFocus();
+    connect(&reading_, &QFutureWatcherBase::finished, this, &Form2::readDone);
 
     Decor::centreOnScreen(this);
 }
 
-QString Form2::prepare()
+Form2::~Form2()
 {
-    const std::string folder = Decor::GamePath.toStdString();
-    const std::vector<std::string> files = kestrune::gameConfigFiles(
-        folder, kestrune::findGameProgram(folder, Decor::GameProgram.toStdString()));
-    // The first that exists; the folder's own file when none does.
-    QString name = QString::fromStdString(files.front());
-    for (const std::string& candidate : files)
-        if (QFileInfo::exists(QString::fromStdString(candidate))) {
-            name = QString::fromStdString(candidate);
-            break;
+    reading_.waitForFinished();
+    if (reading_.future().resultCount() > 0)
+        delete reading_.result().document; // read but never shown
+}
+
+void Form2::prepare()
+{
+    const QString folder = Decor::GamePath;
+    const QString program = Decor::GameProgram;
+    const QString key = folder + QChar(0) + program;
+    if (isPreparing() && readingFrom_ == key)
+        return;
+    if (isPreparing()) // for another folder: its text is not wanted any more
+        reading_.future().then(QCoreApplication::instance(), [](const Read& unwanted) { delete unwanted.document; });
+    readingFrom_ = key;
+    const QString shown = loaded_ ? loadedFrom_ : QString();
+    // Which file it is is found on the worker too: finding a name whatever its
+    // case lists the folder, which may hold a million maps.
+    reading_.setFuture(QtConcurrent::run([folder, program, shown] {
+        const Choice choice = configFile(folder, program);
+        Read read;
+        if (choice.file == shown) {
+            read.unchanged = true;
+        } else {
+            read = readConfig(choice.file);
+            if (!read.problem.isEmpty() && !choice.other.isEmpty())
+                read.problem += tr(" The game program's own settings file %1 is not there either.").arg(choice.other);
         }
-    if (loaded_ && loadedFrom_ == name)
-        return {};
+        read.file = choice.file;
+        return read;
+    }));
+}
 
-    QFile file(name);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        QString problem = tr("The game's configuration file %1 can not be read: %2.").arg(file.fileName(), file.errorString());
-        if (files.size() > 1 && name == QString::fromStdString(files.front()))
-            problem += tr(" The game program's own settings file %1 is not there either.").arg(QString::fromStdString(files.back()));
-        return problem;
+void Form2::readDone()
+{
+    Read read = reading_.result();
+    if (read.unchanged) {
+        emit prepared({});
+        return;
     }
-    file.close();
-
-    text1_->setPlainText(shownText(bytes));
+    if (!read.problem.isEmpty()) {
+        emit prepared(read.problem);
+        return;
+    }
+    // The new document takes on the box's settings of the old one.
+    const QPointer<QTextDocument> old = text1_->document();
+    read.document->setDefaultFont(old->defaultFont());
+    read.document->setDefaultTextOption(old->defaultTextOption());
+    read.document->setDocumentMargin(old->documentMargin());
+    read.document->setDocumentLayout(new QPlainTextDocumentLayout(read.document));
+    read.document->setParent(text1_);
+    text1_->setDocument(read.document);
+    if (old && old->parent() == text1_) // one read before (the box's own goes with it)
+        delete old.data();
+    text1_->setUndoRedoEnabled(true);
     // A newly read file starts as the window did: grey and unmodified.
     setTextColour(kGrey);
     label1_->hide();
     loaded_ = true;
-    loadedFrom_ = name;
-    return {};
+    loadedFrom_ = read.file;
+    emit prepared({});
 }
 
 void Form2::setTextColour(const QColor& colour)

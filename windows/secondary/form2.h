@@ -4,7 +4,10 @@
 
 #include "decor/framed_window.h"
 
+#include <QFutureWatcher>
+
 class QLabel;
+class QTextDocument;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -12,10 +15,30 @@ class Form2 : public Decor::FramedWindow {
     Q_OBJECT
 public:
     Form2();
+    ~Form2() override;
+
+    // Files larger than this are not shown (a real sw.cfg is a few kB).
+    static constexpr qint64 kMostBytes = 128 * 1024 * 1024;
+
     // Reads the game's settings file (GamePath + sw.cfg, else the port's own,
-    // see gameConfigFiles) the first time and after that file changed.
-    // Returns an empty text when the window can be shown, otherwise the problem.
-    QString prepare();
+    // see gameConfigFiles) the first time and after that file changed, on a
+    // worker thread; the window's text changes only once the file has been
+    // read. prepared follows: with an empty text when the window can be
+    // shown, otherwise the problem. A call while a read is under way for the
+    // same folder only waits for it.
+    void prepare();
+    bool isPreparing() const { return reading_.isRunning(); }
+
+    // Which file the viewer shows for the game folder folder (ending with its
+    // separator) and its stored program: the first of gameConfigFiles that
+    // exists, the folder's own when none does (then other is the port's file
+    // that is not there either, if there is one). Lists the folder when a
+    // name must be found whatever its case: called on the worker.
+    struct Choice {
+        QString file;
+        QString other;
+    };
+    static Choice configFile(const QString& folder, const QString& program);
 
     QPlainTextEdit* text1() const { return text1_; }
     QPushButton* command1() const { return command1_; }
@@ -27,8 +50,19 @@ public:
     // a line of more than 4096 characters is shown in pieces.
     static QString shownText(const QByteArray& bytes);
 
+    // The loaded text, or the problem; document lives on the window's thread.
+    struct Read {
+        QTextDocument* document = nullptr;
+        QString problem;
+        QString file;           // the file read
+        bool unchanged = false; // it is the one shown already: nothing was read
+    };
+    // Reads file as the box shows it, in pieces (on any thread).
+    static Read readConfig(const QString& file);
+
 signals:
     void okClicked(); // after the window has hidden itself
+    void prepared(const QString& problem);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,6 +71,7 @@ protected:
 
 private:
     void command1Click();
+    void readDone();
     void setTextColour(const QColor& colour);
 
     QPlainTextEdit* text1_ = nullptr;
@@ -47,4 +82,6 @@ private:
 
     bool loaded_ = false;
     QString loadedFrom_; // the file the text was read from
+    QString readingFrom_; // the GamePath and GameProgram of the read under way
+    QFutureWatcher<Read> reading_;
 };
