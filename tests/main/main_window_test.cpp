@@ -18,6 +18,19 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -539,4 +552,74 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
     EXPECT_FALSE(f.optionsPage()->mapsPending()) << "nothing left to read";
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), (QStringList{"A.MAP", "b.map", "c.Map"}));
     EXPECT_EQ(Decor::GamePath, gameFolder());
+}
+
+// A FUSE file system that never answers: its connection is opened and
+// mounted, and nobody ever reads the kernel's requests, so every statfs on it
+// waits for good. Made in a private mount namespace of a child process, which
+// runs the check below in a fresh copy of this test program; the mount and
+// the connection end with that process.
+TEST_F(MainWindowTest, AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers)
+{
+    if (const char* stuck = std::getenv("KESTRUNE_STUCK_MOUNT")) {
+        const QString mount = QString::fromLocal8Bit(stuck);
+        std::atomic<bool> answered{false};
+        std::thread([stuck, &answered] {
+            struct statfs fs {};
+            ::statfs(stuck, &fs);
+            answered = true;
+        }).detach();
+        QTest::qWait(300);
+        ASSERT_FALSE(answered) << "the mount answers: nothing to test";
+
+        QElapsedTimer clock;
+        clock.start();
+        Form1& f = form(); // shown, its lists read
+        EXPECT_LT(clock.elapsed(), SetupPage::kDriveAnswerMs) << "the window waited for the mount";
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.setupPage()->drivesPending(); }, 3 * SetupPage::kDriveAnswerMs));
+        EXPECT_GT(ticks, SetupPage::kDriveAnswerMs / 10 / 4) << "the window answered while the drives were asked";
+        auto* drive = child<QComboBox>("Drive1");
+        EXPECT_EQ(drive->itemText(0), "/");
+        EXPECT_LT(drive->findText(mount), 0) << "the stuck mount is left out";
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0); // the waiting thread cannot be joined
+    }
+
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+    const fs::path mountPoint = root_ / "stuck";
+    fs::create_directories(mountPoint);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        const int fuse = ::open("/dev/fuse", O_RDWR); // kept open, and never read
+        const std::string options = "fd=" + std::to_string(fuse) + ",rootmode=40000,user_id=0,group_id=0";
+        if (fuse < 0 || ::mount("kestrune-stuck", mountPoint.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            ::_exit(77);
+        ::setenv("KESTRUNE_STUCK_MOUNT", mountPoint.c_str(), 1);
+        const std::string filter = "--gtest_filter=MainWindowTest.AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers";
+        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(78);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > 60000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the program with the stuck mount did not finish";
+        }
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace with FUSE here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the private namespace failed (its output is above)";
 }
