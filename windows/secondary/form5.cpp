@@ -62,9 +62,9 @@ const QList<QLine> kVersionSegments = {
     {3240, 2760, 3600, 2400}, // 3
 };
 
-QLabel* darkRedLabel(QWidget* parent, const char* name, const QString& caption)
+FormLabel* darkRedLabel(QWidget* parent, const char* name)
 {
-    auto* label = new FormLabel(parent, caption);
+    auto* label = new FormLabel(parent, QString());
     label->setObjectName(QLatin1String(name));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, kDarkRed);
@@ -104,17 +104,22 @@ Form5::Form5() : FramedWindow(splashStyle())
     Decor::place(shape2_, 5895, 2775, 180, 210);
     shape2_->hide();
 
-    label1_ = darkRedLabel(c, "Label1", QStringLiteral("Front-End for Shadow Warrior Shareware and Full version.  "));
+    label1_ = darkRedLabel(c, "Label1");
     Decor::place(label1_, 3840, 2880, 2175, 375);
-    label2_ = darkRedLabel(c, "Label2", QStringLiteral("R"));
+    label2_ = darkRedLabel(c, "Label2");
     Decor::place(label2_, 5925, 2790, 225, 225);
 
-    command1_ = new QPushButton(QStringLiteral("Ok"), c);
+    command1_ = new QPushButton(c);
     command1_->setObjectName(QStringLiteral("Command1"));
     setEscapeButton(command1_); // Escape is "Ok"
     Decor::place(command1_, 2400, 2880, 1335, 375);
     command1_->hide();
     connect(command1_, &QPushButton::clicked, this, &Form5::command1Click);
+
+    // Nothing on the client shows before the first tick; shown with the window,
+    // it would wake up the accessibility bridge, which waits for the session
+    // bus, before the window is mapped. It is shown right after the first paint.
+    c->hide();
 
     Decor::centreOnScreen(this);
 
@@ -137,6 +142,11 @@ void Form5::loadBelowTheVisibleArea()
     text1_->setObjectName(QStringLiteral("Text1"));
     Decor::place(text1_, 1200, 4080, 255, 615);
 
+    client()->show();
+    label1_->setCaption(QStringLiteral("Front-End for Shadow Warrior Shareware and Full version.  "));
+    label2_->setCaption(QStringLiteral("R"));
+    command1_->setText(QStringLiteral("Ok"));
+
     // Made while the window may be on screen already: shown with it either way.
     picture1_->show();
     text1_->show();
@@ -149,6 +159,12 @@ QLineEdit* Form5::text1()
 {
     loadBelowTheVisibleArea();
     return text1_;
+}
+
+QPushButton* Form5::command1()
+{
+    loadBelowTheVisibleArea();
+    return command1_;
 }
 
 QWidget* Form5::picture1()

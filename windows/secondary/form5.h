@@ -7,7 +7,7 @@
 #include <QList>
 #include <QPushButton>
 
-class QLabel;
+class FormLabel;
 class QLineEdit;
 class QTimer;
 
@@ -23,9 +23,13 @@ public:
     // visible area. Their text box and picture need the font database and the
     // picture reader, which would hold up the first paint; so they are made
     // right after that paint, or when first asked for, whichever comes first.
+    // The client with the figures and controls (none of them shows before the
+    // first tick) is shown then too, and the captions of "Ok" and the two
+    // labels are given then: the first caption given or child shown wakes up
+    // the accessibility bridge, which waits for a connection to the session bus.
     QLineEdit* text1();
     QWidget* picture1();
-    QPushButton* command1() const { return command1_; }
+    QPushButton* command1();
     QTimer* timer1() const { return timer1_; }
     // The eight letters' figures, in reading order, and the version's.
     const QList<QWidget*>& letters() const { return letters_; }
@@ -46,8 +50,8 @@ private:
     QLineEdit* text1_ = nullptr;
     QPushButton* command1_ = nullptr;
     QTimer* timer1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
+    FormLabel* label1_ = nullptr;
+    FormLabel* label2_ = nullptr;
     QWidget* shape1_ = nullptr;
     QWidget* shape2_ = nullptr;
     QList<QWidget*> letters_;

@@ -7,7 +7,8 @@ FormLabel::FormLabel(QWidget* parent, const QString& caption) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(true);
-    setCaption(caption);
+    if (!caption.isEmpty()) // a caption given later costs nothing now
+        setCaption(caption);
 }
 
 void FormLabel::setCaption(const QString& caption)
