@@ -116,13 +116,14 @@ void Program::openViewer()
     if (!form2_) {
         form2_ = std::make_unique<Form2>();
         connect(form2_.get(), &Form2::okClicked, this, &Program::showMainWindow);
-        // The file is read on a worker thread; the viewer is shown once it has been.
+        // The file is read on a worker thread; the viewer is shown once it has
+        // been, in a turn of the event loop of its own after the text went in.
         connect(form2_.get(), &Form2::prepared, this, [this](const QString& problem) {
             if (!problem.isEmpty())
                 Decor::showProblem(form1_.get(), problem);
             else
                 handOver(form2_.get());
-        });
+        }, Qt::QueuedConnection);
     }
     form2_->prepare();
 }

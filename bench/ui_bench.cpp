@@ -7,15 +7,8 @@
 //   C program, and the reference is a bare label of a Qt program whose release
 //   handler starts the same program with posix_spawn, in turns with Kestrune.
 //   Also with the Qt stand-in game, against posix_spawn alone.
-// - The Options page's map list and the Setup page's folder list on a folder of
-//   100,000 map files and 10,000 sub-folders: from the call (the map list) or
-//   the Enter key on the folder (the folder list, whose file list follows it)
-//   until the lists have painted. Meanwhile a 1 ms timer runs: the longest gap
-//   between its ticks is the longest the window did not answer. The reference
-//   fills bare list widgets from QDir::entryList.
-// - "View sw.cfg" on a 10 MB sw.cfg, from the click until the viewer's text box
-//   has painted, in a freshly started set of windows each time. The reference
-//   shows the file in a bare QPlainTextEdit.
+// (The lists and the viewer are measured through the real program, by
+// answer_bench.cpp.)
 //
 // Google Benchmark runs each as repetitions of one iteration with manual time
 // and reports the medians; the table rows go to standard output.
@@ -389,181 +382,6 @@ void BM_LaunchTiny(benchmark::State& state)
     Decor::GamePath = previous;
 }
 
-// --- the lists on a large folder --------------------------------------------
-
-struct Shown {
-    std::unique_ptr<QWidget> window;
-    std::vector<QListWidget*> lists;
-};
-
-// Bare list widgets of the sizes of Kestrune's, in a window of their own.
-Shown bareLists(int count)
-{
-    Shown s;
-    s.window = std::make_unique<QWidget>();
-    s.window->resize(440, 220);
-    for (int i = 0; i < count; ++i) {
-        auto* list = new QListWidget(s.window.get());
-        list->setGeometry(10 + i * 200, 10, 153, 92);
-        s.lists.push_back(list);
-    }
-    s.window->show();
-    if (!QTest::qWaitForWindowExposed(s.window.get()))
-        std::cerr << "the reference window was not exposed\n";
-    return s;
-}
-
-template <class Reset, class Act>
-void timedWithProbe(benchmark::State& state, std::vector<QWidget*> painted, Reset reset, Act act)
-{
-    bool warm = false;
-    for (auto _ : state) {
-        if (!warm) { // one untimed round first, as a user's second look would be
-            reset();
-            { PaintWatch w(painted); act(); w.wait(); }
-            warm = true;
-        }
-        reset();
-        pause(20);
-        BlockProbe probe;
-        PaintWatch watch(painted);
-        const Clock::time_point start = Clock::now();
-        act();
-        watch.wait();
-        const Clock::time_point end = Clock::now();
-        state.SetIterationTime(msBetween(start, end) / 1000);
-        state.counters["block_ms"] = probe.finish();
-    }
-}
-
-void BM_MapListKestrune(benchmark::State& state)
-{
-    OptionsPage* options = mainWindow().optionsPage();
-    tabs()->setCurrentIndex(1);
-    const QString big = withSeparator(folders.big);
-    const QString small = withSeparator(folders.game);
-    timedWithProbe(
-        state, {options->mapper()->viewport()},
-        [&] {
-            PaintWatch w({options->mapper()->viewport()});
-            options->setMapFolder(small);
-            w.wait();
-        },
-        [&] { options->setMapFolder(big); });
-    if (options->mapper()->count() != kFiles)
-        state.SkipWithError("the map list is not full");
-}
-
-void BM_MapListReference(benchmark::State& state)
-{
-    Shown s = bareLists(1);
-    QListWidget* list = s.lists[0];
-    const QString big = QString::fromStdString(folders.big.string());
-    timedWithProbe(
-        state, {list->viewport()}, [&] { list->clear(); pause(5); },
-        [&] {
-            list->addItems(QDir(big).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
-        });
-    if (list->count() != kFiles)
-        state.SkipWithError("the reference map list is not full");
-}
-
-void BM_FolderListKestrune(benchmark::State& state)
-{
-    SetupPage* setup = mainWindow().setupPage();
-    tabs()->setCurrentIndex(2);
-    if (setup->changeButton()->isEnabled())
-        QTest::mouseClick(setup->changeButton(), Qt::LeftButton);
-    FolderList* dir1 = setup->folderList();
-    QListWidget* file1 = setup->fileList();
-    const QString bigName = QString::fromStdString(folders.big.filename().string());
-    timedWithProbe(
-        state, {dir1->viewport(), file1->viewport()},
-        [&] {
-            PaintWatch w({dir1->viewport()});
-            dir1->setPath(QString::fromStdString(folders.root.string()));
-            w.wait();
-            const auto found = dir1->findItems(bigName, Qt::MatchExactly);
-            if (!found.isEmpty())
-                dir1->setCurrentItem(found.last());
-            dir1->setFocus();
-        },
-        [&] { QTest::keyClick(dir1, Qt::Key_Return); });
-    if (dir1->count() < kFolders || file1->count() != 1)
-        state.SkipWithError("the folder list did not open the large folder");
-}
-
-void BM_FolderListReference(benchmark::State& state)
-{
-    Shown s = bareLists(2);
-    const QString big = QString::fromStdString(folders.big.string());
-    timedWithProbe(
-        state, {s.lists[0]->viewport(), s.lists[1]->viewport()},
-        [&] {
-            for (QListWidget* l : s.lists)
-                l->clear();
-            pause(5);
-        },
-        [&] {
-            QDir dir(big);
-            s.lists[0]->addItems(dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                               QDir::Name | QDir::IgnoreCase));
-            s.lists[1]->addItems(dir.entryList({QStringLiteral("sw.exe")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
-        });
-}
-
-// --- the viewer ------------------------------------------------------------
-
-void BM_ViewerKestrune(benchmark::State& state)
-{
-    const fs::path previous = fs::current_path();
-    fs::current_path(folders.viewerRun);
-    for (auto _ : state) {
-        auto program = std::make_unique<kestrune::Program>();
-        program->showMainWindow();
-        Form1* form = program->mainWindow();
-        form->findChild<TabControl*>(QStringLiteral("SSTab1"))->setCurrentIndex(1);
-        if (!QTest::qWaitForWindowExposed(form))
-            std::cerr << "the main window was not exposed\n";
-        pause(20);
-        QPushButton* view = form->optionsPage()->viewConfigButton();
-        const Clock::time_point start = Clock::now();
-        QTest::mouseClick(view, Qt::LeftButton);
-        if (!program->viewer()) {
-            state.SkipWithError("the viewer did not open");
-            break;
-        }
-        {
-            PaintWatch watch({program->viewer()->text1()->viewport()});
-            watch.wait();
-        }
-        const Clock::time_point end = Clock::now();
-        state.SetIterationTime(msBetween(start, end) / 1000);
-        program.reset();
-        pause(20);
-    }
-    fs::current_path(previous);
-}
-
-void BM_ViewerReference(benchmark::State& state)
-{
-    const QString file = QString::fromStdString((folders.viewer / "sw.cfg").string());
-    for (auto _ : state) {
-        QPlainTextEdit edit;
-        edit.resize(273, 337);
-        const Clock::time_point start = Clock::now();
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        edit.setPlainText(QString::fromLatin1(f.readAll()));
-        edit.show();
-        PaintWatch watch({edit.viewport()});
-        watch.wait();
-        const Clock::time_point end = Clock::now();
-        state.SetIterationTime(msBetween(start, end) / 1000);
-    }
-}
-
-// Keeps the medians; shows everything on standard error.
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, Run> medians;
@@ -611,12 +429,6 @@ int main(int argc, char** argv)
     };
     add("LaunchTiny", BM_LaunchTiny, 100);
     add("Launch", BM_Launch, 50);
-    add("MapListKestrune", BM_MapListKestrune, 10);
-    add("MapListReference", BM_MapListReference, 10);
-    add("FolderListKestrune", BM_FolderListKestrune, 10);
-    add("FolderListReference", BM_FolderListReference, 10);
-    add("ViewerKestrune", BM_ViewerKestrune, 10);
-    add("ViewerReference", BM_ViewerReference, 5);
 
     Collector collector;
     collector.SetOutputStream(&std::cerr);
@@ -638,23 +450,11 @@ int main(int argc, char** argv)
     using kestrune::bench::Row;
     using kestrune::bench::printRow;
     const std::string launches = std::to_string(repetitions(50)) + " launches each, in turns, median";
-    const std::string lists = std::to_string(repetitions(10)) + " runs each, median";
     printRow({"\"here\" to a tiny C game's main", "ms", ms("LaunchTiny"), counter("LaunchTiny", "reference_ms"),
               "Qt label, posix_spawn", Row::Within, 1,
               std::to_string(repetitions(100)) + " launches each, in turns, median"});
     printRow({"\"here\" to the Qt stand-in's main", "ms", ms("Launch"), counter("Launch", "reference_ms"),
               "posix_spawn", Row::Below, 5, launches});
-    printRow({"Map list, 100,000 maps", "ms", ms("MapListKestrune"), ms("MapListReference"), "QDir::entryList",
-              Row::Below, 150, lists});
-    printRow({"  longest the window is blocked", "ms", counter("MapListKestrune", "block_ms"), counter("MapListReference", "block_ms"),
-              "QDir::entryList", Row::Below, 150, lists});
-    printRow({"Folder list, 10,000 folders", "ms", ms("FolderListKestrune"), ms("FolderListReference"),
-              "QDir::entryList", Row::Below, 150, lists});
-    printRow({"  longest the window is blocked", "ms", counter("FolderListKestrune", "block_ms"), counter("FolderListReference", "block_ms"),
-              "QDir::entryList", Row::Below, 150, lists});
-    printRow({"Viewer on a 10 MB sw.cfg", "ms", ms("ViewerKestrune"), ms("ViewerReference"), "QPlainTextEdit",
-              Row::Below, 200, std::to_string(repetitions(10)) + " and " + std::to_string(repetitions(5))
-                  + " runs, median"});
 
     theMainWindow.reset();
     std::error_code ec;

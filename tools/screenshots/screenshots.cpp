@@ -189,6 +189,8 @@ void takeAll(const QString& gameFolder, const QString& output)
     // The viewer, from the Options page.
     tabs->setCurrentIndex(1);
     click(main, "Command4");
+    waitFor([&] { return program.viewer() && program.viewer()->isVisible(); },
+            QStringLiteral("the viewer to read sw.cfg"));
     camera.take(program.viewer(), QStringLiteral("viewer"));
     program.viewer()->command1()->click();
     waitFor([&] { return main->isVisible(); }, QStringLiteral("the viewer's \"Ok\""));
