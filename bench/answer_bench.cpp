@@ -457,16 +457,28 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const long mid = std::min(100000L, big);
 
+    // KESTRUNE_BENCH_KEEP=FOLDER: the folders are made there once and kept, for
+    // trying things out; KESTRUNE_BENCH_ONLY=maps|folders|viewer: one part only.
+    const char* keep = std::getenv("KESTRUNE_BENCH_KEEP");
+    const std::string only = std::getenv("KESTRUNE_BENCH_ONLY") ? std::getenv("KESTRUNE_BENCH_ONLY") : "";
+    auto part = [&](const char* name) { return only.empty() || only == name; };
     char rootName[] = "/tmp/kestrune-bench-answer-XXXXXX";
-    if (!mkdtemp(rootName))
+    if (!keep && !mkdtemp(rootName))
         fail("cannot make a temporary folder");
-    const fs::path root = rootName;
-    std::fprintf(stderr, "answer: making the folders under %s...\n", rootName);
-    const Game small = makeGame(root, "small", 10, 1000);
-    const Game midGame = makeGame(root, "maps-mid", mid, 10'000'000);
-    const Game bigGame = makeGame(root, "maps-big", big, 100'000'000);
-    makeMany(root / "folders-big", big, true, "d");
-    makeMany(root / "folders-small", 10, true, "d");
+    const fs::path root = keep ? fs::path(keep) : fs::path(rootName);
+    const bool made = keep && fs::exists(root / "made");
+    std::fprintf(stderr, "answer: %s the folders under %s...\n", made ? "using" : "making", root.c_str());
+    auto game = [&](const std::string& name, long maps, long cfgBytes) {
+        return made ? Game{root / name, root / ("run-" + name)} : makeGame(root, name, maps, cfgBytes);
+    };
+    const Game small = game("small", 10, 1000);
+    const Game midGame = game("maps-mid", mid, 10'000'000);
+    const Game bigGame = game("maps-big", big, 100'000'000);
+    if (!made) {
+        makeMany(root / "folders-big", big, true, "d");
+        makeMany(root / "folders-small", 10, true, "d");
+        std::ofstream(root / "made") << big;
+    }
     ::sync();
 
     kestrune::testing::XServer server;
@@ -493,10 +505,17 @@ int main(int argc, char** argv)
         // The map list: from "Ok" until Mapper shows its rows, on the Options page.
         // Then "Save changes" of the same folder from the Setup page.
         for (const Game* g : {&small, &midGame, &bigGame}) {
+            if (!part("maps"))
+                break;
             const std::string tag = g == &small ? "small" : g == &midGame ? "mid" : "big";
             Session s(d, program, g->run);
             Started st = startMain(s);
+            // The rows are looked for once the Options page is on screen: its
+            // tab, raised, shows that the page has been painted.
+            const Area tabRow{19, 35, 401, 30};
+            const Session::Look runPage = s.look(st.main, tabRow);
             s.click(st.main, kOptionsTab);
+            s.pumpUntil([&] { return s.look(st.main, tabRow).hash != runPage.hash; }, 10000);
             Clock::time_point shown{};
             s.pumpUntil([&] {
                 if (s.look(st.main, kMapper).marked > 20) {
@@ -532,6 +551,8 @@ int main(int argc, char** argv)
         // The folder list: from Enter on the folder until Dir1 shows its rows;
         // then back to the folder above (leaving the big list).
         for (const char* name : {"folders-small", "folders-big"}) {
+            if (!part("folders"))
+                break;
             const std::string tag = std::strcmp(name, "folders-small") == 0 ? "small" : "big";
             Session s(d, program, small.run);
             Started st = startMain(s);
@@ -572,6 +593,8 @@ int main(int argc, char** argv)
 
         // The viewer: from the click on "View sw.cfg" until its window is mapped.
         for (const Game* g : {&small, &midGame, &bigGame}) {
+            if (!part("viewer"))
+                break;
             const std::string tag = g == &small ? "small" : g == &midGame ? "10MB" : "100MB";
             Session s(d, program, g->run);
             Started st = startMain(s);
@@ -594,7 +617,8 @@ int main(int argc, char** argv)
     XCloseDisplay(d);
     server.stop();
     std::error_code ec;
-    fs::remove_all(root, ec);
+    if (!keep)
+        fs::remove_all(root, ec);
 
     auto m = [&](const std::string& name) { return median(got[name]); };
     using kestrune::bench::Row;

@@ -22,7 +22,7 @@ if ! "$logs/kestrune_bench_startup" "$build/kestrune" "$logs/kestrune_bench_mini
     cat "$logs/startup.log" >&2
     exit 1
 fi
-echo "Launch, large folders and the viewer (Google Benchmark, offscreen)..." >&2
+echo "Launch (Google Benchmark, offscreen)..." >&2
 if ! "$logs/kestrune_bench_ui" >>"$rows" 2>"$logs/ui.log"; then
     cat "$logs/ui.log" >&2
     exit 1
@@ -38,6 +38,17 @@ watchRuns=3
 echo "CPU while a started game shows no window: $watchRuns launches on a private Xvfb with openbox..." >&2
 if ! "$logs/kestrune_bench_watch" "$watchRuns" >>"$rows" 2>"$logs/watch.log"; then
     cat "$logs/watch.log" >&2
+    exit 1
+fi
+
+# KESTRUNE_BENCH_BIG: the large lists' size (1,000,000; making and removing
+# the folders takes a few minutes).
+answerRuns=3
+[ -n "${KESTRUNE_BENCH_QUICK:-}" ] && answerRuns=1
+echo "Lists, Save and the viewer through the real program on a private Xvfb with openbox..." >&2
+if ! "$logs/kestrune_bench_answer" "$build/kestrune" "${KESTRUNE_BENCH_BIG:-1000000}" "$answerRuns" \
+        >>"$rows" 2>"$logs/answer.log"; then
+    cat "$logs/answer.log" >&2
     exit 1
 fi
 
@@ -66,4 +77,4 @@ awk -F '\t' '
             print line "|"
         }
     }' "$rows"
-echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/watch.log"
+echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/watch.log, $logs/answer.log"

@@ -123,6 +123,7 @@ FolderList::FolderList(QWidget* parent)
     , reader_(new FolderReader(this))
 {
     setModel(model_);
+    layOutInBatches(this);
     setItemDelegate(new FolderDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(13, 13));

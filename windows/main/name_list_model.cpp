@@ -66,9 +66,16 @@ void FolderReader::cancel()
     watcher_.cancel();
 }
 
+void layOutInBatches(QListView* list)
+{
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(20000); // about a millisecond each
+}
+
 NameListView::NameListView(QWidget* parent) : QListView(parent), model_(new NameListModel(this))
 {
     setModel(model_);
+    layOutInBatches(this);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);

@@ -51,6 +51,9 @@ private:
 
 // A list of names (the map list, the Setup page's file list): one column,
 // rows of one height, selection and activation as a list box has them.
+// Lists lay their rows out in batches, each in a turn of the event loop of its
+// own, so that a million rows do not hold the window up.
+void layOutInBatches(QListView* list);
 class NameListView : public QListView {
     Q_OBJECT
 public:
