@@ -244,6 +244,25 @@ public:
         return l;
     }
 
+    // The window as it is on screen, as a PPM picture (for looking at what was measured).
+    void save(Window w, const std::string& file)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d_, w, &a))
+            return;
+        XImage* image = XGetImage(d_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << a.width << ' ' << a.height << "\n255\n";
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                out.put(static_cast<char>(p >> 16 & 0xff)).put(static_cast<char>(p >> 8 & 0xff)).put(static_cast<char>(p & 0xff));
+            }
+        XDestroyImage(image);
+    }
+
     // From /proc/PID/status, in KiB.
     long memory(const char* field) const
     {
@@ -511,11 +530,13 @@ int main(int argc, char** argv)
             Session s(d, program, g->run);
             Started st = startMain(s);
             // The rows are looked for once the Options page is on screen: its
-            // tab, raised, shows that the page has been painted.
-            const Area tabRow{19, 35, 401, 30};
-            const Session::Look runPage = s.look(st.main, tabRow);
-            s.click(st.main, kOptionsTab);
-            s.pumpUntil([&] { return s.look(st.main, tabRow).hash != runPage.hash; }, 10000);
+            // "View sw.cfg" button lies where the Run page is bare. A click that
+            // comes before the new window takes clicks is given again.
+            const Area viewButton{19 + 16, 35 + 42, 73, 25};
+            for (int i = 0; i < 200 && s.look(st.main, viewButton).marked < 50; ++i) {
+                s.click(st.main, kOptionsTab);
+                s.pumpUntil([&] { return s.look(st.main, viewButton).marked >= 50; }, 15);
+            }
             Clock::time_point shown{};
             s.pumpUntil([&] {
                 if (s.look(st.main, kMapper).marked > 20) {
@@ -526,6 +547,8 @@ int main(int argc, char** argv)
             }, 30000);
             if (shown == Clock::time_point{})
                 fail("the map list never showed its maps");
+            if (const char* shot = std::getenv("KESTRUNE_BENCH_SHOT"))
+                s.save(st.main, std::string(shot) + "-" + tag + ".ppm");
             s.pump(300);
             note("maplist-shown-" + tag, msBetween(st.ok, shown));
             note("main-open-answer-" + tag, s.longestUnanswered(st.ok, st.mapped));
@@ -598,7 +621,11 @@ int main(int argc, char** argv)
             const std::string tag = g == &small ? "small" : g == &midGame ? "10MB" : "100MB";
             Session s(d, program, g->run);
             Started st = startMain(s);
-            s.click(st.main, kOptionsTab);
+            const Area viewButton{19 + 16, 35 + 42, 73, 25};
+            for (int i = 0; i < 200 && s.look(st.main, viewButton).marked < 50; ++i) {
+                s.click(st.main, kOptionsTab);
+                s.pumpUntil([&] { return s.look(st.main, viewButton).marked >= 50; }, 15);
+            }
             s.pump(g == &bigGame ? 3000 : 800); // the map list first
             s.resetPeak();
             const long rssBefore = s.memory("VmRSS");
