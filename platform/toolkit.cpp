@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QString>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWindow>
 
@@ -10,6 +12,7 @@
 #include "platform/posix/x11_windows.h"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +90,17 @@ QString missingDisplay(int argc, char** argv)
 bool openAddress(const QString& address)
 {
     return QDesktopServices::openUrl(QUrl(address));
+}
+
+QThreadPool* fileSystemPool()
+{
+    // Never deleted: a pool's destructor waits for its threads.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
 }
 
 } // namespace kestrune::platform

@@ -2,6 +2,7 @@
 // Glue between Kestrune and Qt that depends on the desktop it runs on.
 
 class QString;
+class QThreadPool;
 class QWindow;
 
 namespace kestrune::platform {
@@ -27,6 +28,11 @@ void restoreStartEnvironment();
 // each time before the window is mapped (from its show event): a manager
 // forgets the state of a window that was hidden. Only X11 needs it.
 void keepOutOfTaskBar(QWindow* window);
+
+// The threads that read folders and files for the windows. A file system that
+// never answers (a stuck network or FUSE mount) can hold one of them for good,
+// so nothing waits for them: not a closing window, not the program's exit.
+QThreadPool* fileSystemPool();
 
 // Opens an address in the user's web browser. Returns false when nothing
 // could open it.

@@ -7,6 +7,7 @@
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
+#include "windows/secondary/form2.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -585,7 +586,20 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers)
         auto* drive = child<QComboBox>("Drive1");
         EXPECT_EQ(drive->itemText(0), "/");
         EXPECT_LT(drive->findText(mount), 0) << "the stuck mount is left out";
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0); // the waiting thread cannot be joined
+
+        // A folder opened on the mount, and the viewer asked to read its
+        // sw.cfg, hold their threads for good; the windows close all the same.
+        f.setupPage()->folderList()->setPath(mount);
+        EXPECT_TRUE(f.setupPage()->folderList()->isReading());
+        Decor::GamePath = mount + QLatin1Char('/');
+        auto viewer = std::make_unique<Form2>();
+        viewer->prepare();
+        EXPECT_TRUE(viewer->isPreparing());
+        clock.restart();
+        viewer.reset();
+        form_.reset();
+        EXPECT_LT(clock.elapsed(), SetupPage::kDriveAnswerMs) << "closing the windows waited for the mount";
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0); // the waiting threads cannot be joined
     }
 
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)

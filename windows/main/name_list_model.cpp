@@ -1,5 +1,7 @@
 #include "windows/main/name_list_model.h"
 
+#include "platform/toolkit.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 void NameListModel::setRows(QStringList leading, Names names)
@@ -44,8 +46,9 @@ FolderReader::FolderReader(QObject* parent) : QObject(parent)
 
 FolderReader::~FolderReader()
 {
+    // Not waited for: a read in a folder whose file system never answers would
+    // hold the window's end. What it finds goes nowhere.
     cancel();
-    watcher_.waitForFinished();
 }
 
 void FolderReader::read(const QByteArray& folder, bool wantFolders, std::vector<NameFilter> filters)
@@ -53,7 +56,7 @@ void FolderReader::read(const QByteArray& folder, bool wantFolders, std::vector<
     cancel();
     folder_ = folder;
     reading_ = true;
-    watcher_.setFuture(QtConcurrent::run([folder, wantFolders, filters = std::move(filters)](QPromise<FolderNames>& promise) {
+    watcher_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, wantFolders, filters = std::move(filters)](QPromise<FolderNames>& promise) {
         FolderNames names = readFolderNames(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
         if (!names.cancelled)
             promise.addResult(std::move(names));

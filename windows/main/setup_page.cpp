@@ -4,6 +4,7 @@
 #include "core/game_programs.h"
 #include "decor/decor.h"
 #include "platform/drives.h"
+#include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/name_list_model.h"
 
@@ -63,7 +64,7 @@ SetupPage::SetupPage(QWidget* parent)
     // file systems have answered (a stuck mount must not hold the window up).
     drive1_->addItem(QDir::toNativeSeparators(QDir::rootPath()));
     connect(&drives_, &QFutureWatcherBase::finished, this, &SetupPage::drivesAnswered);
-    drives_.setFuture(QtConcurrent::run([] {
+    drives_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [] {
         return kestrune::platform::answeringDrives(std::chrono::milliseconds(kDriveAnswerMs));
     }));
     drive1_->hide();

@@ -4,6 +4,7 @@
 #include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "decor/decor.h"
+#include "platform/toolkit.h"
 #include "windows/secondary/tile_holder.h"
 
 #include <QCloseEvent>
@@ -194,9 +195,14 @@ Form2::Form2() : FramedWindow(viewerStyle())
 
 Form2::~Form2()
 {
-    reading_.waitForFinished();
-    if (reading_.future().resultCount() > 0)
-        delete reading_.result().document; // read but never shown
+    // A read still under way is not waited for (its file system may never
+    // answer); its text is dropped when it comes.
+    if (reading_.isFinished()) {
+        if (reading_.future().resultCount() > 0)
+            delete reading_.result().document; // read but never shown
+    } else {
+        reading_.future().then([](const Read& unwanted) { delete unwanted.document; });
+    }
 }
 
 void Form2::prepare()
@@ -212,7 +218,7 @@ void Form2::prepare()
     const QString shown = loaded_ ? loadedFrom_ : QString();
     // Which file it is is found on the worker too: finding a name whatever its
     // case lists the folder, which may hold a million maps.
-    reading_.setFuture(QtConcurrent::run([folder, program, shown] {
+    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown] {
         const Choice choice = configFile(folder, program);
         Read read;
         if (choice.file == shown) {
