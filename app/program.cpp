@@ -5,7 +5,9 @@
 #include "windows/secondary/form3.h"
 #include "windows/secondary/form4.h"
 #include "windows/secondary/form5.h"
+#include "decor/classic_face.h"
 #include "decor/decor.h"
+#include "decor/settings.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,8 +30,9 @@ Program::~Program() = default;
 void Program::applyLook(FontFit fit)
 {
     if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(classic);
-    // The classic dialog font; where it is not installed, a look-alike stands in.
+        QApplication::setStyle(new Decor::ClassicStyle(classic));
+    // The classic dialog font; until it is loaded (fitFont()), or where it is
+    // not installed, a look-alike stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("DejaVu Sans")});
@@ -58,9 +61,13 @@ void Program::fitFont()
     if (!fontFitPending)
         return;
     fontFitPending = false;
+    QFont font = QApplication::font();
+    if (Decor::loadClassicFace(QString::fromUtf8(Decor::kClassicFontFile))) {
+        QApplication::setFont(font); // the windows take the face just loaded
+        return;
+    }
     // The look-alikes run about a tenth wider than the classic bitmap font;
     // narrowed so, captions fit their tabs and sentences wrap where they did.
-    QFont font = QApplication::font();
     if (!QFontInfo(font).exactMatch()) {
         font.setStretch(90);
         QApplication::setFont(font);

@@ -1,5 +1,6 @@
 #include "windows/main/exit_page.h"
 
+#include "decor/classic_face.h"
 #include "decor/decor.h"
 #include "decor/settings.h"
 #include "platform/toolkit.h"
@@ -18,7 +19,7 @@ ExitPage::ExitPage(QWidget* parent)
     QFont big = label4->font();
     big.setPointSizeF(12);
     big.setBold(true);
-    label4->setFont(big);
+    label4->setFont(Decor::captionFont(big));
     label4->setWordWrap(true);
     label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Decor::place(label4, 1920, 750, 2325, 735);

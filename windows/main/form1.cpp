@@ -5,6 +5,7 @@
 #include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
+#include "decor/classic_face.h"
 #include "decor/decor.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
@@ -115,7 +116,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     titleFont.setPointSizeF(9.75);
     titleFont.setBold(true);
     titleFont.setItalic(true);
-    label1_->setFont(titleFont);
+    label1_->setFont(Decor::captionFont(titleFont));
     QPalette red = label1_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     label1_->setPalette(red);

@@ -1,5 +1,6 @@
 #include "windows/main/options_page.h"
 
+#include "decor/classic_face.h"
 #include "decor/decor.h"
 #include "windows/main/folder_listing.h"
 #include "windows/main/name_list_model.h"
@@ -47,10 +48,13 @@ OptionsPage::OptionsPage(QWidget* parent)
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The blanks were counted for the classic font's wider blank; widened
-        // to match, the text after them clears the box laid over them.
-        QFont font = label->font();
-        font.setWordSpacing(1);
-        label->setFont(font);
+        // to match in the stand-in, the text after them clears the box laid
+        // over them.
+        if (!Decor::classicFaceLoaded()) {
+            QFont font = label->font();
+            font.setWordSpacing(1);
+            label->setFont(font);
+        }
     }
     // The text boxes lie over the blanks that the labels leave for them.
     skills_->raise();

@@ -111,8 +111,9 @@ void TabControl::paintEvent(QPaintEvent*)
 
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
+        // The classic face's "Run Shadow Warrior" takes the whole tab, as it did.
         const QRect textRect = r.adjusted(3, 2, -3, 0);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
         if (selected && hasFocus()) {
             QRect focus = p.fontMetrics().boundingRect(textRect, Qt::AlignCenter, captions_[i]);
             QStyleOptionFocusRect option;

@@ -3,6 +3,7 @@
 #include "core/config_text.h"
 #include "core/game_programs.h"
 #include "core/launch_command.h"
+#include "decor/classic_face.h"
 #include "decor/decor.h"
 #include "platform/toolkit.h"
 #include "windows/secondary/tile_holder.h"
@@ -155,7 +156,7 @@ Form2::Form2() : FramedWindow(viewerStyle())
     QFont big = label1_->font();
     big.setPointSize(18);
     big.setBold(true);
-    label1_->setFont(big);
+    label1_->setFont(Decor::captionFont(big));
     QPalette red = label1_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     label1_->setPalette(red);

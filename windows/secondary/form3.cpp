@@ -1,5 +1,6 @@
 #include "windows/secondary/form3.h"
 
+#include "decor/classic_face.h"
 #include "decor/decor.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
@@ -77,7 +78,7 @@ Form3::Form3() : FramedWindow(aboutStyle())
     title.setPointSize(12);
     title.setBold(true);
     title.setUnderline(true);
-    label1_->setFont(title);
+    label1_->setFont(Decor::captionFont(title));
     label1_->setWordWrap(false);
     flatBox(label1_);
     Decor::place(label1_, 0, 120, 1950, 360);
