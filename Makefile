@@ -7,23 +7,33 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# Each target installs what it needs and is missing (tools/setup.sh names the
+# sets): make run only what building and running take, make test the test
+# tools besides. The set goes down to setup through the targets below.
+SETUP = run
+test package: SETUP = test
+bench: SETUP = bench
+windows: SETUP = windows
+
 setup:
-	@tools/setup.sh
+	@tools/setup.sh $(SETUP)
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program and the demo game folder; the tests are built by make test.
+run: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target kestrune kestrune_demo
 	@tools/run-demo.sh $(BUILD)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
 
 fuzz:
-	@KESTRUNE_EXTRA_PACKAGES="clang libclang-rt-14-dev" tools/setup.sh
+	@tools/setup.sh fuzz
 	@tools/fuzz.sh
 
 # The benchmarks: a release build of its own in build-bench/, then one table
@@ -33,7 +43,7 @@ BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_
 	kestrune_bench_watch kestrune_bench_answer
 
 bench: setup
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON
 	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCH_TARGETS)
 	@bench/run.sh $(BENCH_BUILD)
 

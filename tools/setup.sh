@@ -1,30 +1,64 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing Kestrune
-# need, but only those that are missing. Safe to run again and again.
+# Installs the Debian packages that a make target needs, but only those that
+# are missing. Safe to run again and again.
+#
+#   tools/setup.sh [SET | PACKAGE]...        (no argument: run)
+#
+# The sets, each for one make target:
+#   run      building and running the program
+#   test     run, and the tools the tests start (X server, window manager,
+#            DOSBox, Wine, MinGW-w64, the packaging checkers)
+#   bench    run, and Google Benchmark with the X libraries it measures with
+#   fuzz     clang with libFuzzer
+#   windows  run, and the cross build for Windows
+# Any other word is taken as the name of a Debian package.
 set -eu
 
-packages="
+run="
 g++ cmake make pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev
+fonts-liberation fonts-wine
+"
+windows="
+g++-mingw-w64-x86-64 googletest wine wine64 ninja-build perl dpkg-dev
+"
+test="
 libgtest-dev googletest
 xvfb xauth openbox x11-utils xfwm4 i3-wm libxtst-dev
-fonts-liberation
-wine wine64 dosbox
-g++-mingw-w64-x86-64
+dosbox
 desktop-file-utils appstream dpkg-dev file man-db
-libbenchmark-dev libxdamage-dev libxtst-dev
+$windows
 "
-[ -n "${KESTRUNE_EXTRA_PACKAGES:-}" ] && packages="$packages $KESTRUNE_EXTRA_PACKAGES"
+bench="
+libbenchmark-dev libxdamage-dev libxtst-dev
+xvfb xauth openbox x11-utils
+"
+fuzz="
+clang libclang-rt-14-dev
+"
+
+[ $# -eq 0 ] && set -- run
+packages=""
+for word in "$@" ${KESTRUNE_EXTRA_PACKAGES:-}; do
+    case $word in
+    run) packages="$packages $run" ;;
+    test) packages="$packages $run $test" ;;
+    bench) packages="$packages $run $bench" ;;
+    windows) packages="$packages $run $windows" ;;
+    fuzz) packages="$packages $fuzz" ;;
+    *) packages="$packages $word" ;;
+    esac
+done
 
 missing=""
 for p in $packages; do
+    case " $missing " in *" $p "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
         missing="$missing $p"
     fi
 done
 
 [ -z "$missing" ] && exit 0
-
 # Installing needs root: as root directly, otherwise through sudo, which may
 # ask for the password when there is a terminal to ask on.
 sudo=""

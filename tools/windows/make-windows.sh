@@ -19,7 +19,7 @@ build=$(cd "$build" && pwd)
 started=$(date +%s)
 
 echo "make windows [1/4]: packages"
-KESTRUNE_EXTRA_PACKAGES="ninja-build perl ${KESTRUNE_EXTRA_PACKAGES:-}" "$root/tools/setup.sh" \
+"$root/tools/setup.sh" windows \
     || { echo "make windows: installing the packages failed (apt's messages are above)" >&2; exit 1; }
 
 echo "make windows [2/4]: the picture generator for the build machine, in $build"
