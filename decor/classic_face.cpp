@@ -43,13 +43,10 @@ QFont captionFont(QFont font)
     return font;
 }
 
-bool drawsDoubled(const QFont& font)
-{
-    return loaded && font.bold() && QFontInfo(font).family() == kFamily;
-}
+bool drawsDoubled(const QFont& font) { return loaded && font.bold() && QFontInfo(font).family() == kFamily; }
 
-void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
-                                bool enabled, const QString& text, QPalette::ColorRole textRole) const
+void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                                const QString& text, QPalette::ColorRole textRole) const
 {
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
     if (drawsDoubled(painter->font()))

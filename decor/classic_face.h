@@ -25,7 +25,7 @@ QFont captionFont(QFont font);
 // twice, one pixel apart. Every other drawing is the base style's.
 class ClassicStyle : public QProxyStyle {
 public:
-    explicit ClassicStyle(QStyle* base) : QProxyStyle(base) {}
+    explicit ClassicStyle(QStyle* base) : QProxyStyle(base) { }
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                       const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
 };

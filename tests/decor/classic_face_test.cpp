@@ -60,10 +60,10 @@ struct CaptionCase {
     bool bold;
     bool italic;
     const char* family; // what draws it
-    bool doubled;       // bold drawn as the regular cut twice
+    bool doubled; // bold drawn as the regular cut twice
 };
 
-class Caption : public ClassicFace, public ::testing::WithParamInterface<CaptionCase> {};
+class Caption : public ClassicFace, public ::testing::WithParamInterface<CaptionCase> { };
 
 TEST_P(Caption, IsDrawnByTheFaceClosestToTheClassicOne)
 {
@@ -73,13 +73,14 @@ TEST_P(Caption, IsDrawnByTheFaceClosestToTheClassicOne)
     EXPECT_EQ(Decor::drawsDoubled(font), c.doubled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, Caption,
-    ::testing::Values(CaptionCase{"Text", 8.25, false, false, "MS Sans Serif", false},
-                      CaptionCase{"BoldText", 8.25, true, false, "MS Sans Serif", true},
-                      CaptionCase{"TitleStrip", 9.75, true, true, "Liberation Sans", false},
-                      CaptionCase{"ExitAndAbout", 12, true, false, "Liberation Sans", false},
-                      CaptionCase{"Modified", 18, true, false, "Liberation Sans", false}),
-    [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, Caption,
+                         ::testing::Values(CaptionCase {"Text", 8.25, false, false, "MS Sans Serif", false},
+                                           CaptionCase {"BoldText", 8.25, true, false, "MS Sans Serif", true},
+                                           CaptionCase {"TitleStrip", 9.75, true, true, "Liberation Sans", false},
+                                           CaptionCase {"ExitAndAbout", 12, true, false, "Liberation Sans", false},
+                                           CaptionCase {"Modified", 18, true, false, "Liberation Sans", false}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
