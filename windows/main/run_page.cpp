@@ -94,9 +94,9 @@ void wrap(QTextLayout& layout, int width)
 void RunPage::fitSentence()
 {
     const QString text = label2_->text();
-    const int clickAt = text.indexOf(QStringLiteral("click"));
+    const int clickAt = static_cast<int>(text.indexOf(QStringLiteral("click")));
     const int gapStart = clickAt + 5;
-    const int gapEnd = text.indexOf(QLatin1Char('!'));
+    const int gapEnd = static_cast<int>(text.indexOf(QLatin1Char('!')));
     if (clickAt < 0 || gapEnd < gapStart)
         return;
 
