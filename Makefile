@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# cmake --build runs make again: without its "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build run test bench fuzz package windows clean
 
