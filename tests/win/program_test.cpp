@@ -91,8 +91,9 @@ protected:
         QTest::mouseClick(splash->command1(), Qt::LeftButton);
         Form1* main = program.mainWindow();
         EXPECT_NE(main, nullptr) << "\"Ok\" opens the main window";
-        if (main)
+        if (main) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        }
         return main;
     }
 
