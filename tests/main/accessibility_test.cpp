@@ -157,7 +157,8 @@ TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)
     // The captions are given right after the splash's first paint (they show
     // at the tenth tick); the first one would wait for the session bus.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
-    QTest::qWaitFor([&] { return !name(accessible(splash.findChild<QWidget*>("Label1"))).isEmpty(); }, 5000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !name(accessible(splash.findChild<QWidget*>("Label1"))).isEmpty(); }, 5000));
     EXPECT_EQ(name(accessible(splash.findChild<QWidget*>("Label1"))),
               "Front-End for Shadow Warrior Shareware and Full version.  ");
 }
