@@ -18,12 +18,12 @@
 #include "core/game_folder_store.h"
 #include "decor/decor.h"
 #include "windows/main/folder_list.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
-#include "windows/secondary/form2.h"
+#include "windows/secondary/config_viewer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "bench/rows.h"
 #include "platform/activation_watch.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
 #include "xserver.h"
 

@@ -5,7 +5,7 @@
 
 #include "windows/main/run_page.h"
 #include "windows/main/tab_control.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/splash_window.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

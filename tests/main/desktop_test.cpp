@@ -10,10 +10,10 @@
 #include "platform/activation_watch.h"
 #include "platform/toolkit.h"
 #include "standin_run.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
-#include "windows/secondary/form4.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/help_window.h"
+#include "windows/secondary/splash_window.h"
 #include "xserver.h"
 
 #include <QApplication>

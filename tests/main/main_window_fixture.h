@@ -6,7 +6,7 @@
 #include "decor/settings.h"
 #include "standin_run.h"
 #include "windows/main/folder_list.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/options_page.h"
 #include "windows/main/setup_page.h"
 

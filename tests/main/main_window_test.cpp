@@ -7,7 +7,7 @@
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
-#include "windows/secondary/form2.h"
+#include "windows/secondary/config_viewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

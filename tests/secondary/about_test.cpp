@@ -4,7 +4,7 @@
 
 #include "decor/decor.h"
 #include "decor/settings.h"
-#include "windows/secondary/form3.h"
+#include "windows/secondary/about_window.h"
 #include "windows/secondary/form_label.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "decor/decor.h"
 #include "decor/settings.h"
-#include "windows/secondary/form4.h"
+#include "windows/secondary/help_window.h"
 #include "windows/secondary/form_label.h"
 
 #include <QPlainTextEdit>

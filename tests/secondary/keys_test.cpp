@@ -3,10 +3,10 @@
 
 #include "window_checks.h"
 
-#include "windows/secondary/form2.h"
-#include "windows/secondary/form3.h"
-#include "windows/secondary/form4.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/config_viewer.h"
+#include "windows/secondary/about_window.h"
+#include "windows/secondary/help_window.h"
+#include "windows/secondary/splash_window.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

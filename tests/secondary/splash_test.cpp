@@ -3,7 +3,7 @@
 #include "window_checks.h"
 
 #include "decor/decor.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/splash_window.h"
 #include "windows/secondary/splash_figures.h"
 
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 
 #include "app/program.h"
 #include "decor/decor.h"
-#include "windows/secondary/form2.h"
+#include "windows/secondary/config_viewer.h"
 
 #include <QApplication>
 #include <QDir>

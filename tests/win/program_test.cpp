@@ -6,9 +6,9 @@
 #include "platform/game_watch.h"
 #include "tests/main/here_gap.h"
 #include "win_support.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/tab_control.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/splash_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,12 +8,12 @@
 #include "app/program.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 #include "windows/main/tab_control.h"
-#include "windows/secondary/form2.h"
-#include "windows/secondary/form3.h"
-#include "windows/secondary/form4.h"
-#include "windows/secondary/form5.h"
+#include "windows/secondary/config_viewer.h"
+#include "windows/secondary/about_window.h"
+#include "windows/secondary/help_window.h"
+#include "windows/secondary/splash_window.h"
 #include "windows/secondary/form_label.h"
 
 #include <QAbstractButton>

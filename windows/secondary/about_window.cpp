@@ -1,4 +1,4 @@
-#include "windows/secondary/form3.h"
+#include "windows/secondary/about_window.h"
 
 #include "decor/classic_face.h"
 #include "decor/decor.h"

@@ -1,4 +1,4 @@
-#include "windows/secondary/form5.h"
+#include "windows/secondary/splash_window.h"
 
 #include "decor/accessible.h"
 #include "decor/decor.h"

@@ -1,4 +1,4 @@
-#include "windows/secondary/form2.h"
+#include "windows/secondary/config_viewer.h"
 
 #include "core/config_text.h"
 #include "core/game_programs.h"

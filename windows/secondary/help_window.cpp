@@ -1,4 +1,4 @@
-#include "windows/secondary/form4.h"
+#include "windows/secondary/help_window.h"
 
 #include "decor/decor.h"
 #include "decor/settings.h"

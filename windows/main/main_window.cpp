@@ -1,4 +1,4 @@
-#include "windows/main/form1.h"
+#include "windows/main/main_window.h"
 
 #include "assets/assets.h"
 #include "core/game_folder_store.h"
