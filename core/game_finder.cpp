@@ -1,5 +1,6 @@
 #include "core/game_finder.h"
 
+#include "core/ascii.h"
 #include "core/game_programs.h"
 #include "core/key_values.h"
 #include "core/launch_command.h"

@@ -1,5 +1,6 @@
 #include "core/game_programs.h"
 
+#include "core/ascii.h"
 #include "core/launch_command.h"
 #include "core/utf8.h"
 

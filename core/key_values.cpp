@@ -1,5 +1,6 @@
 #include "core/key_values.h"
 
+#include "core/ascii.h"
 #include "core/launch_command.h"
 
 #include <algorithm>

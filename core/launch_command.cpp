@@ -1,5 +1,6 @@
 #include "core/launch_command.h"
 
+#include "core/ascii.h"
 #include "core/command_text.h"
 #include "core/utf8.h"
 
@@ -9,18 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace kestrune {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string nameOnDisk(std::string_view folder, std::string_view wanted)
 {

@@ -50,6 +50,4 @@ LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view progr
 // is not read (on Windows it always is: there SW.EXE exists as sw.exe too).
 std::string nameOnDisk(std::string_view folder, std::string_view wanted);
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 } // namespace kestrune

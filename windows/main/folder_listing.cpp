@@ -1,5 +1,7 @@
 #include "windows/main/folder_listing.h"
 
+#include "core/ascii.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+using kestrune::asciiLower;
 
 bool isAscii(std::string_view text)
 {
