@@ -5,15 +5,12 @@
 #include "core/launch_command.h"
 
 #include <string>
-#include <vector>
 
 namespace kestrune::platform {
 
-struct StartPlan {
-    std::string program;
-    std::vector<std::string> arguments;
-    std::string workingFolder;
-    std::string text;  // what the user is shown: the command as it will run
+// The command as it will run (its text is what the user is shown), and why
+// it cannot start this way; a program of this system starts as it was built.
+struct StartPlan : LaunchCommand {
     std::string error; // empty unless the program cannot be started this way
     bool ok() const { return error.empty(); }
 };

@@ -197,60 +197,17 @@ TEST_F(PlanTest, MissingRunnerSaysWhatTheFileIsAndWhichPackageRunsIt)
     EXPECT_EQ(windows.text.rfind("wine '" + game_.string() + "/sw.exe' -level1", 0), 0u) << windows.text;
 }
 
-namespace {
-
-struct DosRefusal {
-    const char* name;
-    LaunchOptions options;
-    std::string message; // the whole message, or a part of it
-};
-
-void PrintTo(const DosRefusal& c, std::ostream* out) { *out << c.name; }
-
-std::vector<DosRefusal> dosRefusals()
-{
-    return {
-        {"MapWithBlank", withMap("my map.map"),
-         "The map my map.map cannot be given to the DOS program SW.EXE: its name is not a DOS file name (at most "
-         "8 letters or digits, a dot and at most 3 more, no blanks). Copy or rename the map to a name such as "
-         "MYMAP.MAP and choose it again."},
-        {"MapNameTooLong", withMap("verylongname.map"), "a name such as VERYLONG.MAP and"},
-        {"MapExtensionTooLong", withMap("e1l1.mapx"), "a name such as E1L1.MAP and"},
-        {"MapWithTwoDots", withMap("e1.l1.map"), "is not a DOS file name"},
-        {"MapThatIsADevice", withMap("nul.map"), "a name such as NUL1.MAP and"},
-        {"MapWithAmpersand", withMap("a&b.map"), "a name such as AB.MAP and"},
-        {"MapWithNonAscii", withMap("\xc3\xa9t\xc3\xa9.map"), "a name such as T.MAP and"},
-        {"CommandTailOf127", withSkill(std::string(116, '9')),
-         "The command line for the DOS program SW.EXE would be 127 characters long, and DOS takes at most 126. "
-         "Shorten the start level or skill level text."},
-        {"Redirection", withSkill("1>x"),
-         "The option \"-s1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning of its own "
-         "on a DOS command line. Change the start level or skill level text."},
-        {"InputRedirection", withSkill("1<x"), "the sign < has a meaning"},
-        {"Pipe", withSkill("1|x"), "the sign | has a meaning"},
-        {"SecondCommand", withSkill("1&x"), "the sign & has a meaning"},
-        {"Quote", withSkill("1\"x"), "the sign \" has a meaning"},
-        {"Blank", withSkill("1 -monst"), "DOS would split it at the blank into separate options"},
-        {"NonAscii", withSkill("\xc3\xa9"), "a DOS command line carries only plain ASCII"},
-        {"LineBreak", withSkill("1\r\nexit"), "a DOS command line carries only plain ASCII"},
-    };
-}
-
-class DosRefusalTest : public PlanTest, public ::testing::WithParamInterface<DosRefusal> {};
-
-} // namespace
-
-TEST_P(DosRefusalTest, IsAClearMessage)
+// The rules themselves are tested in tests/core (dos_rules_test); here, that
+// the plan for DOSBox applies them.
+TEST_F(PlanTest, DosRefusalIsThePlansError)
 {
     withRunners();
     if (IsSkipped())
         return;
-    const platform::StartPlan plan = platform::planStart(command(dosRecorder(false), GetParam().options));
-    EXPECT_NE(plan.error.find(GetParam().message), std::string::npos) << plan.error;
+    const platform::StartPlan plan = platform::planStart(command(dosRecorder(false), withSkill("1>x")));
+    EXPECT_EQ(plan.error, "The option \"-s1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning "
+                          "of its own on a DOS command line. Change the start level or skill level text.");
 }
-
-INSTANTIATE_TEST_SUITE_P(Dos, DosRefusalTest, ::testing::ValuesIn(dosRefusals()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlanTest, DosTakesWhatItCan)
 {
