@@ -132,7 +132,8 @@ void Program::openViewer()
                 handOver(form2_.get());
         }, Qt::QueuedConnection);
     }
-    form2_->prepare();
+    // The main window holds the game folder; without it, the current folder.
+    form2_->prepare(form1_ ? form1_->gamePath() : QString(), form1_ ? form1_->gameProgram() : QString());
 }
 
 void Program::openHelp()

@@ -347,8 +347,8 @@ void BM_LaunchTiny(benchmark::State& state)
 {
     Form1& form = mainWindow();
     tabs()->setCurrentIndex(0);
-    const QString previous = Decor::GamePath;
-    Decor::GamePath = withSeparator(folders.tiny);
+    const QString previous = form.gamePath();
+    form.setGame(withSeparator(folders.tiny), {});
     QLabel* here = form.runPage()->here();
     SpawnLabel bare((folders.tiny / "sw.exe").string());
     bare.show();
@@ -379,7 +379,7 @@ void BM_LaunchTiny(benchmark::State& state)
         state.SetIterationTime(kestrune / 1000);
         state.counters["reference_ms"] = reference;
     }
-    Decor::GamePath = previous;
+    form.setGame(previous, {});
 }
 
 class Collector : public benchmark::ConsoleReporter {

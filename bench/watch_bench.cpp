@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "bench/rows.h"
 #include "platform/activation_watch.h"
+#include "platform/launcher.h"
 #include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
 #include "xserver.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
         QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
         QApplication::sendEvent(here, &press);
         QApplication::sendEvent(here, &release);
-        kestrune::platform::ActivationWatch* watch = form.activationWatch();
+        kestrune::platform::ActivationWatch* watch = form.launcher()->activationWatch();
         bool found = false;
         QObject::connect(watch, &kestrune::platform::ActivationWatch::finished, &form,
                          [&found](kestrune::platform::Activation a) { found = a == kestrune::platform::Activation::Activated; },

@@ -10,8 +10,6 @@
 
 namespace Decor {
 
-QString GamePath;
-QString GameProgram;
 float DragStartX = 0;
 qint16 DragStartY = 0;
 

@@ -13,11 +13,6 @@ class QPainter;
 
 namespace Decor {
 
-// The game folder with its trailing separator; file names are appended to it.
-extern QString GamePath;
-// The game program chosen on the Setup page and stored with the folder (its
-// file name); empty when none is stored.
-extern QString GameProgram;
 // The last mouse press on the main window's title strip, in twips.
 extern float DragStartX;
 extern qint16 DragStartY;

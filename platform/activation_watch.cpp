@@ -1,38 +1,25 @@
 #include "platform/activation_watch.h"
 
+#include "platform/game_watch.h"
+
 #include <QSocketNotifier>
 
 #ifndef _WIN32
 #include "platform/posix/x11_windows.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 namespace kestrune::platform {
 
-namespace {
-
-#ifndef _WIN32
-// A descriptor that becomes readable when the process ends (Linux 5.3 on);
-// -1 where there is none.
-int openPidFd(qint64 pid)
-{
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-#endif
-
-} // namespace
-
-ActivationWatch::ActivationWatch(QObject* parent) : QObject(parent)
+ActivationWatch::ActivationWatch(GameWatch* games, QObject* parent) : QObject(parent)
 {
     giveUp_.setSingleShot(true);
     connect(&giveUp_, &QTimer::timeout, this, [this] { finish(Activation::NotYet); });
+    if (games)
+        connect(games, &GameWatch::ended, this, [this](qint64 pid) {
+            if (watching_ && pid == pid_)
+                finish(Activation::Gone);
+        });
 }
 
 ActivationWatch::~ActivationWatch() { stop(); }
@@ -61,21 +48,6 @@ void ActivationWatch::watch(qint64 pid, unsigned long userTime)
         finish(Activation::Gone);
         return;
     }
-    pidFd_ = openPidFd(pid);
-    if (pidFd_ >= 0) {
-        gameEnded_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
-        connect(gameEnded_, &QSocketNotifier::activated, this, [this] { finish(Activation::Gone); });
-    } else {
-        // An older kernel: whether the game still runs, twice a second.
-        poll_.setInterval(500);
-        disconnect(&poll_, nullptr, this, nullptr);
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            if (x11::processEnded(pid_))
-                finish(Activation::Gone);
-        });
-        poll_.start();
-    }
-
     windows_ = std::make_unique<x11::GameWindowWatch>(pid, userTime);
     if (!windows_->open()) {
         windows_.reset(); // no X server: the watch only waits for the game to end
@@ -108,19 +80,14 @@ void ActivationWatch::stop()
     poll_.stop();
     // The watch may end from inside a notifier's own signal: they go later,
     // quiet from now on, and before the descriptors they watch are closed.
-    for (QSocketNotifier* notifier : {windowNews_, gameEnded_})
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
+    if (windowNews_) {
+        windowNews_->setEnabled(false);
+        windowNews_->deleteLater();
+    }
     windowNews_ = nullptr;
-    gameEnded_ = nullptr;
 #ifndef _WIN32
     windows_.reset();
-    if (pidFd_ >= 0)
-        ::close(pidFd_);
 #endif
-    pidFd_ = -1;
 }
 
 } // namespace kestrune::platform

@@ -2,8 +2,8 @@
 // Brings a started game's first window to the front, maximized, on the event
 // loop: it waits for news from the window system and looks only at windows
 // that appear, so a game that loads for a long time costs Kestrune nothing
-// meanwhile. It ends when the window is handled, the game ends, or after
-// kGiveUpMs.
+// meanwhile. It ends when the window is handled, the game ends (as the game
+// watch hears it), or after kGiveUpMs.
 
 #include "platform/process.h"
 
@@ -19,11 +19,14 @@ namespace kestrune::platform {
 namespace x11 {
 class GameWindowWatch;
 }
+class GameWatch;
 
 class ActivationWatch : public QObject {
     Q_OBJECT
 public:
-    explicit ActivationWatch(QObject* parent = nullptr);
+    // games tells the watch when the game ends; without it, a game that ends
+    // before its window is seen keeps the watch until it gives up.
+    explicit ActivationWatch(GameWatch* games = nullptr, QObject* parent = nullptr);
     ~ActivationWatch() override;
 
     // userTime: the window system's time of the click that started the game
@@ -47,10 +50,8 @@ private:
     qint64 pid_ = 0;
     unsigned long userTime_ = 0;
     QTimer giveUp_;
-    QTimer poll_; // where nothing tells us: the window system, or the game's end
+    QTimer poll_; // where the window system tells us nothing (Windows)
     QSocketNotifier* windowNews_ = nullptr;
-    QSocketNotifier* gameEnded_ = nullptr;
-    int pidFd_ = -1; // readable once the game has ended
 #ifndef _WIN32
     std::unique_ptr<x11::GameWindowWatch> windows_;
 #endif

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "decor/decor.h"
 #include "platform/activation_watch.h"
+#include "platform/launcher.h"
 #include "platform/toolkit.h"
 #include "standin_run.h"
 #include "windows/main/main_window.h"
@@ -178,8 +179,8 @@ TEST_F(DesktopTest, TheGameGetsTheEnvironmentTheProgramWasStartedWith)
     EXPECT_EQ(given, startEnvironment);
 
     // The watch got the click's time from the X server, for the window manager.
-    EXPECT_NE(form->activationWatch()->userTime(), 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->activationWatch()->isWatching(); }, 15000));
+    EXPECT_NE(form->launcher()->activationWatch()->userTime(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->launcher()->activationWatch()->isWatching(); }, 15000));
 }
 
 TEST_F(DesktopTest, AMessageStaysAboveTheWindowItBlocksWithTheFocus)

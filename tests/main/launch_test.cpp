@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
+#include "platform/launcher.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
 #include "windows/main/folder_list.h"
@@ -88,7 +89,7 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     const QString expected = "'" + gameFolder() + "sw.exe' -level3 -nopredict -monst -nometers '-s2; touch pwned' -map c.Map";
     EXPECT_EQ(form().commandText(), expected) << "the tooltip of \"here\"";
 
-    QSignalSpy watched(form().activationWatch(), &kestrune::platform::ActivationWatch::finished);
+    QSignalSpy watched(form().launcher()->activationWatch(), &kestrune::platform::ActivationWatch::finished);
     clickHere();
     EXPECT_TRUE(closeProblems().isEmpty());
 
@@ -152,7 +153,7 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
     form();
     EXPECT_EQ(form().commandText(), "'" + gameFolder() + "voidsw' -level1") << "the tooltip names the program";
-    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
     EXPECT_TRUE(closeProblems().isEmpty());
     Recorded rec;
@@ -225,7 +226,7 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
     for (const Case& c : cases) {
         setenv("KESTRUNE_STANDIN_END", c.end, 1);
         setenv("KESTRUNE_STANDIN_SECONDS", c.seconds, 1);
-        QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+        QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         clickHere();
         const auto [pid, failure] = gameEnd(ended, 20000);
         ASSERT_GT(pid, 0) << c.end << c.seconds << failure.toStdString();
@@ -248,7 +249,7 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         // Reaped: no zombie is left.
         EXPECT_EQ(waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1) << c.end;
         EXPECT_EQ(errno, ECHILD);
-        EXPECT_EQ(form().gameWatch()->running(), 0);
+        EXPECT_EQ(form().launcher()->gameWatch()->running(), 0);
     }
 }
 
@@ -297,7 +298,7 @@ TEST_F(LaunchTest, TheClickDoesNotListTheGameFolder)
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, game_.c_str(), IN_OPEN), 0);
-    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     form().commandText();
     clickHere();
     EXPECT_TRUE(closeProblems().isEmpty());
@@ -332,7 +333,7 @@ TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
     const std::string path = getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     form();
-    QSignalSpy ended(form().gameWatch(), &kestrune::platform::GameWatch::ended);
+    QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
     const QString failure = gameEnd(ended).second;
     setenv("PATH", path.c_str(), 1);

@@ -4,6 +4,7 @@
 // also when the window comes only after a long load.
 
 #include "platform/activation_watch.h"
+#include "platform/game_watch.h"
 #include "platform/process.h"
 #include "standin_run.h"
 #include "watch_run.h"
@@ -114,14 +115,18 @@ TEST_P(GameEndTest, AGameThatEndsBeforeItsWindowEndsTheWatch)
 {
     setenv("KESTRUNE_STANDIN_DELAY", "60", 1);
     setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
-    const platform::Started started = platform::startProgram(KESTRUNE_STANDIN, {}, dir_.string());
+    platform::Started started = platform::startProgram(KESTRUNE_STANDIN, {}, dir_.string());
     ASSERT_TRUE(started.ok()) << started.error;
     pid_ = started.pid;
 
-    platform::ActivationWatch watch;
+    // As the launcher has them: the game watch hears the end and tells the
+    // activation watch.
+    platform::GameWatch games;
+    platform::ActivationWatch watch(&games);
 
     WatchReport report(watch);
     watch.watch(pid_);
+    games.watch(std::move(started.child), QStringLiteral("the stand-in"));
     EXPECT_TRUE(watch.isWatching());
     const auto result = report.wait(std::chrono::seconds(15));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";

@@ -44,9 +44,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        Decor::GamePath = folder();
+        gamePath_ = folder();
     }
-    void TearDown() override { Decor::GamePath.clear(); }
 
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
     QColor textColour() const { return form_.text1()->palette().color(QPalette::Text); }
@@ -55,13 +54,16 @@ protected:
     QString prepare()
     {
         QSignalSpy done(&form_, &Form2::prepared);
-        form_.prepare();
+        form_.prepare(gamePath_, gameProgram_);
         if (done.isEmpty() && !done.wait(20000))
             return QStringLiteral("(no answer)");
         return done.takeFirst().at(0).toString();
     }
 
     QTemporaryDir dir_;
+    // The game folder and program that the main window would give.
+    QString gamePath_;
+    QString gameProgram_;
     Form2 form_;
 };
 
@@ -120,7 +122,7 @@ TEST_F(Viewer, TheFileIsReadOnceUntilTheGameFolderChanges)
 
     QTemporaryDir other;
     writeFile(other.path() + "/sw.cfg", "other folder\r\n");
-    Decor::GamePath = other.path() + QLatin1Char('/');
+    gamePath_ = other.path() + QLatin1Char('/');
     ASSERT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("other folder\n"));
     EXPECT_EQ(textColour(), kGrey);
@@ -140,11 +142,11 @@ TEST_F(Viewer, AMissingFileIsAMessageNamingIt)
     EXPECT_TRUE(problem.contains(folder() + "sw.cfg")) << problem.toStdString();
     EXPECT_TRUE(problem.contains("No such file")) << problem.toStdString();
 
-    Decor::GamePath = folder() + "no such folder/";
-    EXPECT_TRUE(prepare().contains(Decor::GamePath + "sw.cfg"));
+    gamePath_ = folder() + "no such folder/";
+    EXPECT_TRUE(prepare().contains(gamePath_ + "sw.cfg"));
 
     ASSERT_TRUE(QDir(dir_.path()).mkdir("sw.cfg"));
-    Decor::GamePath = folder();
+    gamePath_ = folder();
     EXPECT_TRUE(prepare().contains(folder() + "sw.cfg"));
 }
 
@@ -155,18 +157,18 @@ TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
     const QByteArray savedHome = qgetenv("HOME");
     const QString config = dir_.path() + "/config";
     const QString home = dir_.path() + "/home";
-    Decor::GamePath = dir_.path() + "/game/";
-    ASSERT_TRUE(QDir().mkpath(Decor::GamePath) && QDir().mkpath(config + "/voidsw") && QDir().mkpath(home + "/.jfsw"));
+    gamePath_ = dir_.path() + "/game/";
+    ASSERT_TRUE(QDir().mkpath(gamePath_) && QDir().mkpath(config + "/voidsw") && QDir().mkpath(home + "/.jfsw"));
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     qputenv("HOME", home.toUtf8());
-    auto program = [](const QString& name) {
-        writeFile(Decor::GamePath + name, "#!/bin/sh\n");
-        QFile::setPermissions(Decor::GamePath + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto program = [this](const QString& name) {
+        writeFile(gamePath_ + name, "#!/bin/sh\n");
+        QFile::setPermissions(gamePath_ + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
 
     program("voidsw");
     const QString none = prepare();
-    EXPECT_TRUE(none.contains(Decor::GamePath + "sw.cfg")) << none.toStdString();
+    EXPECT_TRUE(none.contains(gamePath_ + "sw.cfg")) << none.toStdString();
     EXPECT_TRUE(none.contains(config + "/voidsw/voidsw.cfg")) << none.toStdString();
 
     writeFile(config + "/voidsw/voidsw.cfg", "[voidsw]\r\n");
@@ -176,15 +178,15 @@ TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
     // jfsw, chosen on the Setup page: its own file.
     program("sw");
     writeFile(home + "/.jfsw/sw.cfg", "[jfsw]\r\n");
-    Decor::GameProgram = QStringLiteral("sw");
+    gameProgram_ = QStringLiteral("sw");
     EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[jfsw]\n"));
 
-    writeFile(Decor::GamePath + "sw.cfg", "[folder]\r\n");
+    writeFile(gamePath_ + "sw.cfg", "[folder]\r\n");
     EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[folder]\n"));
 
-    Decor::GameProgram.clear();
+    gameProgram_.clear();
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", savedHome);
 }

@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
+#include "platform/launcher.h"
 #include "tests/main/here_gap.h"
 #include "win_support.h"
 #include "windows/main/main_window.h"
@@ -109,7 +110,7 @@ TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsThePr
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
     child<TabControl>(main, "SSTab1")->setCurrentIndex(0);
-    QSignalSpy watched(main->activationWatch(), &kestrune::platform::ActivationWatch::finished);
+    QSignalSpy watched(main->launcher()->activationWatch(), &kestrune::platform::ActivationWatch::finished);
 
     QTest::mouseClick(child<QLabel>(main, "Label3"), Qt::LeftButton, {}, QPoint(3, 3));
 
@@ -177,7 +178,7 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
         SetEnvironmentVariableW(L"KESTRUNE_STANDIN_END", c.end);
         std::error_code ec;
         fs::remove(record_, ec);
-        QSignalSpy ended(main->gameWatch(), &kestrune::platform::GameWatch::ended);
+        QSignalSpy ended(main->launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         QTest::mouseClick(child<QLabel>(main, "Label3"), Qt::LeftButton, {}, QPoint(3, 3));
         ASSERT_TRUE(ended.count() > 0 || ended.wait(20000)) << name << ": the game's end was not heard";
         Recorded rec;
@@ -198,7 +199,7 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
             EXPECT_EQ(failure, "") << name;
             EXPECT_TRUE(problems.isEmpty()) << name << ": " << problems.join("|").toStdString();
         }
-        EXPECT_EQ(main->gameWatch()->running(), 0) << name;
+        EXPECT_EQ(main->launcher()->gameWatch()->running(), 0) << name;
     }
 }
 

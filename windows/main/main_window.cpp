@@ -2,15 +2,9 @@
 
 #include "assets/assets.h"
 #include "core/game_folder_store.h"
-#include "core/game_programs.h"
-#include "core/launch_command.h"
-#include "core/utf8.h"
 #include "decor/classic_face.h"
 #include "decor/decor.h"
-#include "platform/activation_watch.h"
-#include "platform/game_watch.h"
-#include "platform/process.h"
-#include "platform/start_plan.h"
+#include "platform/launcher.h"
 #include "windows/main/exit_page.h"
 #include "windows/main/found_game_offer.h"
 #include "windows/main/options_page.h"
@@ -19,8 +13,6 @@
 #include "windows/main/tab_control.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -48,42 +40,6 @@ class PictureBox : public QLabel {
 public:
     using QLabel::QLabel;
 };
-
-struct Plan {
-    kestrune::platform::StartPlan plan;
-    QString problem;
-    QString shown; // the program, as a message about its end names it
-};
-
-Plan planFromOptions(const OptionsPage* options)
-{
-    const std::string gamePath = Decor::GamePath.toStdString();
-    const std::string program = kestrune::findGameProgram(gamePath, Decor::GameProgram.toStdString());
-    if (program.empty()) {
-        const QString folder = gamePath.empty() ? QDir::currentPath() + QDir::separator() : Decor::GamePath;
-        // A hand-written Kestrune.cfg may name a file as the game folder.
-        if (const QFileInfo named(QDir::cleanPath(folder)); named.exists() && !named.isDir())
-            return {{},
-                    QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
-                                   "program on the Setup page.")
-                        .arg(QDir::toNativeSeparators(folder)),
-                    {}};
-        return {{},
-                QStringLiteral("There is no game program in %1: Kestrune looks for %2. Choose the game's "
-                               "folder and its program on the Setup page.")
-                    .arg(QDir::toNativeSeparators(folder), QString::fromStdString(kestrune::gameProgramNameList())),
-                {}};
-    }
-    const kestrune::LaunchBuild built = kestrune::buildLaunchCommand(gamePath, program, options->launchOptions());
-    if (!built.ok())
-        return {{}, QString::fromStdString(built.error), {}};
-    kestrune::platform::StartPlan plan = kestrune::platform::planStart(built.command);
-    QString problem = QString::fromStdString(plan.error);
-    QString shown = QString::fromStdString(plan.program);
-    if (plan.program != built.command.program) // DOSBox or Wine
-        shown += QStringLiteral(", which runs %1,").arg(QString::fromStdString(built.command.program));
-    return {std::move(plan), problem, shown};
-}
 
 } // namespace
 
@@ -148,16 +104,13 @@ Form1::Form1() : FramedWindow(mainStyle())
     tabs_->addPage(setup_, QStringLiteral("Setup"));
     tabs_->addPage(exit_, QStringLiteral("Exit"));
 
-    watch_ = new kestrune::platform::ActivationWatch(this);
+    launcher_ = new kestrune::platform::Launcher(this);
+    connect(launcher_, &kestrune::platform::Launcher::gameFailed, this,
+            [this](const QString& message) { Decor::showProblem(this, message); });
     search_ = new GameSearch(this);
     connect(search_, &GameSearch::finished, this, [this](const QStringList& folders) {
         found_ = folders;
         offerFoundGames();
-    });
-    games_ = new kestrune::platform::GameWatch(this);
-    connect(games_, &kestrune::platform::GameWatch::ended, this, [this](qint64, const QString& failure) {
-        if (!failure.isEmpty())
-            Decor::showProblem(this, failure);
     });
 
     connect(command6_, &QPushButton::clicked, this, [this] {
@@ -171,12 +124,11 @@ Form1::Form1() : FramedWindow(mainStyle())
     // maps the Setup page read with the folder are shown as they are.
     connect(setup_, &SetupPage::folderStored, this, [this](const QString& folder, const QString& program,
                                                           const Names& maps) {
-        Decor::GamePath = folder;
-        Decor::GameProgram = program;
+        setGame(folder, program);
         if (maps)
             options_->setMaps(maps);
         else
-            options_->setMapFolder(Decor::GamePath);
+            options_->setMapFolder(gamePath_);
     });
     connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
     connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);
@@ -189,8 +141,8 @@ Form1::Form1() : FramedWindow(mainStyle())
     centre();
     ReadData();
     picture1_->move(px(50000), picture1_->y());
-    setup_->initialise(Decor::GamePath);
-    options_->setMapFolder(Decor::GamePath);
+    setup_->initialise(gamePath_);
+    options_->setMapFolder(gamePath_);
     picture1_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -218,9 +170,9 @@ void Form1::setUpFocusOrder()
 void Form1::ReadData()
 {
     const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
-    Decor::GamePath = QString::fromStdString(read.gamePath);
+    gamePath_ = QString::fromStdString(read.gamePath);
     configReadable_ = read.error.empty();
-    Decor::GameProgram = QString::fromStdString(read.program);
+    gameProgram_ = QString::fromStdString(read.program);
     if (!read.error.empty())
         Decor::showProblem(this, QString::fromStdString(read.error));
 }
@@ -232,30 +184,29 @@ void Form1::centre()
 
 QString Form1::commandText() const
 {
-    const Plan p = planFromOptions(options_);
-    return p.problem.isEmpty() ? QString::fromStdString(p.plan.text) : p.problem;
+    return launcher_->commandText(game(), options_->launchOptions());
 }
 
 void Form1::launchGame()
 {
-    const Plan p = planFromOptions(options_);
-    if (!p.problem.isEmpty()) {
-        Decor::showProblem(this, p.problem);
-        return;
-    }
-    kestrune::platform::Started started = kestrune::platform::startProgram(
-        p.plan.program, p.plan.arguments, p.plan.workingFolder, kestrune::platform::gameLogPath());
-    if (!started.ok()) {
-        Decor::showProblem(this, QString::fromStdString(started.error)
-                                     + QStringLiteral("\n\nCheck the game folder and its program on the "
-                                                      "Setup page."));
-        return;
-    }
     // On X11 the click's time is the server's, which focus-stealing
     // prevention compares with the user's last action.
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    watch_->watch(started.pid, x11 ? static_cast<unsigned long>(run_->clickTime()) : 0);
-    games_->watch(std::move(started.child), p.shown);
+    const QString problem = launcher_->launch(game(), options_->launchOptions(),
+                                              x11 ? static_cast<unsigned long>(run_->clickTime()) : 0);
+    if (!problem.isEmpty())
+        Decor::showProblem(this, problem);
+}
+
+kestrune::platform::Game Form1::game() const
+{
+    return {gamePath_, gameProgram_};
+}
+
+void Form1::setGame(const QString& folder, const QString& program)
+{
+    gamePath_ = folder;
+    gameProgram_ = program;
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -270,7 +221,7 @@ void Form1::showEvent(QShowEvent* event)
     FramedWindow::showEvent(event);
     // A first start: no folder stored yet (a Kestrune.cfg that cannot be read
     // is no first start). Once per run, after the window is on screen.
-    if (!searchStarted_ && Decor::GamePath.isEmpty() && configReadable_ && gameSearch_) {
+    if (!searchStarted_ && gamePath_.isEmpty() && configReadable_ && gameSearch_) {
         searchStarted_ = true;
         QMetaObject::invokeMethod(this, [this] { search_->start(gameSearch_); }, Qt::QueuedConnection);
     }
@@ -282,13 +233,13 @@ void Form1::offerFoundGames()
 {
     // Asked while the window is shown, and only while no folder is stored:
     // the user may have chosen one on the Setup page meanwhile.
-    if (!Decor::GamePath.isEmpty())
+    if (!gamePath_.isEmpty())
         found_.clear();
     if (found_.isEmpty() || !isVisible())
         return;
     const QStringList folders = std::exchange(found_, {});
     ::offerFoundGames(this, folders, [this](const QString& folder) {
-        if (Decor::GamePath.isEmpty())
+        if (gamePath_.isEmpty())
             setup_->storeFolder(folder);
     });
 }

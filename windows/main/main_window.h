@@ -14,8 +14,8 @@ class QLabel;
 class QPushButton;
 
 namespace kestrune::platform {
-class ActivationWatch;
-class GameWatch;
+class Launcher;
+struct Game;
 }
 
 class Form1 : public Decor::FramedWindow {
@@ -23,8 +23,17 @@ class Form1 : public Decor::FramedWindow {
 public:
     Form1();
 
-    // Reads Kestrune.cfg into GamePath; a problem reading it is shown.
+    // Reads Kestrune.cfg into the game folder; a problem reading it is shown.
     void ReadData();
+
+    // The game folder, with its trailing separator (empty: none stored), and
+    // the game program stored with it (empty: whichever the folder holds), as
+    // read at the start and stored on the Setup page.
+    const QString& gamePath() const { return gamePath_; }
+    const QString& gameProgram() const { return gameProgram_; }
+    kestrune::platform::Game game() const;
+    // What "here" starts from now on; the Setup page and its lists are left as they are.
+    void setGame(const QString& folder, const QString& program);
 
     RunPage* runPage() const { return run_; }
     OptionsPage* optionsPage() const { return options_; }
@@ -38,8 +47,8 @@ public:
     QWidget* titleBars() const { return titleBars_; }
     QPushButton* centreButton() const { return command6_; }
     QPushButton* dummy() const { return dummy_; }
-    kestrune::platform::ActivationWatch* activationWatch() const { return watch_; }
-    kestrune::platform::GameWatch* gameWatch() const { return games_; }
+    // What starts the game, watches its window and its end.
+    kestrune::platform::Launcher* launcher() const { return launcher_; }
 
     // With no game folder stored, the first showing of the window looks for
     // installed games with this search (by default the user's home) and
@@ -76,11 +85,12 @@ private:
     OptionsPage* options_ = nullptr;
     SetupPage* setup_ = nullptr;
     ExitPage* exit_ = nullptr;
-    kestrune::platform::ActivationWatch* watch_ = nullptr;
+    kestrune::platform::Launcher* launcher_ = nullptr;
     GameSearch* search_ = nullptr;
     GameSearch::Search gameSearch_ = GameSearch::installedGames();
+    QString gamePath_;
+    QString gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
     QStringList found_; // waiting for the window to be shown again
-    kestrune::platform::GameWatch* games_ = nullptr;
 };

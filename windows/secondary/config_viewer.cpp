@@ -206,10 +206,8 @@ Form2::~Form2()
     }
 }
 
-void Form2::prepare()
+void Form2::prepare(const QString& folder, const QString& program)
 {
-    const QString folder = Decor::GamePath;
-    const QString program = Decor::GameProgram;
     const QString key = folder + QChar(0) + program;
     if (isPreparing() && readingFrom_ == key)
         return;

@@ -20,13 +20,14 @@ public:
     // Files larger than this are not shown (a real sw.cfg is a few kB).
     static constexpr qint64 kMostBytes = 128 * 1024 * 1024;
 
-    // Reads the game's settings file (GamePath + sw.cfg, else the port's own,
-    // see gameConfigFiles) the first time and after that file changed, on a
+    // Reads the game's settings file (folder + sw.cfg, else the own file of
+    // the port that program names, see gameConfigFiles) from the game folder
+    // (its trailing separator included) the first time and after that file changed, on a
     // worker thread; the window's text changes only once the file has been
     // read. prepared follows: with an empty text when the window can be
     // shown, otherwise the problem. A call while a read is under way for the
     // same folder only waits for it.
-    void prepare();
+    void prepare(const QString& folder, const QString& program);
     bool isPreparing() const { return reading_.isRunning(); }
 
     // Which file the viewer shows for the game folder folder (ending with its
@@ -82,6 +83,6 @@ private:
 
     bool loaded_ = false;
     QString loadedFrom_; // the file the text was read from
-    QString readingFrom_; // the GamePath and GameProgram of the read under way
+    QString readingFrom_; // the folder and program of the read under way
     QFutureWatcher<Read> reading_;
 };
