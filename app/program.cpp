@@ -6,7 +6,7 @@
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 #include "decor/classic_face.h"
-#include "decor/decor.h"
+#include "decor/message_box.h"
 #include "decor/settings.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "app/program.h"
 #include "bench/rows.h"
 #include "core/game_folder_store.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
 #include "windows/main/options_page.h"

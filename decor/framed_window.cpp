@@ -1,6 +1,7 @@
 #include "decor/framed_window.h"
 
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 
 #include "platform/toolkit.h"
 

@@ -1,6 +1,7 @@
 // The stone background's tile grid and the control shadows, painted on images.
 
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The pictures built into the program: sizes, colour depth, ground, and the
 // stone tile's seams.
 
-#include "decor/decor.h"
+#include "decor/drawing.h"
 
 #include <QFileInfo>
 #include <QImage>

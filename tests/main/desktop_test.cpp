@@ -6,7 +6,7 @@
 // a task-bar button ask the manager to keep them out of the task bar.
 
 #include "app/program.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "platform/activation_watch.h"
 #include "platform/launcher.h"
 #include "platform/toolkit.h"

@@ -2,7 +2,7 @@
 // A main window over a real game folder in a temporary directory, with its own
 // Kestrune.cfg in the current directory.
 
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "decor/settings.h"
 #include "standin_run.h"
 #include "windows/main/folder_list.h"

@@ -100,8 +100,8 @@ TEST_F(MainWindowTest, TheTitleStripMovesTheWindowOnRelease)
         const QPoint before = f.pos();
         QTest::mousePress(w, Qt::LeftButton, {}, d.press);
         EXPECT_EQ(f.pos(), before) << "the window does not follow the mouse";
-        EXPECT_FLOAT_EQ(Decor::DragStartX, d.press.x() * 15.0f);
-        EXPECT_EQ(Decor::DragStartY, d.press.y() * 15);
+        EXPECT_FLOAT_EQ(f.dragStartX(), d.press.x() * 15.0f);
+        EXPECT_EQ(f.dragStartY(), d.press.y() * 15);
         QTest::mouseRelease(w, Qt::LeftButton, {}, d.release);
         EXPECT_EQ(f.pos() - before, d.moved) << d.control;
     }

@@ -2,7 +2,7 @@
 
 #include "window_checks.h"
 
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "decor/settings.h"
 #include "windows/secondary/about_window.h"
 #include "windows/secondary/form_label.h"

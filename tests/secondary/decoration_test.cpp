@@ -3,7 +3,7 @@
 
 #include "window_checks.h"
 
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "windows/secondary/config_viewer.h"
 #include "windows/secondary/about_window.h"
 #include "windows/secondary/help_window.h"

@@ -2,7 +2,7 @@
 
 #include "window_checks.h"
 
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "windows/secondary/splash_window.h"
 #include "windows/secondary/splash_figures.h"
 

@@ -4,7 +4,7 @@
 #include "window_checks.h"
 
 #include "app/program.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
 #include "windows/secondary/config_viewer.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 #include "windows/main/exit_page.h"
 
 #include "decor/classic_face.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
+#include "decor/message_box.h"
 #include "decor/settings.h"
 #include "platform/toolkit.h"
 

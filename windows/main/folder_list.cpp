@@ -8,6 +8,11 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+using kestrune::platform::FolderNames;
+using kestrune::platform::NameFilter;
+using kestrune::platform::NameList;
+using kestrune::platform::Names;
+
 namespace {
 
 constexpr int kIndent = 8;

@@ -4,7 +4,7 @@
 // double-click or Enter opens the folder. Folders are read on a worker thread;
 // until a folder has been read the list shows the one before.
 
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include <QListView>
 
@@ -44,7 +44,7 @@ public:
     // the name as the folder holds it; it is asked on the worker thread.
     using FolderFileFilter = std::function<bool(std::string_view folder, std::string_view name)>;
     void setFileFilters(std::vector<FolderFileFilter> filters) { filters_ = std::move(filters); }
-    Names files(std::size_t filter) const;
+    kestrune::platform::Names files(std::size_t filter) const;
 
 signals:
     void pathChanged(const QString& path);
@@ -52,14 +52,14 @@ signals:
     void failed(const QString& error);
 
 private:
-    void showFolder(const QByteArray& folder, const FolderNames& names);
+    void showFolder(const QByteArray& folder, const kestrune::platform::FolderNames& names);
 
     NameListModel* model_;
     FolderReader* reader_;
     QByteArray path_;
     std::vector<QByteArray> ancestry_; // the rows above the sub-folders: root first, path_ last
     std::vector<FolderFileFilter> filters_;
-    std::vector<Names> files_;
+    std::vector<kestrune::platform::Names> files_;
 };
 
 // How a path is shown, from the file system's bytes.

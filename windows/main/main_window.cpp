@@ -3,7 +3,9 @@
 #include "assets/assets.h"
 #include "core/game_folder_store.h"
 #include "decor/classic_face.h"
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
+#include "decor/message_box.h"
 #include "platform/launcher.h"
 #include "windows/main/exit_page.h"
 #include "windows/main/found_game_offer.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 
 #include <utility>
+
+using kestrune::platform::Names;
 
 using Decor::px;
 
@@ -73,9 +77,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     titleFont.setBold(true);
     titleFont.setItalic(true);
     label1_->setFont(Decor::captionFont(titleFont));
-    QPalette red = label1_->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    label1_->setPalette(red);
+    Decor::setTextColour(label1_, QColor(255, 0, 0));
     Decor::placeAt(label1_, 240, 15);
     label1_->adjustSize();
 
@@ -255,8 +257,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (watched == titleBars_ || watched == image1_ || watched == label1_) {
         if (event->type() == QEvent::MouseButtonPress) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            Decor::DragStartX = static_cast<float>(Decor::twips(at.x()));
-            Decor::DragStartY = static_cast<qint16>(Decor::roundHalfEven(Decor::twips(at.y())));
+            dragStartX_ = static_cast<float>(Decor::twips(at.x()));
+            dragStartY_ = static_cast<qint16>(Decor::roundHalfEven(Decor::twips(at.y())));
             return true; // handled here, not again by the strip under the label
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
@@ -264,14 +266,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             const double y = Decor::twips(at.y());
             double left = Decor::twips(this->x());
             double top = Decor::twips(this->y());
-            if (x > Decor::DragStartX)
-                left += x - Decor::DragStartX;
-            if (Decor::DragStartX > x)
-                left -= Decor::DragStartX - x;
-            if (y > Decor::DragStartY)
-                top += y - Decor::DragStartY;
-            if (Decor::DragStartY > y)
-                top -= Decor::DragStartY - y;
+            if (x > dragStartX_)
+                left += x - dragStartX_;
+            if (dragStartX_ > x)
+                left -= dragStartX_ - x;
+            if (y > dragStartY_)
+                top += y - dragStartY_;
+            if (dragStartY_ > y)
+                top -= dragStartY_ - y;
             move(px(left), px(top));
             return true;
         }

@@ -47,6 +47,9 @@ public:
     QWidget* titleBars() const { return titleBars_; }
     QPushButton* centreButton() const { return command6_; }
     QPushButton* dummy() const { return dummy_; }
+    // The last mouse press on the title strip, in twips.
+    float dragStartX() const { return dragStartX_; }
+    qint16 dragStartY() const { return dragStartY_; }
     // What starts the game, watches its window and its end.
     kestrune::platform::Launcher* launcher() const { return launcher_; }
 
@@ -88,6 +91,8 @@ private:
     kestrune::platform::Launcher* launcher_ = nullptr;
     GameSearch* search_ = nullptr;
     GameSearch::Search gameSearch_ = GameSearch::installedGames();
+    float dragStartX_ = 0;
+    qint16 dragStartY_ = 0;
     QString gamePath_;
     QString gameProgram_;
     bool configReadable_ = true;

@@ -4,6 +4,11 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+using kestrune::platform::FolderNames;
+using kestrune::platform::NameFilter;
+using kestrune::platform::Names;
+using kestrune::platform::readFolderNames;
+
 void NameListModel::setRows(QStringList leading, Names names)
 {
     beginResetModel();

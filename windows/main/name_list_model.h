@@ -2,7 +2,7 @@
 // The lists' models and how their folders are read: names kept compactly (a
 // NameList) behind a QAbstractListModel, read on a worker thread.
 
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include <QAbstractListModel>
 #include <QFutureWatcher>
@@ -15,8 +15,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Shows the new rows at once, in place of the old ones.
-    void setRows(QStringList leading, Names names);
-    const Names& names() const { return names_; }
+    void setRows(QStringList leading, kestrune::platform::Names names);
+    const kestrune::platform::Names& names() const { return names_; }
     qsizetype leadingCount() const { return leading_.size(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,7 +24,7 @@ public:
 
 private:
     QStringList leading_;
-    Names names_;
+    kestrune::platform::Names names_;
 };
 
 // Reads folders on a worker thread, one at a time that counts: a newer read
@@ -36,15 +36,15 @@ public:
     explicit FolderReader(QObject* parent = nullptr);
     ~FolderReader() override;
 
-    void read(const QByteArray& folder, bool wantFolders, std::vector<NameFilter> filters);
+    void read(const QByteArray& folder, bool wantFolders, std::vector<kestrune::platform::NameFilter> filters);
     void cancel();
     bool isReading() const { return reading_; }
 
 signals:
-    void done(const QByteArray& folder, const FolderNames& names);
+    void done(const QByteArray& folder, const kestrune::platform::FolderNames& names);
 
 private:
-    QFutureWatcher<FolderNames> watcher_;
+    QFutureWatcher<kestrune::platform::FolderNames> watcher_;
     QByteArray folder_;
     bool reading_ = false;
 };
@@ -58,8 +58,8 @@ class NameListView : public QListView {
     Q_OBJECT
 public:
     explicit NameListView(QWidget* parent = nullptr);
-    void setNames(Names names);
-    const Names& names() const { return model_->names(); }
+    void setNames(kestrune::platform::Names names);
+    const kestrune::platform::Names& names() const { return model_->names(); }
     int count() const { return model_->rowCount(); }
     QString textAt(int row) const;
 

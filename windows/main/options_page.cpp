@@ -1,8 +1,9 @@
 #include "windows/main/options_page.h"
 
 #include "decor/classic_face.h"
-#include "decor/decor.h"
-#include "windows/main/folder_listing.h"
+#include "decor/geometry.h"
+#include "decor/message_box.h"
+#include "platform/folder_names.h"
 #include "windows/main/name_list_model.h"
 #include "windows/main/wrapping_check_box.h"
 
@@ -11,6 +12,11 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
+
+using kestrune::platform::FolderNames;
+using kestrune::platform::NameList;
+using kestrune::platform::Names;
+using kestrune::platform::isMapName;
 
 OptionsPage::OptionsPage(QWidget* parent)
     : QWidget(parent)

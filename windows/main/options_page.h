@@ -3,7 +3,7 @@
 // the button that opens the viewer of the game's sw.cfg.
 
 #include "core/launch_command.h"
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ public:
     void setMapFolder(const QString& folder);
     // Shows maps that have been read already (those of the stored folder, as
     // the Setup page read them).
-    void setMaps(const Names& maps);
+    void setMaps(const kestrune::platform::Names& maps);
     bool mapsPending() const;
 
     // The controls' state at this moment, as the launch command takes it.

@@ -1,7 +1,7 @@
 #include "windows/main/run_page.h"
 
 #include "decor/accessible.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
 
 #include <QEvent>
 #include <QHelpEvent>

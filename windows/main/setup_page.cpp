@@ -2,7 +2,8 @@
 
 #include "core/game_folder_store.h"
 #include "core/game_programs.h"
-#include "decor/decor.h"
+#include "decor/geometry.h"
+#include "decor/message_box.h"
 #include "platform/drives.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
+
+using kestrune::platform::Names;
+using kestrune::platform::isMapName;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The "Setup" page: shows the stored game folder and, after "Make changes",
 // lets the user browse to sw.exe and store its folder.
 
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -49,7 +49,7 @@ signals:
     // The folder was stored in Kestrune.cfg, with program (empty when none is
     // stored). maps are its maps as the folder list read them, or null when
     // they were not read with it.
-    void folderStored(const QString& folder, const QString& program, const Names& maps);
+    void folderStored(const QString& folder, const QString& program, const kestrune::platform::Names& maps);
 
 private:
     void makeChanges();

@@ -1,12 +1,12 @@
 #include "windows/secondary/about_window.h"
 
 #include "decor/classic_face.h"
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/tile_holder.h"
 
-#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -39,11 +39,6 @@ void flatBox(QLabel* label)
     label->setPalette(pal);
 }
 
-int halfTwips(int pixels)
-{
-    return static_cast<int>(Decor::roundHalfEven(Decor::twips(pixels)) / 2);
-}
-
 } // namespace
 
 QString Form3::credit()
@@ -58,7 +53,7 @@ QString Form3::credit()
            + br;
 }
 
-Form3::Form3() : FramedWindow(aboutStyle())
+Form3::Form3() : SecondaryWindow(aboutStyle())
 {
     setObjectName(QStringLiteral("Form3"));
     // The one secondary window with a task-bar button shows the program's icon there.
@@ -103,9 +98,8 @@ Form3::Form3() : FramedWindow(aboutStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
-    setEscapeButton(command1_); // Escape is "Ok"
+    setOkButton(command1_);
     Decor::place(command1_, 0, 5520, 615, 375);
-    connect(command1_, &QPushButton::clicked, this, &Form3::command1Click);
 
     setTabOrder(picture1_, command1_);
     setTabOrder(command1_, picture2_);
@@ -113,10 +107,10 @@ Form3::Form3() : FramedWindow(aboutStyle())
 
     // On load: centre the window, then the four controls, then the credit.
     Decor::centreOnScreen(this);
-    const int middle = halfTwips(width());
+    const int middle = Decor::halfTwips(width());
     for (QWidget* w : {static_cast<QWidget*>(command1_), static_cast<QWidget*>(picture1_),
                        static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_)})
-        w->move(Decor::px(middle - halfTwips(w->width())), w->y());
+        w->move(Decor::px(middle - Decor::halfTwips(w->width())), w->y());
     label2_->setCaption(credit());
 }
 
@@ -129,14 +123,4 @@ void Form3::paintDecoration(QPainter& painter)
     Decor::DrawShadowBox(painter, picture1_->geometry(), 2, 5, Qt::black);
 }
 
-void Form3::command1Click()
-{
-    hide();
-    emit okClicked();
-}
 
-void Form3::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    command1Click();
-}

@@ -1,13 +1,13 @@
 #pragma once
 // The about window: the title, the picture and the credit.
 
-#include "decor/framed_window.h"
+#include "windows/secondary/secondary_window.h"
 
 class FormLabel;
 class QLabel;
 class QPushButton;
 
-class Form3 : public Decor::FramedWindow {
+class Form3 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form3();
@@ -20,15 +20,10 @@ public:
     QLabel* picture1() const { return picture1_; }
     QPushButton* command1() const { return command1_; }
 
-signals:
-    void okClicked(); // after the window has hidden itself
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void paintDecoration(QPainter& painter) override;
 
 private:
-    void command1Click();
 
     FormLabel* label1_ = nullptr;
     FormLabel* label2_ = nullptr;

@@ -4,11 +4,11 @@
 #include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "decor/classic_face.h"
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 #include "platform/toolkit.h"
 #include "windows/secondary/tile_holder.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +142,7 @@ Form2::Read Form2::readConfig(const QString& path)
     return read;
 }
 
-Form2::Form2() : FramedWindow(viewerStyle())
+Form2::Form2() : SecondaryWindow(viewerStyle())
 {
     setObjectName(QStringLiteral("Form2"));
     QWidget* c = client();
@@ -157,9 +157,7 @@ Form2::Form2() : FramedWindow(viewerStyle())
     big.setPointSize(18);
     big.setBold(true);
     label1_->setFont(Decor::captionFont(big));
-    QPalette red = label1_->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    label1_->setPalette(red);
+    Decor::setTextColour(label1_, QColor(255, 0, 0));
     Decor::place(label1_, 0, 0, 4575, 375);
     label1_->hide();
 
@@ -176,9 +174,8 @@ Form2::Form2() : FramedWindow(viewerStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
-    setEscapeButton(command1_); // Escape is "Ok"
+    setOkButton(command1_);
     Decor::place(command1_, 1320, 5760, 975, 375);
-    connect(command1_, &QPushButton::clicked, this, &Form2::command1Click);
 
     command2_ = new QPushButton(QStringLiteral("Save"), c);
     command2_->setObjectName(QStringLiteral("Command2"));
@@ -301,14 +298,4 @@ void Form2::paintDecoration(QPainter& painter)
     Decor::DrawShadowBox(painter, command2_->geometry(), 2, 5, Qt::black);
 }
 
-void Form2::command1Click()
-{
-    hide();
-    emit okClicked();
-}
 
-void Form2::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    command1Click();
-}

@@ -2,7 +2,7 @@
 // The viewer of the game's own configuration file sw.cfg: shown as it stands
 // on disk, typing is possible but nothing is ever written back.
 
-#include "decor/framed_window.h"
+#include "windows/secondary/secondary_window.h"
 
 #include <QFutureWatcher>
 
@@ -11,7 +11,7 @@ class QTextDocument;
 class QPlainTextEdit;
 class QPushButton;
 
-class Form2 : public Decor::FramedWindow {
+class Form2 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form2();
@@ -62,16 +62,13 @@ public:
     static Read readConfig(const QString& file);
 
 signals:
-    void okClicked(); // after the window has hidden itself
     void prepared(const QString& problem);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintDecoration(QPainter& painter) override;
 
 private:
-    void command1Click();
     void readDone();
     void setTextColour(const QColor& colour);
 

@@ -1,11 +1,11 @@
 #include "windows/secondary/help_window.h"
 
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/tile_holder.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -27,15 +27,8 @@ FormLabel* whiteLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new FormLabel(parent, caption);
     label->setObjectName(QLatin1String(name));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
+    Decor::setTextColour(label, Qt::white);
     return label;
-}
-
-int halfTwips(int pixels)
-{
-    return static_cast<int>(Decor::roundHalfEven(Decor::twips(pixels)) / 2);
 }
 
 } // namespace
@@ -95,7 +88,7 @@ QStringList Form4::answer(int question)
     }
 }
 
-Form4::Form4() : FramedWindow(helpStyle())
+Form4::Form4() : SecondaryWindow(helpStyle())
 {
     setObjectName(QStringLiteral("Form4"));
     QWidget* c = client();
@@ -136,9 +129,8 @@ Form4::Form4() : FramedWindow(helpStyle())
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
-    setEscapeButton(command1_); // Escape is "Ok"
+    setOkButton(command1_);
     Decor::place(command1_, 1800, 6480, 1215, 375);
-    connect(command1_, &QPushButton::clicked, this, &Form4::command1Click);
 
     setTabOrder(picture1_, text1_);
     setTabOrder(text1_, command1_);
@@ -146,7 +138,7 @@ Form4::Form4() : FramedWindow(helpStyle())
 
     // On load: centre the window, centre "Ok", then the greeting.
     Decor::centreOnScreen(this);
-    Decor::placeAt(command1_, halfTwips(width()) - halfTwips(command1_->width()), 6480);
+    Decor::placeAt(command1_, Decor::halfTwips(width()) - Decor::halfTwips(command1_->width()), 6480);
     label1_->setCaption(QStringLiteral("What would you like assistance doing?") + QChar(u'\n') + QChar(u'\r')
                         + QStringLiteral("Click on what you want."));
 }
@@ -173,14 +165,4 @@ void Form4::paintDecoration(QPainter& painter)
     Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
 }
 
-void Form4::command1Click()
-{
-    hide();
-    emit okClicked();
-}
 
-void Form4::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    command1Click();
-}

@@ -1,7 +1,7 @@
 #pragma once
 // The help window: four questions; a click on one shows its answer.
 
-#include "decor/framed_window.h"
+#include "windows/secondary/secondary_window.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@ class FormLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class Form4 : public Decor::FramedWindow {
+class Form4 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form4();
@@ -26,16 +26,11 @@ public:
     // The question labels Label2 to Label5.
     FormLabel* question(int number) const { return questions_[number - 1]; }
 
-signals:
-    void okClicked(); // after the window has hidden itself
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void paintDecoration(QPainter& painter) override;
 
 private:
     void questionClick(int question);
-    void command1Click();
 
     QString HelpText;
     FormLabel* label1_ = nullptr;

@@ -1,6 +1,6 @@
 #include "windows/secondary/splash_figures.h"
 
-#include "decor/decor.h"
+#include "decor/geometry.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
 #include "windows/secondary/splash_window.h"
 
 #include "decor/accessible.h"
-#include "decor/decor.h"
+#include "decor/drawing.h"
+#include "decor/geometry.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/splash_figures.h"
 #include "windows/secondary/tile_holder.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -66,16 +66,14 @@ FormLabel* darkRedLabel(QWidget* parent, const char* name)
 {
     auto* label = new FormLabel(parent, QString());
     label->setObjectName(QLatin1String(name));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, kDarkRed);
-    label->setPalette(pal);
+    Decor::setTextColour(label, kDarkRed);
     label->hide();
     return label;
 }
 
 } // namespace
 
-Form5::Form5() : FramedWindow(splashStyle())
+Form5::Form5() : SecondaryWindow(splashStyle())
 {
     setObjectName(QStringLiteral("Form5"));
     QWidget* c = client();
@@ -111,10 +109,9 @@ Form5::Form5() : FramedWindow(splashStyle())
 
     command1_ = new QPushButton(c);
     command1_->setObjectName(QStringLiteral("Command1"));
-    setEscapeButton(command1_); // Escape is "Ok"
+    setOkButton(command1_);
     Decor::place(command1_, 2400, 2880, 1335, 375);
     command1_->hide();
-    connect(command1_, &QPushButton::clicked, this, &Form5::command1Click);
 
     // Nothing on the client shows before the first tick; shown with the window,
     // it would wake up the accessibility bridge, which waits for the session
@@ -203,16 +200,9 @@ void Form5::timer1Tick()
     }
 }
 
-void Form5::command1Click()
-{
-    hide();
-    emit okClicked();
-}
 
-void Form5::closeEvent(QCloseEvent* event)
+bool Form5::closeCountsAsOk() const
 {
     // Only "Ok" leaves the splash, so a close request counts once "Ok" is there.
-    event->ignore();
-    if (!command1_->isHidden())
-        command1Click();
+    return !command1_->isHidden();
 }

@@ -2,7 +2,7 @@
 // The splash window: draws the program's name out of red line segments, one
 // letter per tick, then the version and the tag line, then offers "Ok".
 
-#include "decor/framed_window.h"
+#include "windows/secondary/secondary_window.h"
 
 #include <QList>
 #include <QPushButton>
@@ -11,7 +11,7 @@ class FormLabel;
 class QLineEdit;
 class QTimer;
 
-class Form5 : public Decor::FramedWindow {
+class Form5 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form5();
@@ -35,15 +35,11 @@ public:
     const QList<QWidget*>& letters() const { return letters_; }
     QWidget* version() const { return version_; }
 
-signals:
-    void okClicked(); // after the window has hidden itself
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool closeCountsAsOk() const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void command1Click();
     void loadBelowTheVisibleArea();
 
     QWidget* picture1_ = nullptr;

@@ -1,6 +1,6 @@
 #include "windows/secondary/tile_holder.h"
 
-#include "decor/decor.h"
+#include "decor/drawing.h"
 
 #include <QLabel>
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrune::platform {
+
 // A sorted list of names: their bytes back to back, each ended by a NUL, and
 // where each one starts, in sorted order. A name keeps the bytes the folder
 // gave it, so a name that is not UTF-8 can still be opened; it is shown with
@@ -65,3 +67,5 @@ struct FolderListing {
     QString error;
 };
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern = {});
+
+} // namespace kestrune::platform

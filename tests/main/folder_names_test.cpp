@@ -2,7 +2,7 @@
 // links, hidden entries and names that differ only in case.
 
 #include "standin_run.h"
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,13 @@
 
 #include <filesystem>
 #include <fstream>
+
+using kestrune::platform::FolderListing;
+using kestrune::platform::FolderNames;
+using kestrune::platform::isGameProgramName;
+using kestrune::platform::isMapName;
+using kestrune::platform::listFolder;
+using kestrune::platform::readFolderNames;
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "windows/main/folder_listing.h"
+#include "platform/folder_names.h"
 
 #include "core/ascii.h"
 
@@ -20,9 +20,10 @@
 #include <QDirIterator>
 #endif
 
+namespace kestrune::platform {
+
 namespace {
 
-using kestrune::asciiLower;
 
 bool isAscii(std::string_view text)
 {
@@ -61,12 +62,6 @@ bool matches(std::string_view name, std::string_view pattern)
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
-}
-
-bool equalsWithoutCase(std::string_view name, std::string_view lower)
-{
-    return name.size() == lower.size()
-        && std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) { return asciiLower(a) == b; });
 }
 
 QString shownName(std::string_view bytes)
@@ -167,7 +162,7 @@ NameFilter wildcard(const QString& pattern)
 
 bool isMapName(std::string_view name) { return matches(name, "*.map"); }
 
-bool isGameProgramName(std::string_view name) { return equalsWithoutCase(name, "sw.exe"); }
+bool isGameProgramName(std::string_view name) { return equalsIgnoringCase(name, "sw.exe"); }
 
 FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                             const std::function<bool()>& stop)
@@ -282,3 +277,5 @@ FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const 
         listing.names = wantFolders ? read.folders->names() : read.files.front()->names();
     return listing;
 }
+
+} // namespace kestrune::platform

@@ -1,0 +1,83 @@
+#include "decor/drawing.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace Decor {
+
+void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QSize holderSize)
+{
+    const int stepX = holderSize.width();
+    const int stepY = holderSize.height();
+    if (stepX <= 0 || stepY <= 0 || tile.isNull())
+        return;
+    const int lastColumn = windowSize.width() / stepX + 1;
+    for (int i = 0; i <= lastColumn; ++i) {
+        const int lastRow = windowSize.height() / stepY + 1;
+        for (int j = 0; j <= lastRow; ++j)
+            painter.drawPixmap(QRect(i * stepX, j * stepY, stepX, stepY), tile);
+    }
+}
+
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
+                   const QColor& colour)
+{
+    if (mode != 1 && mode != 2)
+        return; // nothing drawn, nothing changed
+    const QPen savedPen = painter.pen();
+    const QBrush savedBrush = painter.brush();
+    const QTransform savedTransform = painter.transform();
+    const bool savedAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
+
+    // A one-pixel outline, corners at first and first + (width − 1, height − 1).
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QPoint shift(offset, offset);
+    const QPoint first = mode == 2 ? control.topLeft() + shift : control.topLeft() - shift;
+    painter.drawRect(first.x(), first.y(), control.width() - 1, control.height() - 1);
+
+    painter.setRenderHint(QPainter::Antialiasing, savedAntialiasing);
+    painter.setBrush(savedBrush);
+    painter.setPen(savedPen);
+    painter.setTransform(savedTransform);
+}
+
+void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto ring = [&painter](QRect r, QColor topLeft, QColor bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    const QColor face(192, 192, 192), light(255, 255, 255), shade(128, 128, 128), dark(0, 0, 0);
+    if (thickness <= 1) {
+        ring(outer, dark, dark);
+    } else {
+        ring(outer, face, dark);
+        ring(outer.adjusted(1, 1, -1, -1), light, shade);
+        for (int k = 2; k < thickness; ++k)
+            ring(outer.adjusted(k, k, -k, -k), face, face);
+    }
+    painter.restore();
+}
+
+const QPixmap& stoneTile()
+{
+    static const QPixmap tile(QStringLiteral(":/assets/stone.png"));
+    return tile;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace Decor

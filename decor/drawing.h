@@ -1,0 +1,36 @@
+#pragma once
+// The drawing of the classic look: the stone background, the control
+// shadows, the window frames, and text colours.
+
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+
+class QPainter;
+class QWidget;
+
+namespace Decor {
+
+// Covers a window with copies of tile drawn at holderSize, column by column,
+// top to bottom, from column 0 to width/holder + 1 and row 0 to height/holder + 1.
+// Sizes are in pixels; windowSize is the window's outer size.
+void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QSize holderSize);
+
+// A rectangle of the control's size in colour, offset pixels down and right
+// (mode 2) or up and left (mode 1); any other mode draws nothing. The painter's
+// pen and transform are the same afterwards.
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
+                   const QColor& colour);
+
+// The classic raised frame drawn inside outer: 3 pixels for a fixed dialog
+// frame, 1 pixel for a fixed single one.
+void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness);
+
+// The 128 × 128 stone tile, loaded once.
+const QPixmap& stoneTile();
+
+// Gives widget's text (its WindowText) colour.
+void setTextColour(QWidget* widget, const QColor& colour);
+
+} // namespace Decor

@@ -1,0 +1,27 @@
+#pragma once
+// What the four secondary windows (splash, viewer, help, about) share: an "Ok"
+// button that Escape presses too; "Ok" and a close request from the window
+// manager hide the window and report it, so the program shows the main window.
+
+#include "decor/framed_window.h"
+
+class QPushButton;
+
+class SecondaryWindow : public Decor::FramedWindow {
+    Q_OBJECT
+public:
+    explicit SecondaryWindow(const Style& style);
+
+signals:
+    void okClicked(); // after the window has hidden itself
+
+protected:
+    // Makes button the window's "Ok" (Escape presses it).
+    void setOkButton(QPushButton* button);
+    // Whether a close request counts as "Ok" now; always, unless a window says otherwise.
+    virtual bool closeCountsAsOk() const { return true; }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void okClick();
+};
