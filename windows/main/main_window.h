@@ -38,15 +38,11 @@ public:
     RunPage* runPage() const { return run_; }
     OptionsPage* optionsPage() const { return options_; }
     SetupPage* setupPage() const { return setup_; }
-    ExitPage* exitPage() const { return exit_; }
 
     // The command that "here" would start now, as the user is shown it.
     QString commandText() const;
     // What "here" does: builds the command from the options and starts the game.
     void launchGame();
-    QWidget* titleBars() const { return titleBars_; }
-    QPushButton* centreButton() const { return command6_; }
-    QPushButton* dummy() const { return dummy_; }
     // The last mouse press on the title strip, in twips.
     float dragStartX() const { return dragStartX_; }
     qint16 dragStartY() const { return dragStartY_; }

@@ -17,7 +17,6 @@ public:
     // Shows the new rows at once, in place of the old ones.
     void setRows(QStringList leading, kestrune::platform::Names names);
     const kestrune::platform::Names& names() const { return names_; }
-    qsizetype leadingCount() const { return leading_.size(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -31,9 +31,6 @@ public:
     // The controls' state at this moment, as the launch command takes it.
     kestrune::LaunchOptions launchOptions() const;
 
-    QPushButton* viewConfigButton() const { return command4_; }
-    NameListView* mapper() const { return mapper_; }
-    QCheckBox* useMap() const { return usemap_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
 

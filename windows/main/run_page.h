@@ -15,8 +15,6 @@ public:
     explicit RunPage(QWidget* parent = nullptr);
 
     QLabel* here() const { return label3_; }
-    QLabel* picture() const { return picture2_; }
-    QTimer* timer() const { return timer69_; }
 
     // Supplies the "here" link's tooltip: the command as it will run.
     void setCommandTextSource(std::function<QString()> source) { commandText_ = std::move(source); }

@@ -33,15 +33,8 @@ public:
     // changes nothing. Returns whether the folder was stored.
     bool storeFolder(const QString& folder);
 
-    QComboBox* driveList() const { return drive1_; }
     bool drivesPending() const { return drivesPending_; }
     FolderList* folderList() const { return dir1_; }
-    NameListView* fileList() const { return file1_; }
-    QPushButton* saveButton() const { return command5_; }
-    QPushButton* changeButton() const { return command8_; }
-    // The program last double-clicked in the file list.
-    QString chosenProgram() const { return chosen_; }
-    QLabel* testPath() const { return testPath_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
 
