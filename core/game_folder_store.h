@@ -2,7 +2,7 @@
 // Kestrune.cfg: the game folder as one quoted field followed by CR LF, and,
 // when the chosen game program is not sw.exe, its file name as a second quoted
 // line (readers that take only the first line still read the folder).
-// GamePath is that folder with its trailing separator.
+// The game path (gamePath) is that folder with its trailing separator.
 
 #include <cstddef>
 #include <filesystem>

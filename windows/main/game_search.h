@@ -29,7 +29,7 @@ public:
     bool isRunning() const { return running_; }
 
 signals:
-    // The game folders found, each with its trailing separator, as GamePath holds them.
+    // The game folders found, each with its trailing separator, as the main window keeps its game folder.
     void finished(const QStringList& folders);
 
 private:
