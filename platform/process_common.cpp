@@ -1,11 +1,32 @@
-// What both systems say about a program that has ended.
+// What both systems share: moving a started game around, and what is said
+// about a program that has ended.
 
 #include "platform/process.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace kestrune::platform {
+
+// Only release() differs between the systems: how the handles are closed.
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, 0);
+        handle_ = std::exchange(other.handle_, -1);
+        log_ = std::exchange(other.log_, -1);
+        ending_ = std::exchange(other.ending_, std::nullopt);
+        logPath_ = std::move(other.logPath_);
+        logProblem_ = std::move(other.logProblem_);
+    }
+    return *this;
+}
+
+Child::~Child() { release(); }
 
 std::string describeEnding(const Ending& ending)
 {

@@ -85,24 +85,6 @@ std::string whyNotEntered(const std::string& folder)
 
 } // namespace
 
-Child::Child(Child&& other) noexcept { *this = std::move(other); }
-
-Child& Child::operator=(Child&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        pid_ = std::exchange(other.pid_, 0);
-        handle_ = std::exchange(other.handle_, -1);
-        log_ = std::exchange(other.log_, -1);
-        ending_ = std::exchange(other.ending_, std::nullopt);
-        logPath_ = std::move(other.logPath_);
-        logProblem_ = std::move(other.logProblem_);
-    }
-    return *this;
-}
-
-Child::~Child() { release(); }
-
 void Child::release()
 {
     if (handle_ >= 0)

@@ -7,6 +7,7 @@
 #include "core/game_folder_store.h"
 #include "core/utf8.h"
 #include "tests/support/normal_user.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,35 +30,11 @@
 
 namespace fs = std::filesystem;
 using namespace kestrune;
+using kestrune::testing::readBytes;
+using kestrune::testing::TempDir;
+using kestrune::testing::writeBytes;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("kestrune-faults-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void writeBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::set<std::string> namesIn(const fs::path& folder)
 {
@@ -167,7 +144,7 @@ TEST(GameFolderStoreFaults, BadFilesGiveAMessageAndLoseNothing)
          [](const fs::path& cfg) { writeBytes(cfg, kOld + std::string(1 << 20, 'x')); }, "/games/sw/", ""},
     };
     for (const BadFile& c : cases) {
-        TempDir dir;
+        TempDir dir("kestrune-faults");
         const fs::path cfg = dir.path() / kConfigFileName;
         c.make(cfg);
         const std::string before = describe(cfg);
@@ -231,7 +208,7 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
          [](const fs::path& cfg) { fs::create_directory(cfg.parent_path() / "Kestrune.cfg.new"); }, "/new/", ""},
     };
     for (const SaveFault& c : cases) {
-        TempDir dir;
+        TempDir dir("kestrune-faults");
         const fs::path cfg = dir.path() / kConfigFileName;
         writeBytes(cfg, kOld);
         c.make(cfg);
@@ -257,7 +234,7 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
 
 TEST(GameFolderStoreFaults, AFolderThatMayNotBeWrittenKeepsTheOldContent)
 {
-    TempDir dir;
+    TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
     writeBytes(cfg, kOld);
     // Others may enter the folder and read the file, nobody but its owner may
@@ -276,7 +253,7 @@ TEST(GameFolderStoreFaults, AFolderThatMayNotBeWrittenKeepsTheOldContent)
 
 TEST(GameFolderStoreFaults, WhatLiesUnderATemporaryNameIsLeftAlone)
 {
-    TempDir dir;
+    TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
     writeBytes(cfg, kOld);
     const fs::path victim = dir.path() / "victim";
@@ -305,7 +282,7 @@ TEST(GameFolderStoreFaults, WhatLiesUnderATemporaryNameIsLeftAlone)
 
 TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
 {
-    TempDir dir;
+    TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
     fs::create_directory(dir.path() / "dotfiles");
     const fs::path real = dir.path() / "dotfiles" / "Kestrune.cfg";
@@ -362,7 +339,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
 
 TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
 {
-    TempDir dir;
+    TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
     ASSERT_EQ(storeGameFolder(cfg, "/start/"), "");
 
@@ -488,7 +465,7 @@ std::string inOwnMount(const fs::path& folder, const char* options, std::functio
 
 TEST(GameFolderStoreFaults, AFullOrReadOnlyFileSystemKeepsTheOldContent)
 {
-    TempDir dir;
+    TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
     std::string skip;
     // Each step gives: its error, then the file as it is after it, then what
