@@ -18,7 +18,7 @@ bench: SETUP = bench
 windows: SETUP = windows
 
 setup:
-	@tools/setup.sh $(SETUP)
+	@KESTRUNE_SETUP_LOG=$(BUILD)/setup.log tools/setup.sh $(SETUP)
 
 configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
