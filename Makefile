@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # cmake --build runs make again: without its "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz package windows clean
+.PHONY: all setup configure build run test test-sanitized bench fuzz package windows clean
 
 all: build
 
@@ -13,7 +13,7 @@ all: build
 # sets): make run only what building and running take, make test the test
 # tools besides. The set goes down to setup through the targets below.
 SETUP = run
-test package: SETUP = test
+test test-sanitized package: SETUP = test
 bench: SETUP = bench
 windows: SETUP = windows
 
@@ -33,6 +33,14 @@ run: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a build folder of its own (tools/test-sanitized.sh).
+SANITIZED_BUILD ?= build-sanitized
+test-sanitized: setup
+	@cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON $(CMAKE_FLAGS)
+	@cmake --build $(SANITIZED_BUILD) -j$(JOBS)
+	@JOBS=$(JOBS) tools/test-sanitized.sh $(SANITIZED_BUILD)
 
 fuzz:
 	@tools/setup.sh fuzz

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <ostream>
 #include <string_view>
 
@@ -25,30 +28,40 @@ constexpr std::string_view kHelp =
 
 int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    const auto known = [](std::string_view a) { return a == "--help" || a == "-h" || a == "--version"; };
-    std::string_view asked;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        // Qt's own choice of platform, as every Qt program takes it.
-        if ((argument == "-platform" || argument == "--platform") && i + 1 < argc) {
-            ++i;
-            continue;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    // -platform NAME is one word, as Qt programs take it.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("print this help and exit"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version and exit"));
+    // Qt's own choice of platform: read again by QApplication.
+    const QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("the Qt platform"), QStringLiteral("NAME"));
+    parser.addOptions({help, version, platform});
+
+    const auto refuse = [&](const QString& why) {
+        err << "kestrune: " << why.toLocal8Bit().constData() << "\n" << kUsage;
+        return 2;
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty())
+        return refuse(QStringLiteral("unexpected argument \"%1\"").arg(extra.constFirst()));
+
+    // The first of --help and --version says what to print.
+    for (const QString& name : parser.optionNames()) {
+        if (version.names().contains(name)) {
+            out << "kestrune " KESTRUNE_VERSION "\n";
+            return 0;
         }
-        if (!known(argument)) {
-            err << "kestrune: unknown argument \"" << argument << "\"\n" << kUsage;
-            return 2;
+        if (help.names().contains(name)) {
+            out << kUsage << kHelp;
+            return 0;
         }
-        if (asked.empty())
-            asked = argument;
     }
-    if (asked.empty())
-        return -1;
-    // Only known ones: the first says what to print.
-    if (asked == "--version")
-        out << "kestrune " KESTRUNE_VERSION "\n";
-    else
-        out << kUsage << kHelp;
-    return 0;
+    return -1;
 }
 
 } // namespace kestrune

@@ -110,8 +110,9 @@ public:
         list_.bytes_.append('\0');
         slot.key = slot.name;
         std::string_view key = name;
+        QByteArray folded; // the key of a name with other letters; key looks into it below
         if (!isAscii(name)) {
-            const QByteArray folded = shownName(name).toCaseFolded().toUtf8();
+            folded = shownName(name).toCaseFolded().toUtf8();
             slot.key = static_cast<std::uint32_t>(list_.bytes_.size());
             list_.bytes_.append(folded);
             list_.bytes_.append('\0');

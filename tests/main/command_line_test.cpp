@@ -1,5 +1,5 @@
 // kestrune --help and --version print and end the program, without needing a
-// display; any other argument is unknown. The real program is run.
+// display; any other argument is refused, in the words of Qt's parser. The real program is run.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -48,10 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-h"}, 0, "Usage: kestrune [--help | --version]\n", ""},
         CommandLineCase{{"--version"}, 0, "kestrune 1.3\n", ""},
         CommandLineCase{{"--version", "--help"}, 0, "kestrune 1.3\n", ""},
-        CommandLineCase{{"--fullscreen"}, 2, "", "kestrune: unknown argument \"--fullscreen\"\nUsage: kestrune"},
-        CommandLineCase{{"/games/sw"}, 2, "", "kestrune: unknown argument \"/games/sw\"\n"},
-        CommandLineCase{{"--help", "x"}, 2, "", "kestrune: unknown argument \"x\"\n"},
-        // Qt's own choice of platform goes to Qt; without its value it is unknown.
+        CommandLineCase{{"--fullscreen"}, 2, "", "kestrune: Unknown option 'fullscreen'.\nUsage: kestrune"},
+        CommandLineCase{{"/games/sw"}, 2, "", "kestrune: unexpected argument \"/games/sw\"\n"},
+        CommandLineCase{{"--help", "x"}, 2, "", "kestrune: unexpected argument \"x\"\n"},
+        // Qt's own choice of platform goes to Qt; without its value it is refused.
         CommandLineCase{{"-platform", "offscreen", "--version"}, 0, "kestrune 1.3\n", ""},
-        CommandLineCase{{"--version", "-platform"}, 2, "", "kestrune: unknown argument \"-platform\"\n"},
-        CommandLineCase{{""}, 2, "", "kestrune: unknown argument \"\"\n"}));
+        CommandLineCase{{"--platform=offscreen", "-h"}, 0, "Usage: kestrune [--help | --version]\n", ""},
+        CommandLineCase{{"--version", "-platform"}, 2, "", "kestrune: Missing value after '-platform'.\n"},
+        CommandLineCase{{""}, 2, "", "kestrune: unexpected argument \"\"\n"}));

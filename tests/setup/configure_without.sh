@@ -1,0 +1,95 @@
+#!/bin/bash
+# Configures the source tree as a machine without some Debian packages would:
+# in a private mount namespace, the files of the named packages are hidden
+# behind overlays whose upper layers hold whiteouts, so CMake finds the system
+# as it is without them. The system itself is not changed.
+#
+#   tests/setup/configure_without.sh SOURCE WORK PACKAGE...
+#
+# Passes when CMake configures without an error and without a "Could NOT
+# find" line; exits 77 (skipped) where no private mount namespace or overlay
+# can be made (not root, no overlayfs).
+set -euo pipefail
+export LC_ALL=C
+src=$1
+work=$2
+shift 2
+
+if [ -z "${KESTRUNE_PRIVATE_MOUNTS:-}" ]; then
+    if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+        echo "hiding packages needs root and unshare: skipped"
+        exit 77
+    fi
+    rm -rf "$work"
+    mkdir -p "$work"
+    export KESTRUNE_PRIVATE_MOUNTS=1
+    exec unshare --mount --propagation private bash "$0" "$src" "$work" "$@"
+fi
+
+# What to hide: each file of the packages, or a whole folder when everything
+# in it is theirs (fewer overlays: they stack only two deep).
+listed=$(for p in "$@"; do dpkg-query -L "$p" 2>/dev/null || true; done | grep -v '^/\.$' | sort -u)
+hidden=""
+for f in $listed; do
+    skip=no
+    for h in $hidden; do
+        case "$f" in "$h"/*) skip=yes; break ;; esac
+    done
+    [ "$skip" = yes ] && continue
+    if [ -d "$f" ] && [ ! -L "$f" ]; then
+        if [ -z "$(find "$f" -mindepth 1 -maxdepth 1 | sort | comm -23 - <(printf '%s\n' "$listed"))" ] \
+            && [ -z "$(find "$f" -mindepth 1 | sort | comm -23 - <(printf '%s\n' "$listed"))" ]; then
+            hidden="$hidden
+$f"
+        fi
+    elif [ -e "$f" ] || [ -L "$f" ]; then
+        hidden="$hidden
+$f"
+    fi
+done
+hidden=$(printf '%s\n' "$hidden" | grep .)
+# The folders that hold them, shallow ones first, so a deeper overlay is made
+# on top of the one above it.
+dirs=$(printf '%s\n' "$hidden" | sed -n 's|/[^/]*$||p' | sort -u | awk -F/ '{ print NF "\t" $0 }' | sort -n | cut -f2-)
+n=0
+for d in $dirs; do
+    n=$((n + 1))
+    upper=$work/layers/$n/upper
+    mkdir -p "$upper" "$work/layers/$n/work"
+    printf '%s\n' "$hidden" | while read -r f; do
+        if [ "${f%/*}" = "$d" ] && [ ! -e "$upper/${f##*/}" ]; then
+            mknod "$upper/${f##*/}" c 0 0
+        fi
+    done
+    if ! mount -t overlay overlay -o "lowerdir=$d,upperdir=$upper,workdir=$work/layers/$n/work" "$d" 2>"$work/mount.err"; then
+        cat "$work/mount.err" >&2; echo "overlay on $d failed" >&2
+        echo "no overlay file system here: skipped"
+        exit 77
+    fi
+done
+for f in $hidden; do
+    if [ -e "$f" ] || [ -L "$f" ]; then
+        echo "could not hide $f" >&2
+        exit 1
+    fi
+done
+echo "hidden: $(printf '%s\n' "$hidden" | grep -c . || true) files of $*"
+
+log=$work/configure.log
+status=0
+cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1 || status=$?
+cat "$log"
+if [ "$status" -ne 0 ]; then
+    echo "FAILED: CMake could not configure without $*" >&2
+    exit 1
+fi
+if grep -q "Could NOT find" "$log"; then
+    echo "FAILED: CMake printed \"Could NOT find\" without $*" >&2
+    exit 1
+fi
+# The program and the demo game folder are what make run builds.
+targets=$(cmake --build "$work/build" --target help)
+printf '%s\n' "$targets" | grep -qw kestrune_demo || {
+    echo "FAILED: no kestrune_demo target without $*" >&2
+    exit 1
+}
