@@ -22,28 +22,6 @@ namespace {
 constexpr const char* kGameData = "SW.GRP";
 constexpr std::uintmax_t kMaxVdfBytes = 1 << 20;
 
-// The game programs as the launch starts them (core/game_programs.h): DOS and
-// Windows names in any case, native programs by their exact name.
-const GameProgramName* gameProgramNamed(const std::string& name)
-{
-    for (const GameProgramName& p : gameProgramNames())
-        if (p.native ? name == p.name : equalsIgnoringCase(name, p.name))
-            return &p;
-    return nullptr;
-}
-
-bool isRunnableFile(const fs::directory_entry& entry, const GameProgramName& program)
-{
-    std::error_code ec;
-    const fs::file_status status = entry.status(ec); // a link to the program counts
-    if (ec || !fs::is_regular_file(status))
-        return false;
-    if (!program.native) // a native program needs its execute permission
-        return true;
-    constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    return (status.permissions() & anyExec) != fs::perms::none;
-}
-
 bool isRegularFile(const fs::directory_entry& entry)
 {
     std::error_code ec;
@@ -177,7 +155,7 @@ bool isGameFolder(const fs::path& folder)
          !ec && it != end && !(program && data); it.increment(ec)) {
         const std::string name = pathToUtf8(it->path().filename());
         if (const GameProgramName* p = gameProgramNamed(name); p && !program)
-            program = isRunnableFile(*it, *p);
+            program = isUsableGameProgram(it->path(), *p);
         else if (equalsIgnoringCase(name, kGameData))
             data = isRegularFile(*it);
     }
@@ -235,7 +213,7 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                 const fs::directory_entry& entry = *it;
                 const std::string name = pathToUtf8(entry.path().filename());
                 if (const GameProgramName* p = gameProgramNamed(name); p && !program)
-                    program = isRunnableFile(entry, *p);
+                    program = isUsableGameProgram(entry.path(), *p);
                 else if (!data && equalsIgnoringCase(name, kGameData))
                     data = isRegularFile(entry);
                 if (depth >= maxDepth)

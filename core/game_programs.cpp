@@ -26,28 +26,11 @@ constexpr std::array<GameProgramName, 4> kNames {{
 }};
 #endif
 
-const GameProgramName* named(std::string_view name)
-{
-    for (const GameProgramName& program : kNames)
-        if (program.native ? name == program.name : equalsIgnoringCase(name, program.name))
-            return &program;
-    return nullptr;
-}
-
 fs::path folderPath(std::string_view folder) { return folder.empty() ? fs::path(".") : pathFromUtf8(folder); }
 
-// A native program is a regular file that someone may run; a DOS or Windows
-// file is anything but a folder (its runner decides the rest).
 bool usable(const fs::path& file, bool native)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec || !fs::exists(status))
-        return false;
-    if (!native)
-        return !fs::is_directory(status);
-    constexpr fs::perms anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    return fs::is_regular_file(status) && (status.permissions() & anyExec) != fs::perms::none;
+    return isUsableGameProgram(file, GameProgramName{{}, native});
 }
 
 // The names of a folder, read once and only when needed.
@@ -108,11 +91,31 @@ std::string gameProgramNameList()
     return text;
 }
 
-bool isGameProgramName(std::string_view name) { return named(name) != nullptr; }
+const GameProgramName* gameProgramNamed(std::string_view name)
+{
+    for (const GameProgramName& program : kNames)
+        if (program.native ? name == program.name : equalsIgnoringCase(name, program.name))
+            return &program;
+    return nullptr;
+}
+
+bool isGameProgramName(std::string_view name) { return gameProgramNamed(name) != nullptr; }
+
+bool isUsableGameProgram(const fs::path& file, const GameProgramName& program)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::exists(status))
+        return false;
+    if (!program.native)
+        return !fs::is_directory(status);
+    constexpr fs::perms anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return fs::is_regular_file(status) && (status.permissions() & anyExec) != fs::perms::none;
+}
 
 bool isGameProgramFile(std::string_view folder, std::string_view name)
 {
-    const GameProgramName* program = named(name);
+    const GameProgramName* program = gameProgramNamed(name);
     return program && usable(folderPath(folder) / pathFromUtf8(name), program->native);
 }
 
@@ -120,7 +123,7 @@ std::string findGameProgram(std::string_view folder, std::string_view stored)
 {
     const fs::path dir = folderPath(folder);
     Listing listing(dir);
-    if (const GameProgramName* program = named(stored)) {
+    if (const GameProgramName* program = gameProgramNamed(stored)) {
         std::string found = present(dir, listing, stored, program->native);
         if (!found.empty())
             return found;

@@ -3,6 +3,7 @@
 // source ports (VoidSW, jfsw) under the names they have on this system, and
 // which of them "here" starts in a game folder.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,9 +27,16 @@ std::span<const GameProgramName> gameProgramNames();
 // The names above as a sentence: "voidsw, sw, sw.exe or voidsw.exe".
 std::string gameProgramNameList();
 
-// name is one of the names above (the .exe ones in any case). Says nothing
-// about the file itself.
+// The entry above that name is (the .exe ones in any case); null when none.
+// Says nothing about the file itself.
+const GameProgramName* gameProgramNamed(std::string_view name);
 bool isGameProgramName(std::string_view name);
+
+// Whether file can be started as program: for a native program a regular
+// file that someone may run (a link to one counts); for a DOS or Windows
+// file anything but a folder, its runner deciding the rest. The one test of
+// a file for the finder, the Setup page's list and "here".
+bool isUsableGameProgram(const std::filesystem::path& file, const GameProgramName& program);
 
 // The Setup page's file list shows an entry of folder (UTF-8, empty for the
 // current directory) when this holds: a game program name, and for a native

@@ -163,7 +163,6 @@ NameFilter wildcard(const QString& pattern)
 
 bool isMapName(std::string_view name) { return matches(name, "*.map"); }
 
-bool isGameProgramName(std::string_view name) { return equalsIgnoringCase(name, "sw.exe"); }
 
 FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                             const std::function<bool()>& stop)

@@ -39,9 +39,9 @@ using Names = std::shared_ptr<const NameList>;
 using NameFilter = std::function<bool(std::string_view name)>;
 // A wildcard of * and ? (or a plain name), without regard to ASCII case.
 NameFilter wildcard(const QString& pattern);
-// The names the map list shows, and the one the Setup page's file list shows.
+// The names the map list shows. (The game programs' names are core's:
+// core/game_programs.h.)
 bool isMapName(std::string_view name);
-bool isGameProgramName(std::string_view name);
 
 // What one pass over a folder gives: its sub-folders (hidden ones included: a
 // Wine drive_c lies under ~/.wine) when asked for, and for each filter the

@@ -2,6 +2,7 @@
 // links, hidden entries and names that differ only in case.
 
 #include "standin_run.h"
+#include "core/game_programs.h"
 #include "platform/folder_names.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@
 
 using kestrune::platform::FolderListing;
 using kestrune::platform::FolderNames;
-using kestrune::platform::isGameProgramName;
+using kestrune::isGameProgramName;
 using kestrune::platform::isMapName;
 using kestrune::platform::listFolder;
 using kestrune::platform::readFolderNames;
