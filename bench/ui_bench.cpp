@@ -137,9 +137,10 @@ void makeFolders()
     }
     fs::copy_file(KESTRUNE_STANDIN, folders.viewer / "sw.exe");
 
-    kestrune::storeGameFolder(folders.root / kestrune::kConfigFileName, withSeparator(folders.game).toStdString());
+    kestrune::storeGameFolder(folders.root / kestrune::kConfigFileName,
+                              kestrune::NativePath(withSeparator(folders.game).toStdString()));
     kestrune::storeGameFolder(folders.viewerRun / kestrune::kConfigFileName,
-                              withSeparator(folders.viewer).toStdString());
+                              kestrune::NativePath(withSeparator(folders.viewer).toStdString()));
     // A game folder is not written while it is browsed: what was just made goes
     // to the disk now, not in the middle of the measurements.
     ::sync();
@@ -347,8 +348,8 @@ void BM_LaunchTiny(benchmark::State& state)
 {
     Form1& form = mainWindow();
     tabs()->setCurrentIndex(0);
-    const QString previous = form.gamePath();
-    form.setGame(withSeparator(folders.tiny), {});
+    const kestrune::NativePath previous = form.gamePath();
+    form.setGame(kestrune::NativePath(withSeparator(folders.tiny).toStdString()), {});
     QLabel* here = form.runPage()->here();
     SpawnLabel bare((folders.tiny / "sw.exe").string());
     bare.show();

@@ -62,11 +62,15 @@ GameSetting parseGameSetting(std::string_view bytes)
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (bytes.substr(0, bom.size()) == bom)
         bytes.remove_prefix(bom.size());
+#ifdef _WIN32
     const std::string text = decodeText(bytes);
+#else
+    const std::string text(bytes);
+#endif
 
     std::size_t i = 0;
     GameSetting setting;
-    setting.folder = readField(text, i);
+    setting.folder = NativePath(readField(text, i));
     skipLineEnd(text, i);
     if (i < text.size()) {
         std::string program = readField(text, i);
@@ -77,7 +81,7 @@ GameSetting parseGameSetting(std::string_view bytes)
     return setting;
 }
 
-std::string parseGameFolder(std::string_view bytes) { return parseGameSetting(bytes).folder; }
+NativePath parseGameFolder(std::string_view bytes) { return parseGameSetting(bytes).folder; }
 
 FolderRead readGameFolder(const fs::path& file)
 {
@@ -93,7 +97,7 @@ FolderRead readGameFolder(const fs::path& file)
                     + " bytes, far too long to name a folder."};
 
     GameSetting setting = parseGameSetting(head.bytes);
-    const std::string& folder = setting.folder;
+    const std::string& folder = setting.folder.bytes();
     if (folder.find('\0') != std::string::npos)
         return {{}, failed + "it holds NUL bytes where the folder should be, so it names no folder."};
     if (systemPathLength(folder) > longestSystemPath())
@@ -104,8 +108,9 @@ FolderRead readGameFolder(const fs::path& file)
     return {std::move(setting.folder), {}, std::move(setting.program)};
 }
 
-std::string encodeGameFolder(std::string_view folder, std::string_view program)
+std::string encodeGameFolder(const NativePath& native, std::string_view program)
 {
+    const std::string& folder = native.bytes();
     std::string out;
     out.reserve(folder.size() + program.size() + 8);
     out += '"';
@@ -119,8 +124,9 @@ std::string encodeGameFolder(std::string_view folder, std::string_view program)
     return out;
 }
 
-std::string storeGameFolder(const fs::path& file, std::string_view folder, std::string_view program)
+std::string storeGameFolder(const fs::path& file, const NativePath& native, std::string_view program)
 {
+    const std::string_view folder = native.bytes();
     const std::string failed = "Could not store the game folder in " + displayName(file) + ": ";
     if (folder.find('"') != std::string_view::npos)
         return failed + "a folder name cannot hold a double quote.";
@@ -131,7 +137,7 @@ std::string storeGameFolder(const fs::path& file, std::string_view folder, std::
     if (!program.empty() && !isGameProgramName(program))
         return failed + std::string(program) + " is not a game program Kestrune starts.";
 
-    const std::string problem = replaceFileContent(file, encodeGameFolder(folder, program));
+    const std::string problem = replaceFileContent(file, encodeGameFolder(native, program));
     return problem.empty() ? problem : failed + problem + ".";
 }
 

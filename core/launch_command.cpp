@@ -49,8 +49,7 @@ std::string levelProblem(std::string_view level)
           "1-28 full version) on the Options page, or leave it empty.";
 }
 
-LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
-                               const LaunchOptions& options)
+LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options)
 {
     LaunchBuild result;
     if (options.useMap && options.map.empty()) {
@@ -63,8 +62,8 @@ LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view progr
         return result;
 
     LaunchCommand& command = result.command;
-    command.program = std::string(gamePath) + std::string(programName);
-    command.workingFolder = std::string(gamePath);
+    command.program = gamePath.bytes() + std::string(programName);
+    command.workingFolder = gamePath.bytes();
 
     auto& args = command.arguments;
     args.push_back("-level" + options.level);

@@ -1,6 +1,8 @@
 #pragma once
 // The game's command line, built from the game folder and the start options.
 
+#include "core/native_path.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@ struct LaunchOptions {
     std::string map; // the chosen map's file name; empty while none is chosen
 };
 
+// program and workingFolder are in the file system's form (NativePath::bytes).
 struct LaunchCommand {
     std::string program;                // game folder followed by the program's file name
     std::vector<std::string> arguments; // one switch an item, texts as typed
@@ -41,8 +44,7 @@ std::string levelProblem(std::string_view level);
 
 // programName is the game program's file name as it stands on disk (see
 // findGameProgram). The start level is checked (levelProblem).
-LaunchBuild buildLaunchCommand(std::string_view gamePath, std::string_view programName,
-                               const LaunchOptions& options);
+LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options);
 
 // The name of the file in folder that matches wanted without regard to ASCII
 // case, preferring an exact match; wanted itself when there is none. An empty

@@ -2,44 +2,84 @@
 
 namespace kestrune {
 
+namespace {
+
+// How many bytes from i on form one UTF-8 character (valid true), or, when
+// they do not, how many of them begin one before it breaks off (at least one):
+// the part a single replacement mark stands for.
+std::size_t sequenceAt(std::string_view bytes, std::size_t i, bool& valid)
+{
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    valid = true;
+    if (c < 0x80)
+        return 1;
+    std::size_t extra = 0;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points past U+10FFFF; the others are 80-BF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        valid = false;
+        return 1;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if (i + k >= bytes.size()) {
+            valid = false;
+            return k;
+        }
+        const auto cc = static_cast<unsigned char>(bytes[i + k]);
+        if (cc < low || cc > high) {
+            valid = false;
+            return k;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return extra + 1;
+}
+
+} // namespace
+
 bool isValidUtf8(std::string_view bytes)
 {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t extra = 0;
-        char32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
+    for (std::size_t i = 0; i < bytes.size();) {
+        bool valid = false;
+        i += sequenceAt(bytes, i, valid);
+        if (!valid)
             return false;
-        }
-        if (i + extra >= n)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) || code > 0x10FFFF
-            || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
     }
     return true;
+}
+
+std::string showableUtf8(std::string_view bytes)
+{
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        bool valid = false;
+        const std::size_t n = sequenceAt(bytes, i, valid);
+        if (valid)
+            out.append(bytes.substr(i, n));
+        else
+            out.append("\xEF\xBF\xBD");
+        i += n;
+    }
+    return out;
 }
 
 std::string latin1ToUtf8(std::string_view bytes)

@@ -1,6 +1,7 @@
 #pragma once
 // Text in Kestrune is UTF-8 in std::string; these turn it into paths and back
-// and make foreign bytes readable.
+// and make foreign bytes readable. On POSIX the path conversions copy the bytes
+// as they are, so a name that is not UTF-8 survives them (see native_path.h).
 
 #include <filesystem>
 #include <string>
@@ -12,6 +13,9 @@ bool isValidUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
 // Valid UTF-8 stays as it is; anything else is taken as Latin-1.
 std::string decodeText(std::string_view bytes);
+// Valid UTF-8 stays as it is; each part that is not UTF-8 becomes one
+// replacement mark (U+FFFD), the longest start of a character counting as one.
+std::string showableUtf8(std::string_view bytes);
 
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string pathToUtf8(const std::filesystem::path& path);

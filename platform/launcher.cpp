@@ -7,8 +7,9 @@
 #include "platform/start_plan.h"
 
 #include <QDir>
-#include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace kestrune::platform {
@@ -23,12 +24,17 @@ struct Plan {
 
 Plan planFor(const Game& game, const LaunchOptions& options)
 {
-    const std::string gamePath = game.folder.toStdString();
-    const std::string program = findGameProgram(gamePath, game.program.toStdString());
+    const NativePath& gamePath = game.folder;
+    const std::string program = findGameProgram(gamePath.bytes(), game.program.toStdString());
     if (program.empty()) {
-        const QString folder = gamePath.empty() ? QDir::currentPath() + QDir::separator() : game.folder;
+        const QString folder
+            = gamePath.empty() ? QDir::currentPath() + QDir::separator() : QString::fromStdString(gamePath.shown());
         // A hand-written Kestrune.cfg may name a file as the game folder.
-        if (const QFileInfo named(QDir::cleanPath(folder)); named.exists() && !named.isDir())
+        std::error_code ec;
+        std::filesystem::path named = gamePath.path();
+        if (!named.has_filename())
+            named = named.parent_path(); // without its trailing separator
+        if (!gamePath.empty() && std::filesystem::exists(named, ec) && !std::filesystem::is_directory(named, ec))
             return {{},
                     QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
                                    "program on the Setup page.")

@@ -18,7 +18,7 @@ class GameWatch;
 // separator (empty: the current folder), and the program's file name when it
 // is not sw.exe (empty: whichever game program the folder holds).
 struct Game {
-    QString folder;
+    NativePath folder;
     QString program;
 };
 

@@ -71,7 +71,7 @@ TEST(LaunchCommand, BuildsArgumentsAndText)
         {"level 28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}},
     };
     for (const auto& c : cases) {
-        const LaunchBuild built = buildLaunchCommand(c.gamePath, kProgramName, c.options);
+        const LaunchBuild built = buildLaunchCommand(NativePath(c.gamePath), kProgramName, c.options);
         ASSERT_TRUE(built.ok()) << c.name;
         EXPECT_EQ(built.command.program, c.gamePath + "sw.exe") << c.name;
         EXPECT_EQ(built.command.workingFolder, c.gamePath) << c.name;
@@ -94,7 +94,7 @@ TEST(LaunchCommand, AStartLevelIsEmptyOrALevelOfTheGame)
     for (const Case& c : cases) {
         LaunchOptions options;
         options.level = c.level;
-        const LaunchBuild built = buildLaunchCommand("/g/", kProgramName, options);
+        const LaunchBuild built = buildLaunchCommand(NativePath("/g/"), kProgramName, options);
         EXPECT_EQ(built.ok(), c.starts) << '"' << c.level << '"';
         if (c.starts) {
             EXPECT_EQ(built.command.arguments.front(), std::string("-level") + c.level);
@@ -111,7 +111,7 @@ TEST(LaunchCommand, UseMapWithoutAMapIsAnError)
 {
     LaunchOptions o;
     o.useMap = true;
-    const LaunchBuild built = buildLaunchCommand("/g/", kProgramName, o);
+    const LaunchBuild built = buildLaunchCommand(NativePath("/g/"), kProgramName, o);
     EXPECT_FALSE(built.ok());
     EXPECT_NE(built.error.find("No map chosen"), std::string::npos);
     EXPECT_TRUE(built.command.arguments.empty());
@@ -133,7 +133,7 @@ TEST(LaunchCommand, FindsTheProgramAsItIsNamedOnDisk)
     EXPECT_EQ(nameOnDisk(folder, "sw.exe"), twoFiles ? "sw.exe" : "SW.EXE");
     EXPECT_EQ(nameOnDisk(folder + "missing/", "sw.exe"), "sw.exe");
 
-    const LaunchBuild built = buildLaunchCommand(folder, nameOnDisk(folder, "Sw.Cfg"), {});
+    const LaunchBuild built = buildLaunchCommand(NativePath(folder), nameOnDisk(folder, "Sw.Cfg"), {});
     EXPECT_EQ(built.command.program, folder + "Sw.Cfg");
     fs::remove_all(dir);
 }

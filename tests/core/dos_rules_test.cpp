@@ -30,7 +30,7 @@ const std::string kFolder = "/games/Shadow Warrior";
 
 std::string problemWith(const LaunchOptions& options, const std::string& name = "SW.EXE")
 {
-    const LaunchBuild build = buildLaunchCommand(kFolder + "/", name, options);
+    const LaunchBuild build = buildLaunchCommand(NativePath(kFolder + "/"), name, options);
     EXPECT_TRUE(build.ok()) << build.error;
     return dosCommandProblem(build.command, name, kFolder);
 }
@@ -104,7 +104,7 @@ TEST(DosRulesTest, ProgramWhoseOwnNameIsNoDosName)
 
 TEST(DosRulesTest, GameFolderThatDosBoxCannotMount)
 {
-    const LaunchBuild build = buildLaunchCommand("/games/say \"hi\"/", "SW.EXE", {});
+    const LaunchBuild build = buildLaunchCommand(NativePath("/games/say \"hi\"/"), "SW.EXE", {});
     EXPECT_EQ(dosCommandProblem(build.command, "SW.EXE", "/games/say \"hi\""),
               "The game folder /games/say \"hi\" cannot be given to DOSBox as drive C: its path holds a double "
               "quote. Move the game to another folder.");

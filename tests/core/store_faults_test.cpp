@@ -150,7 +150,7 @@ TEST(GameFolderStoreFaults, BadFilesGiveAMessageAndLoseNothing)
         const std::string before = describe(cfg);
         const FolderRead read = withinSeconds<FolderRead>(
             c.name, [&] { return readGameFolder(cfg); }, [&] { releasePipe(cfg); });
-        EXPECT_EQ(read.gamePath, c.gamePath) << c.name;
+        EXPECT_EQ(read.gamePath.bytes(), c.gamePath) << c.name;
         if (c.error.empty()) {
             EXPECT_EQ(read.error, "") << c.name;
         } else {
@@ -216,10 +216,10 @@ TEST(GameFolderStoreFaults, SaveFaultsLeaveTheOldOrTheNewContent)
         std::set<std::string> names = namesIn(dir.path());
         names.insert(kConfigFileName);
         const std::string error = withinSeconds<std::string>(
-            c.name, [&] { return storeGameFolder(cfg, c.folder); }, [&] { releasePipe(cfg); });
+            c.name, [&] { return storeGameFolder(cfg, NativePath(c.folder)); }, [&] { releasePipe(cfg); });
         if (c.error.empty()) {
             EXPECT_EQ(error, "") << c.name;
-            EXPECT_EQ(readBytes(cfg), encodeGameFolder(c.folder)) << c.name;
+            EXPECT_EQ(readBytes(cfg), encodeGameFolder(NativePath(c.folder))) << c.name;
         } else {
             EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
             EXPECT_NE(error.find(cfg.string()), std::string::npos) << c.name << ": " << error;
@@ -243,7 +243,7 @@ TEST(GameFolderStoreFaults, AFolderThatMayNotBeWrittenKeepsTheOldContent)
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
                         | fs::perms::others_read | fs::perms::others_exec);
     const kestrune::testing::NormalUserRun run
-        = kestrune::testing::runAsNormalUser([&] { return storeGameFolder(cfg, "/new/"); });
+        = kestrune::testing::runAsNormalUser([&] { return storeGameFolder(cfg, NativePath("/new/")); });
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(run.result, "Could not store the game folder in " + cfg.string() + ": Permission denied.");
@@ -290,7 +290,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     // A relative link, then a chain of two: the file at the end is written.
     writeBytes(real, kOld);
     fs::create_symlink("dotfiles/Kestrune.cfg", cfg);
-    ASSERT_EQ(storeGameFolder(cfg, "/new/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/new/")), "");
     EXPECT_TRUE(fs::is_symlink(cfg));
     EXPECT_EQ(fs::read_symlink(cfg), "dotfiles/Kestrune.cfg");
     EXPECT_EQ(readBytes(real), "\"/new/\"\r\n");
@@ -299,13 +299,13 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     fs::remove(cfg);
     fs::create_symlink(dir.path() / "middle", cfg);
     fs::create_symlink("dotfiles/Kestrune.cfg", dir.path() / "middle");
-    ASSERT_EQ(storeGameFolder(cfg, "/newer/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/newer/")), "");
     EXPECT_TRUE(fs::is_symlink(cfg) && fs::is_symlink(dir.path() / "middle"));
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "/newer/");
+    EXPECT_EQ(readGameFolder(cfg).gamePath.bytes(), "/newer/");
 
     // A link whose file is not there yet: the file is made where it leads.
     fs::remove(real);
-    ASSERT_EQ(storeGameFolder(cfg, "/first/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/first/")), "");
     EXPECT_TRUE(fs::is_symlink(cfg));
     EXPECT_EQ(readBytes(real), "\"/first/\"\r\n");
 
@@ -313,14 +313,14 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     for (const mode_t mode : {0600, 0640, 0664, 0444}) {
         ASSERT_EQ(::chmod(real.c_str(), mode), 0);
         // A read-only file in a writable folder is replaced all the same.
-        EXPECT_EQ(storeGameFolder(cfg, "/mode/"), "") << std::oct << mode;
+        EXPECT_EQ(storeGameFolder(cfg, NativePath("/mode/")), "") << std::oct << mode;
         struct stat info { };
         ASSERT_EQ(::stat(real.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
     }
     fs::remove(cfg);
     const mode_t mask = ::umask(027);
-    ASSERT_EQ(storeGameFolder(cfg, "/fresh/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/fresh/")), "");
     ::umask(mask);
     struct stat info { };
     ASSERT_EQ(::lstat(cfg.c_str(), &info), 0);
@@ -330,7 +330,7 @@ TEST(GameFolderStoreFaults, StoresThroughALinkAndKeepsTheFilesMode)
     // The owner stays too, where the one saving may give files away.
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(cfg.c_str(), 4321, 4322), 0);
-        ASSERT_EQ(storeGameFolder(cfg, "/owned/"), "");
+        ASSERT_EQ(storeGameFolder(cfg, NativePath("/owned/")), "");
         ASSERT_EQ(::stat(cfg.c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 4321u);
         EXPECT_EQ(info.st_gid, 4322u);
@@ -341,7 +341,7 @@ TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
 {
     TempDir dir("kestrune-faults");
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "/start/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/start/")), "");
 
     // Four programs save folders of different lengths as fast as they can,
     // while this one reads: every read finds one whole text.
@@ -357,7 +357,7 @@ TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
         if (pid == 0) {
             int failures = 0;
             for (int round = 0; round < kRounds; ++round)
-                failures += !storeGameFolder(cfg, folder).empty();
+                failures += !storeGameFolder(cfg, NativePath(folder)).empty();
             ::_exit(failures > 0 ? 1 : 0);
         }
         savers.push_back(pid);
@@ -369,14 +369,14 @@ TEST(GameFolderStoreFaults, SavesAtTheSameMomentEachLeaveOneWholeFile)
     while (!savers.empty()) {
         const FolderRead read = readGameFolder(cfg);
         ++reads;
-        if (!read.error.empty() || !folders.count(read.gamePath)) {
+        if (!read.error.empty() || !folders.count(read.gamePath.bytes())) {
             ++bad;
-            example = read.error.empty() ? read.gamePath : read.error;
+            example = read.error.empty() ? read.gamePath.bytes() : read.error;
         }
         const std::string bytes = readBytes(cfg);
         bool whole = false;
         for (const std::string& f : folders)
-            whole = whole || bytes == encodeGameFolder(f);
+            whole = whole || bytes == encodeGameFolder(NativePath(f));
         if (!whole) {
             ++bad;
             example = bytes;
@@ -481,7 +481,7 @@ TEST(GameFolderStoreFaults, AFullOrReadOnlyFileSystemKeepsTheOldContent)
                         others += name + ' ';
                 steps += error + " | " + readBytes(cfg) + " | " + others + "\n";
             };
-            step(storeGameFolder(cfg, "/games/sw/"));
+            step(storeGameFolder(cfg, NativePath("/games/sw/")));
             {
                 // Fill the file system to the last byte.
                 std::ofstream filler(dir.path() / "filler", std::ios::binary);
@@ -489,12 +489,12 @@ TEST(GameFolderStoreFaults, AFullOrReadOnlyFileSystemKeepsTheOldContent)
                 while (filler.write(block.data(), block.size()))
                     filler.flush();
             }
-            step(storeGameFolder(cfg, "/games/full/"));
+            step(storeGameFolder(cfg, NativePath("/games/full/")));
             fs::remove(dir.path() / "filler");
-            step(storeGameFolder(cfg, "/games/room/"));
+            step(storeGameFolder(cfg, NativePath("/games/room/")));
             if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 return std::string("!remount: ") + std::generic_category().message(errno);
-            step(storeGameFolder(cfg, "/games/ro/"));
+            step(storeGameFolder(cfg, NativePath("/games/ro/")));
             return steps;
         },
         skip);

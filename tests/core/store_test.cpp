@@ -52,11 +52,17 @@ TEST(GameFolderStore, ReadsTheFirstField)
         {"CR only", "/games/sw/\r\"ignored\"\r", "/games/sw/"},
         {"only the first line", "/games/sw/\n/other/\n", "/games/sw/"},
         {"byte-order mark", "\xEF\xBB\xBF\"/spiele/\xC3\xBC" "ber/\"\r\n", "/spiele/\xC3\xBC" "ber/"},
+#ifdef _WIN32
+        // Windows names files in UTF-16: the classic program's ANSI bytes are read as Latin-1.
         {"Latin-1 bytes", "\"C:\\SPIELE\\\xFC" "BER\\\"\r\n", "C:\\SPIELE\\\xC3\xBC" "BER\\"},
+#else
+        // Here a name is bytes: the field's are the folder's own.
+        {"bytes that are not UTF-8", "\"/spiele/\xFC" "ber/\"\r\n", "/spiele/\xFC" "ber/"},
+#endif
         {"no line end", "\"D:\\\"", "D:\\"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseGameFolder(c.bytes), c.expected) << c.name;
+        EXPECT_EQ(parseGameFolder(c.bytes).bytes(), c.expected) << c.name;
 }
 
 TEST(GameFolderStore, ReadsFilesAndReportsWhatCannotBeRead)
@@ -66,18 +72,18 @@ TEST(GameFolderStore, ReadsFilesAndReportsWhatCannotBeRead)
 
     // A first run has no file: no folder and nothing to complain about.
     FolderRead missing = readGameFolder(cfg);
-    EXPECT_EQ(missing.gamePath, "");
+    EXPECT_EQ(missing.gamePath.bytes(), "");
     EXPECT_EQ(missing.error, "");
 
     writeBytes(cfg, "\"/games/sw/\"\r\n");
     FolderRead fine = readGameFolder(cfg);
-    EXPECT_EQ(fine.gamePath, "/games/sw/");
+    EXPECT_EQ(fine.gamePath.bytes(), "/games/sw/");
     EXPECT_EQ(fine.error, "");
 
     const fs::path folder = dir.path() / "folder" / kConfigFileName;
     fs::create_directories(folder);
     FolderRead isFolder = readGameFolder(folder);
-    EXPECT_EQ(isFolder.gamePath, "");
+    EXPECT_EQ(isFolder.gamePath.bytes(), "");
     EXPECT_NE(isFolder.error.find("Kestrune.cfg"), std::string::npos) << isFolder.error;
     EXPECT_NE(isFolder.error.find("folder"), std::string::npos) << isFolder.error;
 }
@@ -105,18 +111,21 @@ TEST(GameFolderStore, ReportsAFileWithoutReadPermission)
     const kestrune::testing::NormalUserRun run = kestrune::testing::runAsNormalUser([&] {
         const FolderRead read = readGameFolder(cfg);
         const FolderRead control = readGameFolder(other);
-        return control.gamePath + "\n" + control.error + "\n" + read.gamePath + "\n" + read.error;
+        return control.gamePath.bytes() + "\n" + control.error + "\n" + read.gamePath.bytes() + "\n" + read.error;
     });
     ASSERT_EQ(run.error, "");
     std::istringstream lines(run.result);
     FolderRead beside, denied;
-    std::getline(lines, beside.gamePath);
+    std::string besideFolder, deniedFolder;
+    std::getline(lines, besideFolder);
     std::getline(lines, beside.error);
-    std::getline(lines, denied.gamePath);
+    std::getline(lines, deniedFolder);
     std::getline(lines, denied.error);
+    beside.gamePath = NativePath(besideFolder);
+    denied.gamePath = NativePath(deniedFolder);
 #endif
-    EXPECT_EQ(beside.gamePath, "/games/sw/") << beside.error; // the folder itself is open to the reader
-    EXPECT_EQ(denied.gamePath, "");
+    EXPECT_EQ(beside.gamePath.bytes(), "/games/sw/") << beside.error; // the folder itself is open to the reader
+    EXPECT_EQ(denied.gamePath.bytes(), "");
     EXPECT_NE(denied.error.find("Permission denied"), std::string::npos) << denied.error;
     EXPECT_NE(denied.error.find(pathToUtf8(cfg)), std::string::npos) << denied.error;
 }
@@ -130,10 +139,10 @@ TEST(GameFolderStore, StoresWhatItReadsBack)
         "/home/j\xC3\xBCrgen/\xE5\xBD\xB1/", "",
     };
     for (const std::string& folder : folders) {
-        ASSERT_EQ(storeGameFolder(cfg, folder), "") << folder;
+        ASSERT_EQ(storeGameFolder(cfg, NativePath(folder)), "") << folder;
         EXPECT_EQ(readBytes(cfg), "\"" + folder + "\"\r\n");
         const FolderRead back = readGameFolder(cfg);
-        EXPECT_EQ(back.gamePath, folder);
+        EXPECT_EQ(back.gamePath.bytes(), folder);
         EXPECT_EQ(back.error, "");
     }
     EXPECT_EQ(readBytes(cfg).size(), 2u + 2u); // the last one stored is the empty folder
@@ -144,16 +153,59 @@ TEST(GameFolderStore, StoresWhatItReadsBack)
     EXPECT_EQ(names, std::vector<std::string> {"Kestrune.cfg"});
 }
 
+#ifndef _WIN32
+// A folder's name need not be UTF-8 here: the file keeps its bytes, a fresh
+// read gives them back, and only the shown form has replacement marks.
+TEST(GameFolderStore, AFolderWhoseNameIsNotUtf8KeepsItsBytes)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string program;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Latin-1", "/games/caf\xE9/", "", "/games/caf\xEF\xBF\xBD/"},
+        {"Latin-1 with a port", "/games/caf\xE9/", "voidsw.exe", "/games/caf\xEF\xBF\xBD/"},
+        {"a lone continuation byte", "/x\x80y/", "", "/x\xEF\xBF\xBDy/"},
+        {"a cut-off character", "/\xE5\xBD/", "", "/\xEF\xBF\xBD/"},
+        {"UTF-8 beside Latin-1", "/j\xC3\xBCrgen/m\xFCller/", "", "/j\xC3\xBCrgen/m\xEF\xBF\xBDller/"},
+        {"a byte-order mark's bytes inside", "/a\xEF\xBB\xBF\xFF/", "", "/a\xEF\xBB\xBF\xEF\xBF\xBD/"},
+    };
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
+    for (const Case& c : cases) {
+        const NativePath folder(c.folder);
+        ASSERT_EQ(storeGameFolder(cfg, folder, c.program), "") << c.name;
+        const std::string line = "\"" + c.folder + "\"\r\n";
+        EXPECT_EQ(readBytes(cfg), c.program.empty() ? line : line + "\"" + c.program + "\"\r\n") << c.name;
+        const FolderRead back = readGameFolder(cfg);
+        EXPECT_EQ(back.error, "") << c.name;
+        EXPECT_EQ(back.gamePath.bytes(), c.folder) << c.name;
+        EXPECT_EQ(back.program, c.program) << c.name;
+        EXPECT_EQ(back.gamePath.shown(), c.shown) << c.name;
+    }
+
+    // A real folder of that name is found again by what was read.
+    const fs::path cafe = dir.path() / std::string("caf\xE9");
+    fs::create_directory(cafe);
+    ASSERT_EQ(storeGameFolder(cfg, NativePath(NativePath::of(cafe).bytes() + "/")), "");
+    const FolderRead back = readGameFolder(cfg);
+    EXPECT_TRUE(fs::is_directory(back.gamePath.path())) << back.gamePath.shown();
+    EXPECT_EQ(back.gamePath.bytes(), cafe.native() + "/");
+}
+#endif
+
 TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
 {
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "/games/sw/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/games/sw/")), "");
 
     // A folder under the name the temporary file once had is no obstacle.
     fs::create_directories(dir.path() / "Kestrune.cfg.new");
-    EXPECT_EQ(storeGameFolder(cfg, "/elsewhere/"), "");
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "/elsewhere/");
+    EXPECT_EQ(storeGameFolder(cfg, NativePath("/elsewhere/")), "");
+    EXPECT_EQ(readGameFolder(cfg).gamePath.bytes(), "/elsewhere/");
     EXPECT_TRUE(fs::is_directory(dir.path() / "Kestrune.cfg.new"));
 
     struct Refused {
@@ -169,20 +221,20 @@ TEST(GameFolderStore, AFailedStoreLeavesTheOldFile)
         {"CR LF", "/odd\r\n\"/x/\"\r\n", "double quote"},
     };
     for (const Refused& r : refused) {
-        const std::string error = storeGameFolder(cfg, r.folder);
+        const std::string error = storeGameFolder(cfg, NativePath(r.folder));
         EXPECT_NE(error.find(pathToUtf8(fs::absolute(cfg))), std::string::npos) << r.name << ": " << error;
         EXPECT_NE(error.find(r.reason), std::string::npos) << r.name << ": " << error;
         EXPECT_EQ(readBytes(cfg), "\"/elsewhere/\"\r\n") << r.name;
     }
 
     // A config path in a folder that does not exist.
-    EXPECT_NE(storeGameFolder(dir.path() / "missing" / kConfigFileName, "/x/"), "");
+    EXPECT_NE(storeGameFolder(dir.path() / "missing" / kConfigFileName, NativePath("/x/")), "");
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 
     // A folder in place of the file is named as what it is, and stays.
     const fs::path folder = dir.path() / "sub" / kConfigFileName;
     fs::create_directories(folder);
-    const std::string error = storeGameFolder(folder, "/x/");
+    const std::string error = storeGameFolder(folder, NativePath("/x/"));
     EXPECT_NE(error.find("it is a folder, not a file"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -212,26 +264,26 @@ TEST(GameFolderStore, TheGameProgramIsAnOptionalSecondLine)
 #endif
     for (const Case& c : cases) {
         const GameSetting setting = parseGameSetting(c.bytes);
-        EXPECT_EQ(setting.folder, c.folder) << c.name;
+        EXPECT_EQ(setting.folder.bytes(), c.folder) << c.name;
         EXPECT_EQ(setting.program, c.program) << c.name;
-        EXPECT_EQ(parseGameFolder(c.bytes), c.folder) << c.name << ": the first line alone, as before";
+        EXPECT_EQ(parseGameFolder(c.bytes).bytes(), c.folder) << c.name << ": the first line alone, as before";
     }
 
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/", "voidsw.exe"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/home/me/My Games/SW/"), "voidsw.exe"), "");
     EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n\"voidsw.exe\"\r\n");
     FolderRead back = readGameFolder(cfg);
-    EXPECT_EQ(back.gamePath, "/home/me/My Games/SW/");
+    EXPECT_EQ(back.gamePath.bytes(), "/home/me/My Games/SW/");
     EXPECT_EQ(back.program, "voidsw.exe");
     EXPECT_EQ(back.error, "");
 
-    ASSERT_EQ(storeGameFolder(cfg, "/home/me/My Games/SW/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/home/me/My Games/SW/")), "");
     EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n");
     EXPECT_EQ(readGameFolder(cfg).program, "");
 
     // Only a game program's name is stored; the old file stays.
-    const std::string refused = storeGameFolder(cfg, "/g/", "evil\"\r\n");
+    const std::string refused = storeGameFolder(cfg, NativePath("/g/"), "evil\"\r\n");
     EXPECT_NE(refused.find("is not a game program"), std::string::npos) << refused;
     EXPECT_EQ(readBytes(cfg), "\"/home/me/My Games/SW/\"\r\n");
 }

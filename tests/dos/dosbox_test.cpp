@@ -48,7 +48,7 @@ public:
         fs::create_directories(game_);
         writeFile(game_ / programName, dosRecorder(waitForKey));
         const std::string gamePath = game_.string() + "/";
-        const LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), options);
+        const LaunchBuild build = buildLaunchCommand(NativePath(gamePath), nameOnDisk(gamePath, kProgramName), options);
         ASSERT_TRUE(build.ok()) << build.error;
         const platform::StartPlan plan = platform::planStart(build.command);
         ASSERT_TRUE(plan.ok()) << plan.error;

@@ -57,7 +57,7 @@ protected:
     {
         writeFile(game_ / name, programBytes);
         const std::string gamePath = game_.string() + "/";
-        LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), options);
+        LaunchBuild build = buildLaunchCommand(NativePath(gamePath), nameOnDisk(gamePath, kProgramName), options);
         EXPECT_TRUE(build.ok()) << build.error;
         return build.command;
     }
@@ -178,7 +178,7 @@ TEST_F(PlanTest, ADirectStartThatCannotWorkSaysWhyBeforeTrying)
 
     // A file given as the game folder.
     const std::string gamePath = (dir_ / "plain").string() + "/";
-    const LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), {});
+    const LaunchBuild build = buildLaunchCommand(NativePath(gamePath), nameOnDisk(gamePath, kProgramName), {});
     EXPECT_EQ(platform::planStart(build.command).error,
               "Could not start " + gamePath + "sw.exe: the game folder " + (dir_ / "plain").string()
                   + " is a file, not a folder.");

@@ -95,7 +95,7 @@ TEST_F(WineStartTest, TheGameGetsItsArgumentsAndFolderAndComesToTheFrontMaximize
     options.useMap = true;
     options.map = "my map.map";
     const std::string gamePath = game_.string() + "/";
-    const LaunchBuild build = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), options);
+    const LaunchBuild build = buildLaunchCommand(NativePath(gamePath), nameOnDisk(gamePath, kProgramName), options);
     ASSERT_TRUE(build.ok()) << build.error;
     const platform::StartPlan plan = platform::planStart(build.command);
     ASSERT_TRUE(plan.ok()) << plan.error;

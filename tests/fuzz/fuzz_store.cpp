@@ -9,14 +9,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string folder = kestrune::parseGameFolder({reinterpret_cast<const char*>(data), size});
+    const kestrune::NativePath read = kestrune::parseGameFolder({reinterpret_cast<const char*>(data), size});
+    const std::string& folder = read.bytes();
+#ifdef _WIN32
     if (!kestrune::isValidUtf8(folder))
+        std::abort();
+#endif
+    if (!kestrune::isValidUtf8(read.shown()))
         std::abort();
     if (folder.find_first_of("\r\n") != std::string::npos)
         std::abort();
     if (folder.find('"') != std::string::npos)
         return 0; // storing refuses such a folder
-    if (kestrune::parseGameFolder(kestrune::encodeGameFolder(folder)) != folder)
+    if (kestrune::parseGameFolder(kestrune::encodeGameFolder(read)) != read)
         std::abort();
     return 0;
 }

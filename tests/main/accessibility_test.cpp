@@ -100,7 +100,7 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
     EXPECT_EQ(here->role(), QAccessible::Link);
     EXPECT_EQ(name(here), "here");
     // Pressing it is a click on "here": with no game in the folder, the message says so.
-    f.setGame(QString::fromStdString((root_ / "no game").string()) + "/", {});
+    f.setGame(kestrune::NativePath((root_ / "no game").string() + "/"), {});
     QSignalSpy clicked(f.runPage(), &RunPage::hereClicked);
     press(here);
     EXPECT_EQ(clicked.count(), 1);

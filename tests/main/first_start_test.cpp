@@ -102,12 +102,12 @@ TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
     EXPECT_EQ(box->text(), "Shadow Warrior was found in " + folder + ". Use it?");
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
     EXPECT_EQ(box->parentWidget(), form_.get());
-    EXPECT_TRUE(form_->gamePath().isEmpty()) << "nothing is stored before the answer";
+    EXPECT_TRUE(form_->gamePath().empty()) << "nothing is stored before the answer";
 
     QTest::keyClick(box, Qt::Key_Return);
     const std::string stored = fileBytes(root_ / "Kestrune.cfg");
     EXPECT_EQ(stored, "\"" + folder.toStdString() + "\"\r\n");
-    EXPECT_EQ(form_->gamePath(), folder);
+    EXPECT_EQ(form_->gamePath().bytes(), folder.toStdString());
     EXPECT_EQ(child<QLabel>("TestPath")->text(), folder);
     ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{"found.map"});
@@ -133,7 +133,7 @@ TEST_F(FirstStartTest, NoStoresNothingAndALaterStartAsksAgain)
         auto* box = qobject_cast<QMessageBox*>(shown);
         QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         EXPECT_FALSE(fs::exists(root_ / "Kestrune.cfg"));
-        EXPECT_TRUE(form_->gamePath().isEmpty());
+        EXPECT_TRUE(form_->gamePath().empty());
         // Shown again in the same run: not asked again.
         form_->hide();
         form_->show();
@@ -165,7 +165,7 @@ TEST_F(FirstStartTest, SeveralFoundAShortListTheFirstSelectedReturnChooses)
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + second.toStdString() + "\"\r\n");
-    EXPECT_EQ(form_->gamePath(), second);
+    EXPECT_EQ(form_->gamePath().bytes(), second.toStdString());
 }
 
 TEST_F(FirstStartTest, NothingFoundShowsNothing)

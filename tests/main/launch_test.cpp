@@ -381,3 +381,59 @@ TEST_F(LaunchTest, AScriptWhoseInterpreterIsMissingSaysSo)
     EXPECT_TRUE(problems[0].contains("is missing")) << problems[0].toStdString();
     EXPECT_FALSE(problems[0].contains("No such file or directory")) << problems[0].toStdString();
 }
+
+// A folder whose name is not UTF-8 (Latin-1 "café") keeps its bytes from the
+// Setup page to Kestrune.cfg, through a restart, to the game started in it;
+// only what is shown has a replacement mark.
+TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart)
+{
+    const std::string odd = (root_ / "caf\xe9").string();
+    fs::create_directories(odd);
+    fs::copy_file(KESTRUNE_STANDIN, odd + "/sw.exe");
+    std::ofstream(odd + "/caf\xe9.map") << "demo";
+    const fs::path program = root_ / "program.txt";
+    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    const QString shown = QString::fromStdString(root_.string()) + QString::fromUtf8("/caf\xef\xbf\xbd/");
+
+    form();
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    auto* dir = child<FolderList>("Dir1");
+    ASSERT_TRUE(openFolder(dir, QString::fromStdString(root_.string())));
+    doubleClickItem(dir, QString::fromUtf8("caf\xef\xbf\xbd"));
+    ASSERT_TRUE(listsSettle(form()));
+    doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    ASSERT_TRUE(closeProblems().isEmpty());
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cfg), std::istreambuf_iterator<char>()),
+              "\"" + odd + "/\"\r\n")
+        << "the classic line, with the name's own bytes";
+
+    for (const char* when : {"after Save", "after a restart"}) {
+        if (std::string(when) == "after a restart") {
+            form_.reset();
+            form();
+        }
+        EXPECT_EQ(form().gamePath().bytes(), odd + "/") << when;
+        EXPECT_EQ(child<QLabel>("TestPath")->text(), shown) << when;
+        EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{QString::fromUtf8("caf\xef\xbf\xbd.map")})
+            << when;
+        EXPECT_EQ(form().commandText(), "'" + shown + "sw.exe' -level1") << when;
+
+        fs::remove(record_);
+        fs::remove(program);
+        QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        clickHere();
+        EXPECT_TRUE(closeProblems().isEmpty()) << when;
+        Recorded rec;
+        ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << when;
+        EXPECT_EQ(rec.workingFolder, odd) << when << ": the game's folder, byte for byte";
+        std::ifstream started(program, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(started), std::istreambuf_iterator<char>()),
+                  odd + "/sw.exe")
+            << when;
+        EXPECT_EQ(gameEnd(ended).second, "") << when;
+    }
+    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+}

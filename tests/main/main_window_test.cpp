@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + stored.toStdString() + "\"\r\n");
-    EXPECT_EQ(form().gamePath(), stored);
+    EXPECT_EQ(form().gamePath().bytes(), stored.toStdString());
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{"x.map"});
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(drive->isVisible() || dir->isVisible() || files->isVisible());
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, AFailedSaveChangesNothing)
         ASSERT_EQ(problems.size(), 1) << fault.name;
         EXPECT_TRUE(problems[0].contains(QString::fromStdString(cfg.string()))) << problems[0].toStdString();
         EXPECT_TRUE(problems[0].contains(fault.reason)) << problems[0].toStdString();
-        EXPECT_EQ(form().gamePath(), gameFolder()) << fault.name;
+        EXPECT_EQ(form().gamePath().bytes(), gameFolder().toStdString()) << fault.name;
         EXPECT_EQ(fs::symlink_status(cfg).type(), kind) << fault.name << ": what lies there stays";
         EXPECT_TRUE(child<QPushButton>("Command5")->isEnabled()) << "the user can try again";
         EXPECT_FALSE(child<FolderList>("Dir1")->isHidden()) << "still changing";
@@ -395,7 +395,7 @@ TEST_F(MainWindowTest, ABadConfigGivesAnEmptyFolderAndAMessage)
         const std::string before = fs::is_regular_file(cfg) ? std::to_string(fs::file_size(cfg)) : "";
         form();
         EXPECT_TRUE(form().isVisible()) << c.name;
-        EXPECT_EQ(form().gamePath(), "") << c.name;
+        EXPECT_EQ(form().gamePath().bytes(), "") << c.name;
         EXPECT_EQ(child<QLabel>("TestPath")->text(), "") << c.name;
         const QStringList problems = closeProblems();
         if (*c.problem == '\0') {
@@ -552,7 +552,7 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
     QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
     EXPECT_FALSE(f.optionsPage()->mapsPending()) << "nothing left to read";
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), (QStringList{"A.MAP", "b.map", "c.Map"}));
-    EXPECT_EQ(form().gamePath(), gameFolder());
+    EXPECT_EQ(form().gamePath().bytes(), gameFolder().toStdString());
 }
 
 // A FUSE file system that never answers: its connection is opened and
@@ -592,7 +592,7 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers)
         f.setupPage()->folderList()->setPath(mount);
         EXPECT_TRUE(f.setupPage()->folderList()->isReading());
         auto viewer = std::make_unique<Form2>();
-        viewer->prepare(mount + QLatin1Char('/'), {});
+        viewer->prepare(kestrune::NativePath(std::string(stuck) + '/'), {});
         EXPECT_TRUE(viewer->isPreparing());
         clock.restart();
         viewer.reset();

@@ -54,7 +54,7 @@ protected:
     QString prepare()
     {
         QSignalSpy done(&form_, &Form2::prepared);
-        form_.prepare(gamePath_, gameProgram_);
+        form_.prepare(kestrune::NativePath(gamePath_.toStdString()), gameProgram_);
         if (done.isEmpty() && !done.wait(20000))
             return QStringLiteral("(no answer)");
         return done.takeFirst().at(0).toString();

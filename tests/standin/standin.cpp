@@ -2,8 +2,11 @@
 // was started and shows an ordinary window that says what it was given.
 //
 //   KESTRUNE_STANDIN_RECORD   file to write: the working folder on the first
-//                             line, then one argument a line; beside it,
+//                             line (its bytes, as the system gives them),
+//                             then one argument a line; beside it,
 //                             <file>.state holds the window's state
+//   KESTRUNE_STANDIN_PROGRAM  file to write the program's path into, as the
+//                             system started it (argv[0]), byte for byte
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
 //   KESTRUNE_STANDIN_STAMP    file to write the monotonic clock (ns) at the
 //                             first instruction of main
@@ -30,6 +33,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -138,13 +142,20 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QString workingFolder = QDir::currentPath();
+    char cwd[PATH_MAX];
+    const QByteArray workingFolder = ::getcwd(cwd, sizeof cwd) ? QByteArray(cwd) : QByteArray();
+    if (const char* file = std::getenv("KESTRUNE_STANDIN_PROGRAM"); file && *file) {
+        if (std::FILE* f = std::fopen(file, "wb")) {
+            std::fputs(argv[0], f);
+            std::fclose(f);
+        }
+    }
 
     const QString record = envText("KESTRUNE_STANDIN_RECORD");
     if (!record.isEmpty()) {
         QSaveFile file(record);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write((workingFolder + '\n').toUtf8());
+            file.write(workingFolder + '\n');
             for (const QString& a : arguments)
                 file.write((a + '\n').toUtf8());
             file.commit();
@@ -167,7 +178,7 @@ int main(int argc, char** argv)
     title->setWordWrap(true);
     layout->addWidget(title);
     auto* given = new QLabel(QStringLiteral("Working folder: %1\nArguments: %2")
-                                 .arg(workingFolder,
+                                 .arg(QString::fromLocal8Bit(workingFolder),
                                       arguments.isEmpty() ? QStringLiteral("(none)")
                                                           : arguments.join(QStringLiteral("  "))));
     given->setObjectName(QStringLiteral("arguments"));

@@ -87,7 +87,7 @@ TEST(WindowsCommandLine, IsTheLaunchTextWithTheProgramQuoted)
     all.map = "x.map";
     for (const char* gamePath : {"C:\\GAMES\\SW\\", "D:\\", "C:\\My Games\\SW\\", ""}) {
         for (const LaunchOptions& options : {LaunchOptions{}, all}) {
-            const LaunchBuild built = buildLaunchCommand(gamePath, kProgramName, options);
+            const LaunchBuild built = buildLaunchCommand(NativePath(gamePath), kProgramName, options);
             ASSERT_TRUE(built.ok());
             const LaunchCommand& c = built.command;
             const bool quoted = c.text.front() == '"';

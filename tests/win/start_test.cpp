@@ -110,7 +110,7 @@ TEST_F(WindowsStartTest, TheGameGetsItsCommandLineFolderAndWindowStyleAndComesTo
     options.useMap = true;
     options.map = "Lost Temple.map";
     const std::string gamePath = pathToUtf8(game) + "\\";
-    const LaunchBuild built = buildLaunchCommand(gamePath, nameOnDisk(gamePath, kProgramName), options);
+    const LaunchBuild built = buildLaunchCommand(NativePath(gamePath), nameOnDisk(gamePath, kProgramName), options);
     ASSERT_TRUE(built.ok()) << built.error;
     const LaunchCommand& command = built.command;
 

@@ -47,10 +47,10 @@ TEST(WindowsGameFolderStore, StoresAndReadsBackWindowsFolders)
         "",
     };
     for (const std::string& folder : folders) {
-        ASSERT_EQ(storeGameFolder(cfg, folder), "") << folder;
+        ASSERT_EQ(storeGameFolder(cfg, NativePath(folder)), "") << folder;
         EXPECT_EQ(readBytes(cfg), "\"" + folder + "\"\r\n") << folder;
         const FolderRead back = readGameFolder(cfg);
-        EXPECT_EQ(back.gamePath, folder);
+        EXPECT_EQ(back.gamePath.bytes(), folder);
         EXPECT_EQ(back.error, "");
     }
     // Found by its wide name, and nothing left beside it.
@@ -62,9 +62,9 @@ TEST(WindowsGameFolderStore, ReplacesTheFileOrLeavesItAsItWas)
 {
     TempDir dir("kestrune-store");
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "C:\\GAMES\\SW\\"), "");
-    ASSERT_EQ(storeGameFolder(cfg, "D:\\"), ""); // over an existing file
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "D:\\");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("C:\\GAMES\\SW\\")), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("D:\\")), ""); // over an existing file
+    EXPECT_EQ(readGameFolder(cfg).gamePath.bytes(), "D:\\");
 
     // Another program holding the file open without letting it be deleted
     // keeps it from being replaced.
@@ -72,7 +72,7 @@ TEST(WindowsGameFolderStore, ReplacesTheFileOrLeavesItAsItWas)
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const std::string error = storeGameFolder(cfg, "E:\\elsewhere\\");
+    const std::string error = storeGameFolder(cfg, NativePath("E:\\elsewhere\\"));
     CloseHandle(held);
     EXPECT_NE(error.find(pathToUtf8(cfg)), std::string::npos) << error;
     EXPECT_EQ(readBytes(cfg), "\"D:\\\"\r\n");

@@ -8,12 +8,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using kestrune::NativePath;
+
 namespace {
 
-QDialog* askAboutOne(QWidget* parent, const QString& folder, std::function<void(const QString&)> chosen)
+using Chosen = std::function<void(const NativePath&)>;
+
+QString shown(const NativePath& folder) { return QString::fromStdString(folder.shown()); }
+
+QDialog* askAboutOne(QWidget* parent, const NativePath& folder, Chosen chosen)
 {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kestrune"),
-                                QStringLiteral("Shadow Warrior was found in %1. Use it?").arg(folder),
+                                QStringLiteral("Shadow Warrior was found in %1. Use it?").arg(shown(folder)),
                                 QMessageBox::Yes | QMessageBox::No, parent);
     box->setObjectName(QStringLiteral("foundGame"));
     box->setDefaultButton(QMessageBox::Yes);
@@ -27,7 +33,7 @@ QDialog* askAboutOne(QWidget* parent, const QString& folder, std::function<void(
     return box;
 }
 
-QDialog* askAboutSeveral(QWidget* parent, const QStringList& folders, std::function<void(const QString&)> chosen)
+QDialog* askAboutSeveral(QWidget* parent, const std::vector<NativePath>& folders, Chosen chosen)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("foundGames"));
@@ -37,7 +43,8 @@ QDialog* askAboutSeveral(QWidget* parent, const QStringList& folders, std::funct
     auto* text = new QLabel(QStringLiteral("Shadow Warrior was found in these folders. Use the one selected?"), dialog);
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("foundGameList"));
-    list->addItems(folders);
+    for (const NativePath& folder : folders)
+        list->addItem(shown(folder));
     list->setCurrentRow(0);
     text->setBuddy(list);
     list->setAccessibleName(text->text());
@@ -52,9 +59,10 @@ QDialog* askAboutSeveral(QWidget* parent, const QStringList& folders, std::funct
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     // Return in the list reaches the default button; a double-click chooses too.
     QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [list, chosen = std::move(chosen)] {
-        if (const QListWidgetItem* item = list->currentItem())
-            chosen(item->text());
+    QObject::connect(dialog, &QDialog::accepted, dialog, [list, folders, chosen = std::move(chosen)] {
+        const int row = list->currentRow();
+        if (row >= 0 && static_cast<std::size_t>(row) < folders.size())
+            chosen(folders[static_cast<std::size_t>(row)]);
     });
 
     auto* layout = new QVBoxLayout(dialog);
@@ -68,11 +76,11 @@ QDialog* askAboutSeveral(QWidget* parent, const QStringList& folders, std::funct
 
 } // namespace
 
-QDialog* offerFoundGames(QWidget* parent, const QStringList& folders, std::function<void(const QString&)> chosen)
+QDialog* offerFoundGames(QWidget* parent, const std::vector<NativePath>& folders, Chosen chosen)
 {
-    if (folders.isEmpty())
+    if (folders.empty())
         return nullptr;
     if (folders.size() == 1)
-        return askAboutOne(parent, folders.first(), std::move(chosen));
+        return askAboutOne(parent, folders.front(), std::move(chosen));
     return askAboutSeveral(parent, folders, std::move(chosen));
 }

@@ -4,11 +4,15 @@
 // a short list with the first selected, where Return chooses. The offer does
 // not block the event loop; chosen runs with the folder picked, and only then.
 
-#include <QStringList>
+#include "core/native_path.h"
 
 #include <functional>
+#include <vector>
 
 class QDialog;
 class QWidget;
 
-QDialog* offerFoundGames(QWidget* parent, const QStringList& folders, std::function<void(const QString&)> chosen);
+// A folder whose name is not UTF-8 is shown with replacement marks; chosen
+// gets it as the file system names it.
+QDialog* offerFoundGames(QWidget* parent, const std::vector<kestrune::NativePath>& folders,
+                         std::function<void(const kestrune::NativePath&)> chosen);

@@ -1,8 +1,14 @@
 #include "windows/main/game_search.h"
 
-#include "core/utf8.h"
+namespace {
 
-#include <QDir>
+#ifdef Q_OS_WIN
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+} // namespace
 
 GameSearch::GameSearch(QObject* parent) : QObject(parent) { }
 
@@ -31,12 +37,12 @@ void GameSearch::start(Search search)
     cancel_ = false;
     worker_ = std::thread([this, search = std::move(search)] {
         const kestrune::FinderResult result = search(cancel_);
-        QStringList folders;
+        std::vector<kestrune::NativePath> folders;
         for (const std::filesystem::path& folder : result.folders) {
-            QString text = QString::fromStdString(kestrune::pathToUtf8(folder));
-            if (!text.endsWith(QDir::separator()))
-                text += QDir::separator();
-            folders << text;
+            std::string bytes = kestrune::NativePath::of(folder).bytes();
+            if (bytes.empty() || bytes.back() != kSeparator)
+                bytes += kSeparator;
+            folders.emplace_back(std::move(bytes));
         }
         // Queued to the window's thread; dropped if this object is gone by then.
         QMetaObject::invokeMethod(

@@ -4,13 +4,14 @@
 // waits for the worker, which stops within one folder.
 
 #include "core/game_finder.h"
+#include "core/native_path.h"
 
 #include <QObject>
-#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 class GameSearch : public QObject {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
 
 signals:
     // The game folders found, each with its trailing separator, as the main window keeps its game folder.
-    void finished(const QStringList& folders);
+    void finished(const std::vector<kestrune::NativePath>& folders);
 
 private:
     std::thread worker_;

@@ -110,7 +110,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     connect(launcher_, &kestrune::platform::Launcher::gameFailed, this,
             [this](const QString& message) { Decor::showProblem(this, message); });
     search_ = new GameSearch(this);
-    connect(search_, &GameSearch::finished, this, [this](const QStringList& folders) {
+    connect(search_, &GameSearch::finished, this, [this](const std::vector<kestrune::NativePath>& folders) {
         found_ = folders;
         offerFoundGames();
     });
@@ -124,14 +124,14 @@ Form1::Form1() : FramedWindow(mainStyle())
     connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
     // What was just written is the stored folder: it is not read back, and the
     // maps the Setup page read with the folder are shown as they are.
-    connect(setup_, &SetupPage::folderStored, this, [this](const QString& folder, const QString& program,
-                                                          const Names& maps) {
-        setGame(folder, program);
-        if (maps)
-            options_->setMaps(maps);
-        else
-            options_->setMapFolder(gamePath_);
-    });
+    connect(setup_, &SetupPage::folderStored, this,
+            [this](const kestrune::NativePath& folder, const QString& program, const Names& maps) {
+                setGame(folder, program);
+                if (maps)
+                    options_->setMaps(maps);
+                else
+                    options_->setMapFolder(gamePath_);
+            });
     connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
     connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);
     connect(exit_, &ExitPage::quitRequested, this, &Form1::quitRequested);
@@ -172,7 +172,7 @@ void Form1::setUpFocusOrder()
 void Form1::ReadData()
 {
     const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
-    gamePath_ = QString::fromStdString(read.gamePath);
+    gamePath_ = read.gamePath;
     configReadable_ = read.error.empty();
     gameProgram_ = QString::fromStdString(read.program);
     if (!read.error.empty())
@@ -205,7 +205,7 @@ kestrune::platform::Game Form1::game() const
     return {gamePath_, gameProgram_};
 }
 
-void Form1::setGame(const QString& folder, const QString& program)
+void Form1::setGame(const kestrune::NativePath& folder, const QString& program)
 {
     gamePath_ = folder;
     gameProgram_ = program;
@@ -223,11 +223,11 @@ void Form1::showEvent(QShowEvent* event)
     FramedWindow::showEvent(event);
     // A first start: no folder stored yet (a Kestrune.cfg that cannot be read
     // is no first start). Once per run, after the window is on screen.
-    if (!searchStarted_ && gamePath_.isEmpty() && configReadable_ && gameSearch_) {
+    if (!searchStarted_ && gamePath_.empty() && configReadable_ && gameSearch_) {
         searchStarted_ = true;
         QMetaObject::invokeMethod(this, [this] { search_->start(gameSearch_); }, Qt::QueuedConnection);
     }
-    if (!found_.isEmpty())
+    if (!found_.empty())
         QMetaObject::invokeMethod(this, &Form1::offerFoundGames, Qt::QueuedConnection);
 }
 
@@ -235,13 +235,13 @@ void Form1::offerFoundGames()
 {
     // Asked while the window is shown, and only while no folder is stored:
     // the user may have chosen one on the Setup page meanwhile.
-    if (!gamePath_.isEmpty())
+    if (!gamePath_.empty())
         found_.clear();
-    if (found_.isEmpty() || !isVisible())
+    if (found_.empty() || !isVisible())
         return;
-    const QStringList folders = std::exchange(found_, {});
-    ::offerFoundGames(this, folders, [this](const QString& folder) {
-        if (gamePath_.isEmpty())
+    const std::vector<kestrune::NativePath> folders = std::exchange(found_, {});
+    ::offerFoundGames(this, folders, [this](const kestrune::NativePath& folder) {
+        if (gamePath_.empty())
             setup_->storeFolder(folder);
     });
 }

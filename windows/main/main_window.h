@@ -2,6 +2,7 @@
 // The main window: its own title strip above the tab control with the Run,
 // Options, Setup and Exit pages.
 
+#include "core/native_path.h"
 #include "decor/framed_window.h"
 #include "windows/main/game_search.h"
 
@@ -26,14 +27,15 @@ public:
     // Reads Kestrune.cfg into the game folder; a problem reading it is shown.
     void ReadData();
 
-    // The game folder, with its trailing separator (empty: none stored), and
-    // the game program stored with it (empty: whichever the folder holds), as
-    // read at the start and stored on the Setup page.
-    const QString& gamePath() const { return gamePath_; }
+    // The game folder, with its trailing separator (empty: none stored), as
+    // the file system names it, and the game program stored with it (empty:
+    // whichever the folder holds), as read at the start and stored on the
+    // Setup page.
+    const kestrune::NativePath& gamePath() const { return gamePath_; }
     const QString& gameProgram() const { return gameProgram_; }
     kestrune::platform::Game game() const;
     // What "here" starts from now on; the Setup page and its lists are left as they are.
-    void setGame(const QString& folder, const QString& program);
+    void setGame(const kestrune::NativePath& folder, const QString& program);
 
     RunPage* runPage() const { return run_; }
     OptionsPage* optionsPage() const { return options_; }
@@ -89,9 +91,9 @@ private:
     GameSearch::Search gameSearch_ = GameSearch::installedGames();
     float dragStartX_ = 0;
     qint16 dragStartY_ = 0;
-    QString gamePath_;
+    kestrune::NativePath gamePath_;
     QString gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
-    QStringList found_; // waiting for the window to be shown again
+    std::vector<kestrune::NativePath> found_; // waiting for the window to be shown again
 };

@@ -107,13 +107,9 @@ void OptionsPage::chooseMap(const QString& name)
     usemap_->setText(name);
 }
 
-void OptionsPage::setMapFolder(const QString& folder)
+void OptionsPage::setMapFolder(const kestrune::NativePath& folder)
 {
-#ifdef Q_OS_WIN
-    reader_->read(folder.toUtf8(), false, {isMapName});
-#else
-    reader_->read(QFile::encodeName(folder), false, {isMapName});
-#endif
+    reader_->read(QByteArray::fromStdString(folder.bytes()), false, {isMapName});
 }
 
 void OptionsPage::setMaps(const Names& maps)

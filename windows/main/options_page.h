@@ -3,6 +3,7 @@
 // the button that opens the viewer of the game's sw.cfg.
 
 #include "core/launch_command.h"
+#include "core/native_path.h"
 #include "platform/folder_names.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ public:
     // Lists the maps (*.map, any case) of folder, read on a worker thread; a
     // folder that cannot be read gives an empty list and a message. Until the
     // folder has been read the list shows what it showed.
-    void setMapFolder(const QString& folder);
+    void setMapFolder(const kestrune::NativePath& folder);
     // Shows maps that have been read already (those of the stored folder, as
     // the Setup page read them).
     void setMaps(const kestrune::platform::Names& maps);

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,15 +23,6 @@ namespace {
 // The file list's filter, and the maps the folder list reads with it so that
 // storing a folder need not read it again.
 enum Filter : std::size_t { Programs = 0, Maps = 1 };
-
-QByteArray nativeOf(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
 
 QByteArray withSeparator(const QByteArray& path)
 {
@@ -109,13 +99,13 @@ void SetupPage::drivesAnswered()
     }
 }
 
-void SetupPage::initialise(const QString& gamePath)
+void SetupPage::initialise(const kestrune::NativePath& gamePath)
 {
     drive1_->setCurrentIndex(0);
     drive1_->setEnabled(false);
     dir1_->setPath(drive1_->currentText());
     dir1_->setEnabled(false);
-    setTestPath(gamePath, nativeOf(gamePath));
+    setTestPath(gamePath);
 }
 
 void SetupPage::makeChanges()
@@ -142,7 +132,7 @@ void SetupPage::folderOpened(const QString& path)
     if (!command8_->isEnabled()) {
         // Exactly one trailing separator, whether a folder or a drive was chosen.
         const QByteArray native = withSeparator(dir1_->nativePath());
-        setTestPath(shownPath(native), native);
+        setTestPath(kestrune::NativePath(native.toStdString()));
     }
 }
 
@@ -154,21 +144,18 @@ void SetupPage::programChosen(const QModelIndex& index)
     command5_->setEnabled(true);
 }
 
-void SetupPage::saveChanges() { store(testPath_->text(), testPathNative_); }
+void SetupPage::saveChanges() { storeFolder(testPathNative_); }
 
-bool SetupPage::storeFolder(const QString& folder) { return store(folder, nativeOf(folder)); }
-
-bool SetupPage::store(const QString& folder, const QByteArray& native)
+bool SetupPage::storeFolder(const kestrune::NativePath& folder)
 {
-    const std::string bytes(native.constData(), static_cast<std::size_t>(native.size()));
-    const std::string program = kestrune::programToStore(bytes, chosen_.toStdString());
-    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, bytes, program);
+    const std::string program = kestrune::programToStore(folder.bytes(), chosen_.toStdString());
+    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder, program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
         Decor::showProblem(window(), QString::fromStdString(problem));
         return false;
     }
-    setTestPath(folder, native);
+    setTestPath(folder);
     command5_->setEnabled(false);
     drive1_->hide();
     dir1_->hide();
@@ -176,14 +163,14 @@ bool SetupPage::store(const QString& folder, const QByteArray& native)
     command8_->setEnabled(true);
     // The folder list read the stored folder's maps with it, unless the folder
     // stored is not the one the list stands on.
-    const bool read = native == withSeparator(dir1_->nativePath());
+    const bool read = folder.bytes() == withSeparator(dir1_->nativePath()).toStdString();
     emit folderStored(folder, QString::fromStdString(program), read ? dir1_->files(Maps) : Names());
     return true;
 }
 
-void SetupPage::setTestPath(const QString& text, const QByteArray& native)
+void SetupPage::setTestPath(const kestrune::NativePath& folder)
 {
-    testPath_->setText(text);
+    testPath_->setText(QString::fromStdString(folder.shown()));
     testPath_->adjustSize();
-    testPathNative_ = native;
+    testPathNative_ = folder;
 }

@@ -2,6 +2,7 @@
 // The "Setup" page: shows the stored game folder and, after "Make changes",
 // lets the user browse to sw.exe and store its folder.
 
+#include "core/native_path.h"
 #include "platform/folder_names.h"
 
 #include <QFutureWatcher>
@@ -26,12 +27,12 @@ public:
     static constexpr int kDriveAnswerMs = 2000;
 
     // Puts the lists on the first drive, disabled, and shows gamePath.
-    void initialise(const QString& gamePath);
+    void initialise(const kestrune::NativePath& gamePath);
 
     // What "Save changes" does with the folder shown, for any folder: stores
     // it in Kestrune.cfg and goes back to viewing. A failure is shown and
     // changes nothing. Returns whether the folder was stored.
-    bool storeFolder(const QString& folder);
+    bool storeFolder(const kestrune::NativePath& folder);
 
     bool drivesPending() const { return drivesPending_; }
     FolderList* folderList() const { return dir1_; }
@@ -42,7 +43,8 @@ signals:
     // The folder was stored in Kestrune.cfg, with program (empty when none is
     // stored). maps are its maps as the folder list read them, or null when
     // they were not read with it.
-    void folderStored(const QString& folder, const QString& program, const kestrune::platform::Names& maps);
+    void folderStored(const kestrune::NativePath& folder, const QString& program,
+                      const kestrune::platform::Names& maps);
 
 private:
     void makeChanges();
@@ -50,8 +52,7 @@ private:
     void folderOpened(const QString& path);
     void programChosen(const QModelIndex& index);
     void saveChanges();
-    bool store(const QString& folder, const QByteArray& native);
-    void setTestPath(const QString& text, const QByteArray& native);
+    void setTestPath(const kestrune::NativePath& folder);
     void drivesAnswered();
 
     QLabel* label6_;
@@ -62,7 +63,7 @@ private:
     NameListView* file1_;
     QLabel* label5_;
     QLabel* testPath_;
-    QByteArray testPathNative_; // what TestPath shows, in the file system's bytes
+    kestrune::NativePath testPathNative_; // what TestPath shows
     QString chosen_;
     QFutureWatcher<std::vector<std::string>> drives_;
     bool drivesPending_ = true;

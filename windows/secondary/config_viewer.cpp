@@ -23,8 +23,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -56,19 +58,23 @@ QString Form2::shownText(const QByteArray& bytes)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Form2::Choice Form2::configFile(const QString& folder, const QString& program)
+Form2::Choice Form2::configFile(const kestrune::NativePath& folder, const QString& program)
 {
-    const std::string path = folder.toStdString();
+    using kestrune::NativePath;
+    const std::string& path = folder.bytes();
     const std::vector<std::string> files =
         kestrune::gameConfigFiles(path, kestrune::findGameProgram(path, program.toStdString()));
-    for (const std::string& candidate : files)
-        if (QFileInfo::exists(QString::fromStdString(candidate)))
-            return {QString::fromStdString(candidate), {}};
-    return {QString::fromStdString(files.front()), files.size() > 1 ? QString::fromStdString(files.back()) : QString()};
+    for (const std::string& candidate : files) {
+        std::error_code ec;
+        if (std::filesystem::exists(NativePath(candidate).path(), ec))
+            return {NativePath(candidate), {}};
+    }
+    return {NativePath(files.front()), files.size() > 1 ? NativePath(files.back()) : NativePath()};
 }
 
-Form2::Read Form2::readConfig(const QString& path)
+Form2::Read Form2::readConfig(const kestrune::NativePath& native)
 {
+    const QString path = QString::fromStdString(native.shown());
     Read read;
     auto problem = [&](const QString& why) {
         read.problem = tr("The game's configuration file %1 can not be read: %2.").arg(path, why);
@@ -78,7 +84,7 @@ Form2::Read Form2::readConfig(const QString& path)
 #ifdef Q_OS_UNIX
     // Opened without waiting (a FIFO in its place would wait for a writer),
     // and read only when it is a regular file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(native.bytes().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return problem(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info {};
@@ -93,6 +99,7 @@ Form2::Read Form2::readConfig(const QString& path)
         return problem(file.errorString());
     }
 #else
+    // Here the file system's form is UTF-8: the text names the file itself.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         read.problem = tr("%1: it is not a regular file").arg(path);
@@ -203,15 +210,15 @@ Form2::~Form2()
     }
 }
 
-void Form2::prepare(const QString& folder, const QString& program)
+void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
 {
-    const QString key = folder + QChar(0) + program;
+    const std::string key = folder.bytes() + '\0' + program.toStdString();
     if (isPreparing() && readingFrom_ == key)
         return;
     if (isPreparing()) // for another folder: its text is not wanted any more
         reading_.future().then(QCoreApplication::instance(), [](const Read& unwanted) { delete unwanted.document; });
     readingFrom_ = key;
-    const QString shown = loaded_ ? loadedFrom_ : QString();
+    const kestrune::NativePath shown = loaded_ ? loadedFrom_ : kestrune::NativePath();
     // Which file it is is found on the worker too: finding a name whatever its
     // case lists the folder, which may hold a million maps.
     reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown] {
@@ -221,8 +228,9 @@ void Form2::prepare(const QString& folder, const QString& program)
             read.unchanged = true;
         } else {
             read = readConfig(choice.file);
-            if (!read.problem.isEmpty() && !choice.other.isEmpty())
-                read.problem += tr(" The game program's own settings file %1 is not there either.").arg(choice.other);
+            if (!read.problem.isEmpty() && !choice.other.empty())
+                read.problem += tr(" The game program's own settings file %1 is not there either.")
+                                    .arg(QString::fromStdString(choice.other.shown()));
         }
         read.file = choice.file;
         return read;

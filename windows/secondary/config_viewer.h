@@ -2,6 +2,7 @@
 // The viewer of the game's own configuration file sw.cfg: shown as it stands
 // on disk, typing is possible but nothing is ever written back.
 
+#include "core/native_path.h"
 #include "windows/secondary/secondary_window.h"
 
 #include <QFutureWatcher>
@@ -27,7 +28,7 @@ public:
     // read. prepared follows: with an empty text when the window can be
     // shown, otherwise the problem. A call while a read is under way for the
     // same folder only waits for it.
-    void prepare(const QString& folder, const QString& program);
+    void prepare(const kestrune::NativePath& folder, const QString& program);
     bool isPreparing() const { return reading_.isRunning(); }
 
     // Which file the viewer shows for the game folder folder (ending with its
@@ -36,10 +37,10 @@ public:
     // that is not there either, if there is one). Lists the folder when a
     // name must be found whatever its case: called on the worker.
     struct Choice {
-        QString file;
-        QString other;
+        kestrune::NativePath file;
+        kestrune::NativePath other;
     };
-    static Choice configFile(const QString& folder, const QString& program);
+    static Choice configFile(const kestrune::NativePath& folder, const QString& program);
 
     QPlainTextEdit* text1() const { return text1_; }
     QPushButton* command1() const { return command1_; }
@@ -55,11 +56,11 @@ public:
     struct Read {
         QTextDocument* document = nullptr;
         QString problem;
-        QString file;           // the file read
+        kestrune::NativePath file; // the file read
         bool unchanged = false; // it is the one shown already: nothing was read
     };
     // Reads file as the box shows it, in pieces (on any thread).
-    static Read readConfig(const QString& file);
+    static Read readConfig(const kestrune::NativePath& file);
 
 signals:
     void prepared(const QString& problem);
@@ -79,7 +80,7 @@ private:
     QWidget* picture1_ = nullptr;
 
     bool loaded_ = false;
-    QString loadedFrom_; // the file the text was read from
-    QString readingFrom_; // the folder and program of the read under way
+    kestrune::NativePath loadedFrom_; // the file the text was read from
+    std::string readingFrom_; // the folder and program of the read under way
     QFutureWatcher<Read> reading_;
 };
