@@ -14,7 +14,7 @@ namespace kestrune::platform {
 // How a process ended.
 struct Ending {
     bool signalled = false; // ended by a signal (POSIX)
-    int value = 0;          // its exit status, or the number of that signal
+    int value = 0; // its exit status, or the number of that signal
     bool failed() const { return signalled || value != 0; }
 };
 
@@ -72,7 +72,9 @@ struct Started {
 // directory when empty), as Kestrune's child in a session of its own. No shell
 // is involved and the program is not searched for on PATH. With a logFile its
 // standard output and error go to that file, which replaces the one of the last
-// start, and its standard input is empty (POSIX).
+// start, and its standard input is empty (POSIX). The log's folder is made
+// private when it is missing; when it is a link or another user's, the program
+// starts without a log and the child's logProblem() says why.
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder, const std::string& logFile = {});
 
@@ -83,13 +85,12 @@ std::string gameLogPath();
 
 // The message for a program that failed within moments of its start: shown
 // names it, then how it ended, its last lines of output and where its log is.
-std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
-                                const Child& child);
+std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds, const Child& child);
 
 enum class Activation {
     Activated, // the window was found and asked to be maximized and in front
-    NotYet,    // the process runs but shows no window yet
-    Gone,      // the process has ended
+    NotYet, // the process runs but shows no window yet
+    Gone, // the process has ended
 };
 
 // One attempt to maximize and activate the top-level window of process pid (or
