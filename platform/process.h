@@ -14,7 +14,7 @@ namespace kestrune::platform {
 // How a process ended.
 struct Ending {
     bool signalled = false; // ended by a signal (POSIX)
-    int value = 0; // its exit status, or the number of that signal
+    int value = 0;          // its exit status, or the number of that signal
     bool failed() const { return signalled || value != 0; }
 };
 
@@ -85,12 +85,13 @@ std::string gameLogPath();
 
 // The message for a program that failed within moments of its start: shown
 // names it, then how it ended, its last lines of output and where its log is.
-std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds, const Child& child);
+std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
+                                const Child& child);
 
 enum class Activation {
     Activated, // the window was found and asked to be maximized and in front
-    NotYet, // the process runs but shows no window yet
-    Gone, // the process has ended
+    NotYet,    // the process runs but shows no window yet
+    Gone,      // the process has ended
 };
 
 // One attempt to maximize and activate the top-level window of process pid (or

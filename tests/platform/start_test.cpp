@@ -48,8 +48,8 @@ TEST_F(StartTest, TheGameGetsExactlyItsArgumentsAndFolder)
     fs::copy_file(KESTRUNE_STANDIN, game / "sw.exe");
 
     const std::vector<std::string> args = {
-        "-level1; touch pwned", "-s$(touch pwned)", "-map", "Lost Temple.map",
-        "\"quoted\" 'too'",     "`touch pwned`",    "",     "a\\b",
+        "-level1; touch pwned", "-s$(touch pwned)", "-map", "Lost Temple.map", "\"quoted\" 'too'",
+        "`touch pwned`", "", "a\\b",
     };
     const std::string folder = (game / "").string();
     const fs::path log = dir_ / "state" / "game.log";
@@ -85,8 +85,8 @@ TEST(Ending, SaysHowTheProgramEnded)
     EXPECT_EQ(platform::describeEnding({false, 1}), "exited with status 1");
     EXPECT_EQ(platform::describeEnding({true, 11}), "was ended by signal 11 (Segmentation fault)");
     EXPECT_EQ(platform::describeEnding({true, 6}), "was ended by signal 6 (Aborted)");
-    EXPECT_FALSE((platform::Ending {false, 0}.failed()));
-    EXPECT_TRUE((platform::Ending {true, 9}.failed()));
+    EXPECT_FALSE((platform::Ending{false, 0}.failed()));
+    EXPECT_TRUE((platform::Ending{true, 9}.failed()));
 }
 
 TEST(GameLog, LiesUnderTheStateFolder)
@@ -213,7 +213,7 @@ TEST_F(StartTest, ARelativeProgramIsTakenFromTheCurrentFolder)
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
     EXPECT_EQ(rec.workingFolder, work.string());
-    EXPECT_EQ(rec.arguments, std::vector<std::string> {"-level2"});
+    EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level2"});
 }
 
 TEST_F(StartTest, FailuresNameTheProgramAndTheReason)
