@@ -55,7 +55,7 @@ TEST(WindowsGameFolderStore, StoresAndReadsBackWindowsFolders)
         EXPECT_EQ(back.error, "");
     }
     // Found by its wide name, and nothing left beside it.
-    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string> {"Kestrune.cfg"});
+    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string>{"Kestrune.cfg"});
     EXPECT_NE(GetFileAttributesW(toWide(dir.utf8() + "\\Kestrune.cfg").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -69,14 +69,15 @@ TEST(WindowsGameFolderStore, ReplacesTheFileOrLeavesItAsItWas)
 
     // Another program holding the file open without letting it be deleted
     // keeps it from being replaced.
-    const HANDLE held = CreateFileW(toWide(pathToUtf8(cfg)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileW(toWide(pathToUtf8(cfg)).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string error = storeGameFolder(cfg, "E:\\elsewhere\\");
     CloseHandle(held);
     EXPECT_NE(error.find(pathToUtf8(cfg)), std::string::npos) << error;
     EXPECT_EQ(readBytes(cfg), "\"D:\\\"\r\n");
-    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string> {"Kestrune.cfg"});
+    EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string>{"Kestrune.cfg"});
 }
 
 TEST(WindowsGameFolderStore, RemovesOnlyWhatKilledSavesLeft)
