@@ -7,13 +7,19 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
+#include <aclapi.h>
 #include <fstream>
+#include <memory>
 #include <windows.h>
 #else
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,6 +31,9 @@ namespace {
 
 constexpr int kMostLinks = 40; // as many as the system follows in one path
 constexpr int kMostNameTries = 100; // temporary names taken by others before giving up
+// A temporary file left this long since it was last written belongs to a save
+// that was killed before its rename: a save writes, flushes and renames at once.
+constexpr int kStaleSeconds = 60;
 
 std::string reason(int err) { return std::generic_category().message(err); }
 
@@ -51,6 +60,16 @@ fs::path followLinks(const fs::path& file, std::string& error)
 }
 
 } // namespace
+
+bool isTemporaryNameOf(std::string_view candidate, std::string_view fileName)
+{
+    // "." name "." and eight lower-case hexadecimal digits, as temporaryFileFor writes them.
+    if (candidate.size() != fileName.size() + 10 || candidate.front() != '.'
+        || candidate.substr(1, fileName.size()) != fileName || candidate[fileName.size() + 1] != '.')
+        return false;
+    return std::all_of(candidate.end() - 8, candidate.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 fs::path temporaryFileFor(const fs::path& file, std::uint32_t n)
 {
@@ -121,6 +140,52 @@ std::string kindProblem(mode_t mode)
     if (!S_ISREG(mode))
         return "it is not a regular file";
     return {};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes from folder the temporary files of earlier saves of name that were
+// killed before their rename. Only what is plainly such a file goes: under
+// the name a save gives it, a regular file (a link is never followed), with no
+// other name, this user's, not written for kStaleSeconds, and not locked by a
+// save still at work. Whatever cannot be told for sure stays.
+void removeStaleTemporaries(int folder, const std::string& name)
+{
+    std::vector<std::string> candidates;
+    if (const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); listing >= 0) {
+        DIR* entries = ::fdopendir(listing);
+        if (!entries) {
+            ::close(listing);
+            return;
+        }
+        while (const dirent* entry = ::readdir(entries))
+            if (isTemporaryNameOf(entry->d_name, name))
+                candidates.emplace_back(entry->d_name);
+        ::closedir(entries);
+    }
+    const uid_t me = ::geteuid();
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& candidate : candidates) {
+        struct stat seen { };
+        if (::fstatat(folder, candidate.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
+            || seen.st_nlink != 1 || seen.st_uid != me || seen.st_mtime > now - kStaleSeconds)
+            continue;
+        // A save at work holds a lock on its file from its creation on. A file
+        // that may not be opened (its mode allows no reading) goes by its age.
+        Descriptor file(::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() < 0 && errno != EACCES)
+            continue;
+        if (file.get() >= 0) {
+            struct stat opened { };
+            if (::fstat(file.get(), &opened) != 0 || !sameFile(opened, seen))
+                continue;
+            if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+                continue;
+        }
+        struct stat still { };
+        if (::fstatat(folder, candidate.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(still, seen))
+            ::unlinkat(folder, candidate.c_str(), 0);
+    }
 }
 
 } // namespace
@@ -201,6 +266,9 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
         if (error = kindProblem(old.st_mode); !error.empty())
             return error;
 
+    // What killed saves left behind goes first; a full disk may need the room.
+    removeStaleTemporaries(folder.get(), name);
+
     // Exclusively created, never through a link: whatever already lies under
     // a name (a link, a pipe, a folder, another save's file) is left alone and
     // the next name is tried.
@@ -215,6 +283,9 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
         if (out.get() < 0 && errno != EEXIST)
             return reason(errno);
     }
+    // Held until the file is renamed or closed, so that no other save takes
+    // it for a stale one. A file system without locks has only the age to go by.
+    ::flock(out.get(), LOCK_EX | LOCK_NB);
     const auto fail = [&](int err) {
         out.close();
         ::unlinkat(folder.get(), temporary.c_str(), 0);
@@ -271,6 +342,87 @@ std::string windowsReason(DWORD err)
     return pathToUtf8(fs::path(wide));
 }
 
+// The token information of kind for this process: its user, or the owner
+// its new files get. Empty when it cannot be had.
+std::unique_ptr<std::byte[]> processToken(TOKEN_INFORMATION_CLASS kind)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    auto buffer = size ? std::make_unique<std::byte[]>(size) : nullptr;
+    if (buffer && !GetTokenInformation(token, kind, buffer.get(), size, &size))
+        buffer.reset();
+    CloseHandle(token);
+    return buffer;
+}
+
+// Removes the temporary files of earlier saves of target that were killed
+// before their rename, as the POSIX side does: a plain file (no folder, no
+// link or other reparse point) with no other name, owned by this user, not
+// written for kStaleSeconds, and that nobody holds open: a save at work keeps
+// its file open for itself alone until it renames it, moments after writing.
+// The file is opened without sharing and removed through that handle, so what
+// was checked is what goes.
+void removeStaleTemporaries(const fs::path& target)
+{
+    const fs::path folder = target.parent_path().empty() ? fs::path(L".") : target.parent_path();
+    const std::string name = pathToUtf8(target.filename());
+    std::vector<fs::path> candidates;
+    WIN32_FIND_DATAW found;
+    const fs::path pattern = folder / (L"." + target.filename().wstring() + L".*");
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            && isTemporaryNameOf(pathToUtf8(fs::path(found.cFileName)), name))
+            candidates.push_back(folder / found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (candidates.empty())
+        return;
+
+    const auto user = processToken(TokenUser);
+    const auto owner = processToken(TokenOwner);
+    if (!user || !owner)
+        return;
+    const PSID userSid = reinterpret_cast<const TOKEN_USER*>(user.get())->User.Sid;
+    const PSID ownerSid = reinterpret_cast<const TOKEN_OWNER*>(owner.get())->Owner;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const ULONGLONG staleBefore = ticks(nowTime) - ULONGLONG(kStaleSeconds) * 10'000'000;
+
+    for (const fs::path& candidate : candidates) {
+        const HANDLE file = CreateFileW(candidate.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        BY_HANDLE_FILE_INFORMATION info;
+        bool stale = GetFileInformationByHandle(file, &info)
+            && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            && info.nNumberOfLinks == 1 && ticks(info.ftLastWriteTime) < staleBefore;
+        PSID fileOwner = nullptr;
+        PSECURITY_DESCRIPTOR security = nullptr;
+        if (stale
+            && GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fileOwner, nullptr, nullptr, nullptr,
+                               &security)
+                == ERROR_SUCCESS) {
+            stale = fileOwner && (EqualSid(fileOwner, userSid) || EqualSid(fileOwner, ownerSid));
+            LocalFree(security);
+        } else {
+            stale = false;
+        }
+        if (stale) {
+            FILE_DISPOSITION_INFO remove {TRUE};
+            SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+        }
+        CloseHandle(file);
+    }
+}
+
 } // namespace
 
 FileHead readFileHead(const fs::path& file, std::size_t most)
@@ -322,6 +474,9 @@ std::string replaceFileContent(const fs::path& file, std::string_view bytes, std
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "it is a folder, not a file";
+
+    // What killed saves left behind goes first; a full disk may need the room.
+    removeStaleTemporaries(target);
 
     fs::path temporary;
     HANDLE out = INVALID_HANDLE_VALUE;

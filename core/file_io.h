@@ -30,6 +30,10 @@ FileHead readFileHead(const std::filesystem::path& file, std::size_t most);
 // over file. When file is a link, the file it leads to is replaced and the
 // link stays; an existing file keeps its permission bits (and, where allowed,
 // its owner). Returns an empty text, or the reason, without the file's name.
+// Before it saves, it removes the temporary files that earlier saves of the
+// same file left beside it when they were killed before their rename: this
+// user's regular files under such a name that have not been written for a
+// minute and that no save still holds; links, folders and the rest stay.
 std::string replaceFileContent(const std::filesystem::path& file, std::string_view bytes);
 
 // The same, trying the temporary names from number firstName on; the call
@@ -39,6 +43,10 @@ std::string replaceFileContent(const std::filesystem::path& file, std::string_vi
 // The n-th name the temporary file for file is tried under: in the same
 // folder, hidden, and telling whose it is.
 std::filesystem::path temporaryFileFor(const std::filesystem::path& file, std::uint32_t n);
+
+// Whether candidate is one of the names temporaryFileFor gives a file named
+// fileName (both file names, without a folder).
+bool isTemporaryNameOf(std::string_view candidate, std::string_view fileName);
 
 // The longest path this system opens, and a path's length as the system
 // counts it (bytes here, UTF-16 units on Windows).

@@ -72,7 +72,9 @@ struct Started {
 // directory when empty), as Kestrune's child in a session of its own. No shell
 // is involved and the program is not searched for on PATH. With a logFile its
 // standard output and error go to that file, which replaces the one of the last
-// start, and its standard input is empty (POSIX).
+// start, and its standard input is empty (POSIX). The log's folder is made
+// private when it is missing; when it is a link or another user's, the program
+// starts without a log and the child's logProblem() says why.
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder, const std::string& logFile = {});
 

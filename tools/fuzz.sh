@@ -5,9 +5,13 @@
 #   fuzz_start_plan    how a launch command starts: DOS names and options
 #   fuzz_program_kind  a program's kind and a script's interpreter
 #   fuzz_config_text   the viewer's text splitting, in pieces and whole
+#   fuzz_library_folders  Steam's libraryfolders.vdf reader, and what it reads
+#                      written out and read again
+# Seeds are written below, and copied from tests/fuzz/seeds/<target>/ where
+# a target has such a folder.
 set -eu
 seconds=${FUZZ_SECONDS:-60}
-targets="fuzz_store fuzz_start_plan fuzz_program_kind fuzz_config_text"
+targets="fuzz_store fuzz_start_plan fuzz_program_kind fuzz_config_text fuzz_library_folders"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_WITH_QT=OFF -DKESTRUNE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086
@@ -33,6 +37,12 @@ seed fuzz_program_kind dos 'MZ\220\000\003\000\000\000\004\000'
 seed fuzz_config_text mixed '\000\007[Setup]\r\nSetupVersion = "1.2"\r\n\r\na\rb\nc'
 { printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; } \
     > build-fuzz/corpus/fuzz_program_kind/windows
+for target in $targets; do
+    if [ -d "tests/fuzz/seeds/$target" ]; then
+        mkdir -p "build-fuzz/corpus/$target"
+        cp tests/fuzz/seeds/"$target"/* "build-fuzz/corpus/$target/"
+    fi
+done
 
 for target in $targets; do
     echo "== $target: ${seconds} s"

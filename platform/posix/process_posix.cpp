@@ -56,17 +56,62 @@ int openPidfd(pid_t pid)
 #endif
 }
 
-// A new, empty log in place of the last one. The old file is removed first, so
-// a game of an earlier start that still writes keeps its own file.
+// A new, empty log in place of the last one, in a folder that is Kestrune's
+// own: made private (rwx------) when it is missing, with its parents, and
+// never reached through a link, so that neither a link there nor another
+// user's folder can make Kestrune replace a file it does not own. The old
+// file is removed first, so a game of an earlier start that still writes keeps
+// its own file. Without such a folder the game runs without a log, and
+// problem says why.
 int newLog(const std::string& file, std::string& problem)
 {
     const fs::path path = pathFromUtf8(file);
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string shownFolder = pathToUtf8(folder);
+    const std::string notKept = "The game's output was not kept: its folder " + shownFolder + " ";
+    const std::string ownFolder = ", and Kestrune keeps the game's output only in a folder of its own.";
+
+    fs::path parent;
+    for (const fs::path& part : folder.parent_path()) {
+        parent /= part;
+        ::mkdir(parent.c_str(), 0700); // one that cannot be made shows below
+    }
+    const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        problem = notKept + "could not be made: " + reason(errno) + ".";
+        return -1;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        const int err = errno;
+        struct stat info { };
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            problem = notKept + "is a symbolic link" + ownFolder;
+        else if (::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            problem = notKept + "is not a folder" + ownFolder;
+        else
+            problem = notKept + "could not be opened: " + reason(err) + ".";
+        return -1;
+    }
+    struct stat info { };
+    if (::fstat(dir, &info) != 0) {
+        problem = notKept + "could not be opened: " + reason(errno) + ".";
+        ::close(dir);
+        return -1;
+    }
+    if (info.st_uid != ::geteuid()) {
+        problem = notKept + "belongs to another user (user id " + std::to_string(info.st_uid) + ")" + ownFolder;
+        ::close(dir);
+        return -1;
+    }
+    if (made) // whatever the umask says
+        ::fchmod(dir, 0700);
+    const std::string name = path.filename().string();
+    ::unlinkat(dir, name.c_str(), 0);
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         problem = "The game's output could not be kept in " + file + ": " + reason(errno) + ".";
+    ::close(dir);
     return fd;
 }
 

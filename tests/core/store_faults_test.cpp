@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <sched.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -509,4 +513,157 @@ TEST(GameFolderStoreFaults, AFullOrReadOnlyFileSystemKeepsTheOldContent)
                     " | \"/games/room/\"\r\n | \n"
                     "Could not store the game folder in "
                   + name + ": Read-only file system. | \"/games/room/\"\r\n | \n");
+}
+
+namespace {
+
+// What lies under a temporary-looking name beside Kestrune.cfg when a save
+// begins.
+enum class Left {
+    OldFile, // a killed save's file, last written an hour ago
+    FreshFile, // written moments ago: a save may be at work on it
+    LockedOldFile, // old, but held by a save that is still at work
+    OtherUsersFile, // old, but another user's
+    HardLinkedFile, // old, but also known under another name
+    Folder, // old
+    LinkToOldFile, // a link, old itself, to an old file of this user's
+};
+
+struct StaleCase {
+    const char* what;
+    Left left;
+    std::string name; // empty: one that a save gives its temporary file
+    bool removed;
+};
+
+void makeOld(const fs::path& path)
+{
+    const timespec anHourAgo {::time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.what; }
+
+class StaleTemporaries : public ::testing::TestWithParam<StaleCase> { };
+
+} // namespace
+
+TEST_P(StaleTemporaries, OnlyAKilledSavesOwnFileIsRemoved)
+{
+    const StaleCase& c = GetParam();
+    if (c.left == Left::OtherUsersFile && ::geteuid() != 0)
+        GTEST_SKIP() << "skipped: giving a file to another user needs root";
+    TempDir dir("kestrune-stale");
+    const fs::path cfg = dir.path() / kConfigFileName;
+    writeBytes(cfg, kOld);
+    const fs::path left = c.name.empty() ? temporaryFileFor(cfg, 0x1234abcd) : dir.path() / c.name;
+    const fs::path victim = dir.path() / "victim";
+    const std::string precious(3000, 'v');
+    int lock = -1;
+    switch (c.left) {
+    case Left::Folder:
+        fs::create_directory(left);
+        writeBytes(left / "inside", precious);
+        break;
+    case Left::LinkToOldFile:
+        writeBytes(victim, precious);
+        makeOld(victim);
+        fs::create_symlink("victim", left);
+        break;
+    case Left::HardLinkedFile:
+        writeBytes(victim, precious);
+        fs::create_hard_link(victim, left);
+        break;
+    default:
+        writeBytes(left, precious);
+        break;
+    }
+    if (c.left == Left::OtherUsersFile) {
+        ASSERT_EQ(::chown(left.c_str(), 4321, 4321), 0);
+    }
+    if (c.left == Left::LockedOldFile) {
+        lock = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.left != Left::FreshFile)
+        makeOld(left);
+    const std::string before = describe(left);
+
+    EXPECT_EQ(storeGameFolder(cfg, "/new/"), "");
+    EXPECT_EQ(readBytes(cfg), "\"/new/\"\r\n");
+    if (lock >= 0)
+        ::close(lock);
+    if (c.removed) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(left))) << c.what;
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"}) << c.what;
+    } else {
+        EXPECT_EQ(describe(left), before) << c.what << ": left as it was";
+        EXPECT_EQ(namesIn(dir.path()).size(), fs::exists(victim) ? 3u : 2u) << c.what << ": nothing else is left";
+    }
+    if (fs::exists(victim)) {
+        EXPECT_EQ(readBytes(victim), precious) << c.what;
+    }
+    if (c.left == Left::Folder) {
+        EXPECT_EQ(readBytes(left / "inside"), precious);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, StaleTemporaries,
+    ::testing::Values(StaleCase {"a killed save's file", Left::OldFile, "", true},
+                      StaleCase {"a file written moments ago", Left::FreshFile, "", false},
+                      StaleCase {"a file a save at work holds", Left::LockedOldFile, "", false},
+                      StaleCase {"another user's file", Left::OtherUsersFile, "", false},
+                      StaleCase {"a file with a second name", Left::HardLinkedFile, "", false},
+                      StaleCase {"a folder", Left::Folder, "", false},
+                      StaleCase {"a link to a file", Left::LinkToOldFile, "", false},
+                      StaleCase {"seven digits", Left::OldFile, ".Kestrune.cfg.1234abc", false},
+                      StaleCase {"nine digits", Left::OldFile, ".Kestrune.cfg.1234abcd0", false},
+                      StaleCase {"a letter past f", Left::OldFile, ".Kestrune.cfg.1234abcg", false},
+                      StaleCase {"capital digits", Left::OldFile, ".Kestrune.cfg.1234ABCD", false},
+                      StaleCase {"no leading dot", Left::OldFile, "Kestrune.cfg.1234abcd", false},
+                      StaleCase {"a dash for the dot", Left::OldFile, ".Kestrune.cfg-1234abcd", false},
+                      StaleCase {"another case", Left::OldFile, ".kestrune.cfg.1234abcd", false},
+                      StaleCase {"another file's", Left::OldFile, ".sw.cfg.1234abcd", false},
+                      StaleCase {"the older scheme's name", Left::OldFile, "Kestrune.cfg.new", false}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// A save killed by SIGKILL at some moment of its work: when it leaves its
+// temporary file behind, the next save (once the file is old) removes it.
+TEST(GameFolderStoreFaults, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    TempDir dir("kestrune-stale");
+    const fs::path cfg = dir.path() / kConfigFileName;
+    ASSERT_EQ(storeGameFolder(cfg, "/start/"), "");
+    std::set<std::string> leftover;
+    for (int attempt = 0; attempt < 200 && leftover.empty(); ++attempt) {
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            for (;;)
+                storeGameFolder(cfg, "/games/" + std::string(20000, 'x') + "/");
+        }
+        // Killed as soon as a temporary file of its shows.
+        for (long looks = 0; looks < 1'000'000 && namesIn(dir.path()).size() < 2; ++looks) { }
+        ::kill(saver, SIGKILL);
+        ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+        leftover = namesIn(dir.path());
+        leftover.erase(kConfigFileName);
+    }
+    ASSERT_EQ(leftover.size(), 1u) << "no save was killed before its rename";
+    const fs::path left = dir.path() / *leftover.begin();
+    EXPECT_TRUE(isTemporaryNameOf(left.filename().string(), kConfigFileName));
+
+    ASSERT_EQ(storeGameFolder(cfg, "/soon/"), "");
+    EXPECT_TRUE(fs::exists(left)) << "moments after the kill it may still be at work";
+    makeOld(left);
+    ASSERT_EQ(storeGameFolder(cfg, "/later/"), "");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"});
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "/later/");
 }

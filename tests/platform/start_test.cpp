@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +106,99 @@ TEST(GameLog, LiesUnderTheStateFolder)
     else
         unsetenv("XDG_STATE_HOME");
 }
+
+namespace {
+
+// What lies at $XDG_STATE_HOME/kestrune when the game starts.
+enum class LogFolder { Missing, LinkToTheUsersFolder, AnotherUsersFolder };
+
+struct LogFolderCase {
+    const char* what;
+    LogFolder folder;
+    const char* reason; // in the message for a game that failed at once; empty: the log is kept
+};
+
+void PrintTo(const LogFolderCase& c, std::ostream* out) { *out << c.what; }
+
+class GameLogFolder : public StartTest, public ::testing::WithParamInterface<LogFolderCase> { };
+
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST_P(GameLogFolder, TheGameStartsAndItsLogStaysInAFolderOfKestrunesOwn)
+{
+    const LogFolderCase& c = GetParam();
+    if (c.folder == LogFolder::AnotherUsersFolder && geteuid() != 0)
+        GTEST_SKIP() << "skipped: giving a folder to another user needs root";
+    const fs::path folder = dir_ / "state" / "kestrune";
+    const fs::path log = folder / "game.log";
+    const fs::path users = dir_ / "notes";
+    const std::string precious = "the user's own game.log\n";
+    switch (c.folder) {
+    case LogFolder::Missing:
+        break;
+    case LogFolder::LinkToTheUsersFolder:
+        fs::create_directories(users);
+        std::ofstream(users / "game.log", std::ios::binary) << precious;
+        fs::create_directories(folder.parent_path());
+        fs::create_directory_symlink(users, folder);
+        break;
+    case LogFolder::AnotherUsersFolder:
+        fs::create_directories(folder);
+        std::ofstream(log, std::ios::binary) << precious;
+        ASSERT_EQ(::chown(folder.c_str(), 4321, 4321), 0);
+        break;
+    }
+
+    setenv("KESTRUNE_STANDIN_END", "fail", 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "", 1);
+    platform::Started started = platform::startProgram(KESTRUNE_STANDIN, {"-level1"}, "", log.string());
+    unsetenv("KESTRUNE_STANDIN_END");
+    ASSERT_TRUE(started.ok()) << started.error;
+    std::optional<platform::Ending> ending;
+    ASSERT_TRUE(waitFor([&] { return (ending = started.child.ending()).has_value(); }));
+    EXPECT_EQ(ending->value, 1) << "the game ran, and failed as asked";
+    const std::string message = platform::earlyFailureMessage("sw.exe", *ending, 0.1, started.child);
+
+    if (!*c.reason) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(started.child.logPath(), log.string());
+        EXPECT_NE(fileText(log).find("standin: Could not find the game data\n"), std::string::npos);
+        EXPECT_NE(message.find("Its last lines of output:"), std::string::npos) << message;
+        EXPECT_NE(message.find("The whole output is in " + log.string() + "."), std::string::npos) << message;
+        return;
+    }
+    EXPECT_EQ(started.child.logPath(), "");
+    EXPECT_NE(message.find("The game's output was not kept: its folder " + folder.string() + " " + c.reason),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("a folder of its own"), std::string::npos) << message;
+    if (c.folder == LogFolder::LinkToTheUsersFolder) {
+        EXPECT_TRUE(fs::is_symlink(folder));
+        EXPECT_EQ(fs::read_symlink(folder), users);
+        EXPECT_EQ(fileText(users / "game.log"), precious) << "the link's folder is left as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(users), fs::directory_iterator()), 1);
+    } else {
+        EXPECT_EQ(fileText(log), precious) << "the other user's folder is left as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, GameLogFolder,
+    ::testing::Values(LogFolderCase {"Missing", LogFolder::Missing, ""},
+                      LogFolderCase {"LinkToTheUsersFolder", LogFolder::LinkToTheUsersFolder, "is a symbolic link"},
+                      LogFolderCase {"AnotherUsersFolder", LogFolder::AnotherUsersFolder,
+                                     "belongs to another user (user id 4321)"}),
+    [](const ::testing::TestParamInfo<LogFolderCase>& info) { return std::string(info.param.what); });
 
 TEST_F(StartTest, ARelativeProgramIsTakenFromTheCurrentFolder)
 {

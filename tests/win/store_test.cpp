@@ -1,6 +1,7 @@
 // The game folder store on Windows: real files under names that need UTF-16,
 // CR LF kept as it is, and an existing file replaced in one step.
 
+#include "core/file_io.h"
 #include "core/game_folder_store.h"
 #include "core/utf8.h"
 #include "platform/win/win_text.h"
@@ -77,4 +78,51 @@ TEST(WindowsGameFolderStore, ReplacesTheFileOrLeavesItAsItWas)
     EXPECT_NE(error.find(pathToUtf8(cfg)), std::string::npos) << error;
     EXPECT_EQ(readBytes(cfg), "\"D:\\\"\r\n");
     EXPECT_EQ(filesIn(dir.utf8()), std::vector<std::string>{"Kestrune.cfg"});
+}
+
+TEST(WindowsGameFolderStore, RemovesOnlyWhatKilledSavesLeft)
+{
+    TempDir dir("kestrune-stale");
+    const fs::path cfg = dir.path() / kConfigFileName;
+    ASSERT_EQ(storeGameFolder(cfg, "C:\\GAMES\\SW\\"), "");
+    struct Left {
+        fs::path path;
+        bool folder;
+        bool old;
+        bool removed;
+    };
+    const Left left[] = {
+        {temporaryFileFor(cfg, 1), false, true, true}, // a killed save's file
+        {temporaryFileFor(cfg, 2), false, false, false}, // written moments ago
+        {temporaryFileFor(cfg, 3), false, true, false}, // held open by a save at work
+        {temporaryFileFor(cfg, 4), true, true, false}, // a folder
+        {dir.path() / ".Kestrune.cfg.1234abc", false, true, false}, // a name that only resembles one
+    };
+    for (const Left& l : left) {
+        if (l.folder)
+            fs::create_directory(l.path);
+        else
+            std::ofstream(l.path, std::ios::binary) << "left";
+        if (l.old) { // an hour ago; a folder opens only with backup semantics
+            const HANDLE h = CreateFileW(l.path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << pathToUtf8(l.path);
+            FILETIME now;
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER t {{now.dwLowDateTime, now.dwHighDateTime}};
+            t.QuadPart -= 3600ull * 10'000'000;
+            const FILETIME then {t.LowPart, t.HighPart};
+            EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+            CloseHandle(h);
+        }
+    }
+    const HANDLE held
+        = CreateFileW(left[2].path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string error = storeGameFolder(cfg, "D:\\");
+    CloseHandle(held);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(readGameFolder(cfg).gamePath, "D:\\");
+    for (const Left& l : left)
+        EXPECT_EQ(fs::exists(l.path), !l.removed) << pathToUtf8(l.path);
 }
