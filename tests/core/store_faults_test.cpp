@@ -590,7 +590,7 @@ TEST_P(StaleTemporaries, OnlyAKilledSavesOwnFileIsRemoved)
         makeOld(left);
     const std::string before = describe(left);
 
-    EXPECT_EQ(storeGameFolder(cfg, "/new/"), "");
+    EXPECT_EQ(storeGameFolder(cfg, NativePath("/new/")), "");
     EXPECT_EQ(readBytes(cfg), "\"/new/\"\r\n");
     if (lock >= 0)
         ::close(lock);
@@ -640,14 +640,14 @@ TEST(GameFolderStoreFaults, TheNextSaveRemovesWhatAKilledSaveLeft)
 {
     TempDir dir("kestrune-stale");
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "/start/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/start/")), "");
     std::set<std::string> leftover;
     for (int attempt = 0; attempt < 200 && leftover.empty(); ++attempt) {
         const pid_t saver = ::fork();
         ASSERT_GE(saver, 0);
         if (saver == 0) {
             for (;;)
-                storeGameFolder(cfg, "/games/" + std::string(20000, 'x') + "/");
+                storeGameFolder(cfg, NativePath("/games/" + std::string(20000, 'x') + "/"));
         }
         // Killed as soon as a temporary file of its shows.
         for (long looks = 0; looks < 1'000'000 && namesIn(dir.path()).size() < 2; ++looks) { }
@@ -660,10 +660,10 @@ TEST(GameFolderStoreFaults, TheNextSaveRemovesWhatAKilledSaveLeft)
     const fs::path left = dir.path() / *leftover.begin();
     EXPECT_TRUE(isTemporaryNameOf(left.filename().string(), kConfigFileName));
 
-    ASSERT_EQ(storeGameFolder(cfg, "/soon/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/soon/")), "");
     EXPECT_TRUE(fs::exists(left)) << "moments after the kill it may still be at work";
     makeOld(left);
-    ASSERT_EQ(storeGameFolder(cfg, "/later/"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("/later/")), "");
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"Kestrune.cfg"});
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "/later/");
+    EXPECT_EQ(readGameFolder(cfg).gamePath.bytes(), "/later/");
 }
