@@ -1,7 +1,11 @@
 #include "decor/drawing.h"
 
+#include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
+
+#include <cmath>
 
 namespace Decor {
 
@@ -11,16 +15,20 @@ void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QS
     const int stepY = holderSize.height();
     if (stepX <= 0 || stepY <= 0 || tile.isNull())
         return;
+    // Whole pixels at a whole scale; between whole numbers smoothed rather
+    // than given pixels of two sizes.
+    const bool wasSmooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, wholeScale(painter) == 0);
     const int lastColumn = windowSize.width() / stepX + 1;
     for (int i = 0; i <= lastColumn; ++i) {
         const int lastRow = windowSize.height() / stepY + 1;
         for (int j = 0; j <= lastRow; ++j)
             painter.drawPixmap(QRect(i * stepX, j * stepY, stepX, stepY), tile);
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, wasSmooth);
 }
 
-void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
-                   const QColor& colour)
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset, const QColor& colour)
 {
     if (mode != 1 && mode != 2)
         return; // nothing drawn, nothing changed
@@ -71,6 +79,27 @@ const QPixmap& stoneTile()
 {
     static const QPixmap tile(QStringLiteral(":/assets/stone.png"));
     return tile;
+}
+
+int wholeScale(const QPainter& painter)
+{
+    return wholeNumber(painter.device() ? painter.device()->devicePixelRatio() : 1);
+}
+
+int wholeNumber(qreal scale)
+{
+    const long whole = std::lround(scale);
+    return whole >= 1 && std::abs(scale - static_cast<qreal>(whole)) < 0.01 ? static_cast<int>(whole) : 0;
+}
+
+QPixmap screenPicture(const QPixmap& picture)
+{
+    const int scale = wholeNumber(qApp->devicePixelRatio());
+    if (scale < 2 || picture.isNull() || picture.devicePixelRatio() != 1)
+        return picture;
+    QPixmap scaled = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(scale);
+    return scaled;
 }
 
 void setTextColour(QWidget* widget, const QColor& colour)

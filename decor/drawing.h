@@ -20,8 +20,7 @@ void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QS
 // A rectangle of the control's size in colour, offset pixels down and right
 // (mode 2) or up and left (mode 1); any other mode draws nothing. The painter's
 // pen and transform are the same afterwards.
-void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
-                   const QColor& colour);
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset, const QColor& colour);
 
 // The classic raised frame drawn inside outer: 3 pixels for a fixed dialog
 // frame, 1 pixel for a fixed single one.
@@ -29,6 +28,17 @@ void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness);
 
 // The 128 × 128 stone tile, loaded once.
 const QPixmap& stoneTile();
+
+// Device pixels to a pixel on painter's device if that is a whole number (1,
+// 2, 3, …), else 0. Pictures are scaled by whole pixels at a whole scale and
+// smoothly at any other.
+int wholeScale(const QPainter& painter);
+int wholeNumber(qreal scale); // the same for a scale
+
+// picture for a window on the screen at its scale: at a whole scale above 1
+// each pixel a square of whole device pixels, at any other picture itself
+// (which Qt smooths as it scales it).
+QPixmap screenPicture(const QPixmap& picture);
 
 // Gives widget's text (its WindowText) colour.
 void setTextColour(QWidget* widget, const QColor& colour);

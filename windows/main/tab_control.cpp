@@ -2,6 +2,8 @@
 
 #include "windows/main/tab_control_accessible.h"
 
+#include "decor/classic_face.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,7 +115,7 @@ void TabControl::paintEvent(QPaintEvent*)
         p.setFont(font());
         // The classic face's "Run Shadow Warrior" takes the whole tab, as it did.
         const QRect textRect = r.adjusted(3, 2, -3, 0);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
+        Decor::drawClassicText(p, textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
         if (selected && hasFocus()) {
             QRect focus = p.fontMetrics().boundingRect(textRect, Qt::AlignCenter, captions_[i]);
             QStyleOptionFocusRect option;
