@@ -98,30 +98,10 @@ bool drawsDoubled(const QFont& font) { return loaded && font.bold() && QFontInfo
 
 void paintClassicText(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw)
 {
-    const int scale = wholeScale(painter);
-    const QTransform& transform = painter.worldTransform();
-    const bool whole = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
-        && transform.dy() == std::floor(transform.dy());
-    if (!squares || scale < 2 || !whole || area.isEmpty() || QFontInfo(painter.font()).family() != kFamily) {
+    if (squares && QFontInfo(painter.font()).family() == kFamily)
+        paintAtOne(painter, area, draw);
+    else
         draw(painter);
-        return;
-    }
-    QImage one(area.size(), QImage::Format_ARGB32_Premultiplied);
-    one.fill(Qt::transparent);
-    {
-        QPainter at1(&one);
-        at1.setFont(painter.font());
-        at1.setPen(painter.pen());
-        at1.setBrush(painter.brush());
-        at1.setLayoutDirection(painter.layoutDirection());
-        at1.setRenderHints(painter.renderHints());
-        at1.translate(-area.topLeft());
-        draw(at1);
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, one);
-    painter.restore();
 }
 
 namespace {

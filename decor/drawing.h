@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QPainter;
 class QWidget;
 
@@ -34,6 +36,13 @@ const QPixmap& stoneTile();
 // smoothly at any other.
 int wholeScale(const QPainter& painter);
 int wholeNumber(qreal scale); // the same for a scale
+
+// Runs draw on painter; on a device of 2, 3, … device pixels to a pixel, on
+// an image at 1 instead, which is then drawn over area scaled by whole pixels:
+// lines and text of one pixel become squares exactly where they are at 1.
+// draw paints within area (in painter's coordinates). Returns whether it
+// drew at 1.
+bool paintAtOne(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw);
 
 // picture for a window on the screen at its scale: at a whole scale above 1
 // each pixel a square of whole device pixels, at any other picture itself

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,7 +24,6 @@ namespace {
 constexpr int kUnits = 32;
 
 struct Glyph {
-    char16_t character = 0;
     int advance = 0; // pixels
     std::vector<QRect> runs; // one row of dark pixels each; y grows upwards, baseline at 0
 };
@@ -79,25 +79,26 @@ int floorLog2(int n)
     return log;
 }
 
-// Each glyph of the cut drawn as the windows draw it, read back pixel by pixel.
+int u16At(const QByteArray& table, int offset)
+{
+    if (offset + 2 > table.size())
+        return 0;
+    return static_cast<std::uint8_t>(table[offset]) << 8 | static_cast<std::uint8_t>(table[offset + 1]);
+}
+
+// Each glyph of the cut, by its index, drawn as the windows draw it and read
+// back pixel by pixel.
 std::vector<Glyph> readGlyphs(const QRawFont& cut)
 {
     std::vector<Glyph> glyphs;
+    const int count = u16At(cut.fontTable("maxp"), 4);
     const int above = static_cast<int>(std::ceil(cut.ascent())) + 4;
     const int below = static_cast<int>(std::ceil(cut.descent())) + 4;
-    for (char32_t c = 0x20; c <= 0xffff; ++c) {
-        if (c >= 0xd800 && c <= 0xdfff)
-            continue;
-        const QString text = QString(QChar(static_cast<char16_t>(c)));
-        if (!cut.supportsCharacter(QChar(static_cast<char16_t>(c))))
-            continue;
-        const QList<quint32> indexes = cut.glyphIndexesForString(text);
-        if (indexes.size() != 1 || indexes.first() == 0)
-            continue;
+    for (int index = 0; index < count; ++index) {
+        const QList<quint32> indexes {static_cast<quint32>(index)};
         const QList<QPointF> advances = cut.advancesForGlyphIndexes(indexes);
         Glyph glyph;
-        glyph.character = static_cast<char16_t>(c);
-        glyph.advance = static_cast<int>(std::lround(advances.first().x()));
+        glyph.advance = advances.isEmpty() ? 0 : static_cast<int>(std::lround(advances.first().x()));
         // Room for a glyph that reaches out of its advance on either side.
         const int margin = std::max(8, glyph.advance);
         QImage image(glyph.advance + 2 * margin, above + below, QImage::Format_RGB32);
@@ -121,7 +122,6 @@ std::vector<Glyph> readGlyphs(const QRawFont& cut)
                 const int start = x;
                 while (x < image.width() && qGray(row[x]) < 128)
                     ++x;
-                // Pixels left of the origin and above the baseline are positive.
                 glyph.runs.emplace_back(QPoint(start - margin, above - y - 1), QSize(x - start, 1));
             }
         }
@@ -144,10 +144,11 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
     const int ascent = units(cut.ascent());
     const int descent = units(cut.descent());
 
-    // glyf and loca; glyph 0 is the empty .notdef.
+    // glyf and loca: the cut's glyphs by their own indexes, so that its
+    // character map and its ligatures ("..." and the like) serve as they are.
     Bytes glyf;
-    std::vector<int> loca {0}; // where each glyph starts, and where the last ends
-    std::vector<std::pair<int, int>> metrics {{0, 0}}; // advance, left side bearing
+    std::vector<int> loca; // where each glyph starts, and where the last ends
+    std::vector<std::pair<int, int>> metrics; // advance, left side bearing
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0, maxPoints = 0, maxContours = 0;
     int minLeft = 0, minRight = 0, maxExtent = 0;
     bool anyOutline = false;
@@ -200,7 +201,7 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
         metrics.emplace_back(advance, left);
     }
     loca.push_back(glyf.size());
-    const int numGlyphs = static_cast<int>(glyphs.size()) + 1;
+    const int numGlyphs = static_cast<int>(glyphs.size());
 
     Bytes locaTable;
     for (int offset : loca)
@@ -210,39 +211,13 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
     for (const auto& [advance, lsb] : metrics)
         hmtx.u16(advance), hmtx.s16(lsb);
 
-    // cmap: one format 4 table, a segment for each run of characters whose
-    // glyphs follow one another.
-    struct Segment {
-        int start, end, delta;
-    };
-    std::vector<Segment> segments;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const int c = glyphs[i].character;
-        const int id = static_cast<int>(i) + 1;
-        if (!segments.empty() && segments.back().end + 1 == c && segments.back().delta == id - c)
-            segments.back().end = c;
-        else
-            segments.push_back({c, c, id - c});
-    }
-    if (segments.back().end != 0xffff)
-        segments.push_back({0xffff, 0xffff, 1});
-    const int segCount = static_cast<int>(segments.size());
-    const int searchRange = 2 << floorLog2(segCount);
     Bytes cmap;
-    cmap.u16(0), cmap.u16(1); // version, tables
-    cmap.u16(3), cmap.u16(1), cmap.u32(12); // Windows, Unicode BMP
-    cmap.u16(4), cmap.u16(16 + 8 * segCount), cmap.u16(0);
-    cmap.u16(2 * segCount), cmap.u16(searchRange), cmap.u16(floorLog2(segCount));
-    cmap.u16(2 * segCount - searchRange);
-    for (const Segment& s : segments)
-        cmap.u16(s.end);
-    cmap.u16(0);
-    for (const Segment& s : segments)
-        cmap.u16(s.start);
-    for (const Segment& s : segments)
-        cmap.s16(s.delta);
-    for (int i = 0; i < segCount; ++i)
-        cmap.u16(0);
+    cmap.bytes(cut.fontTable("cmap"));
+    Bytes gsub, gdef;
+    gsub.bytes(cut.fontTable("GSUB"));
+    gdef.bytes(cut.fontTable("GDEF"));
+    if (cmap.size() == 0)
+        return {};
 
     Bytes head;
     head.u32(0x00010000), head.u32(0x00010000), head.u32(0), head.u32(0x5f0f3cf5);
@@ -278,7 +253,7 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
     os2.u32(0x3), os2.u32(0), os2.u32(0), os2.u32(0); // Basic Latin, Latin-1
     os2.tag("KSTR");
     os2.u16(bold ? 0x20 : 0x40);
-    os2.u16(glyphs.front().character), os2.u16(std::min<int>(glyphs.back().character, 0xffff));
+    os2.u16(0x20), os2.u16(0xffff);
     os2.s16(ascent), os2.s16(-descent), os2.s16(units(cut.leading()));
     os2.u16(ascent), os2.u16(descent);
     os2.u32(0x1), os2.u32(0); // code page 1252
@@ -306,9 +281,22 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
     }
     name.bytes(strings.data());
 
-    const std::vector<std::pair<const char*, const Bytes*>> tables {
-        {"OS/2", &os2},  {"cmap", &cmap},      {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
-        {"hmtx", &hmtx}, {"loca", &locaTable}, {"maxp", &maxp}, {"name", &name}, {"post", &post}};
+    // In the order of their tags, as the table directory wants them.
+    std::vector<std::pair<const char*, const Bytes*>> tables;
+    for (const auto& [tag, table] : std::initializer_list<std::pair<const char*, const Bytes*>> {{"GDEF", &gdef},
+                                                                                                 {"GSUB", &gsub},
+                                                                                                 {"OS/2", &os2},
+                                                                                                 {"cmap", &cmap},
+                                                                                                 {"glyf", &glyf},
+                                                                                                 {"head", &head},
+                                                                                                 {"hhea", &hhea},
+                                                                                                 {"hmtx", &hmtx},
+                                                                                                 {"loca", &locaTable},
+                                                                                                 {"maxp", &maxp},
+                                                                                                 {"name", &name},
+                                                                                                 {"post", &post}})
+        if (table->size() > 0)
+            tables.emplace_back(tag, table);
     const int count = static_cast<int>(tables.size());
     Bytes font;
     const int tableSearch = 16 << floorLog2(count);

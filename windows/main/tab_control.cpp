@@ -3,6 +3,7 @@
 #include "windows/main/tab_control_accessible.h"
 
 #include "decor/classic_face.h"
+#include "decor/drawing.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,8 +27,8 @@ TabControl::TabControl(int tabHeight, QWidget* parent) : QWidget(parent), tabHei
     // window, as in the classic tab dialogs. X11 reports Shift+Tab as Backtab.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     auto* previous = new QShortcut(this);
-    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    previous->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(next, &QShortcut::activated, this, [this] { turn(1); });
     connect(previous, &QShortcut::activated, this, [this] { turn(-1); });
 }
@@ -79,7 +80,14 @@ QRect TabControl::tabRect(int index) const
 
 void TabControl::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    // Lines of one pixel: drawn at 1 and scaled at a whole scale, so they lie
+    // where they lie at 1.
+    Decor::paintAtOne(painter, rect(), [this](QPainter& p) { paintTabs(p); });
+}
+
+void TabControl::paintTabs(QPainter& p)
+{
     const QRect body(0, tabHeight_ - 2, width(), height() - tabHeight_ + 2);
     p.fillRect(body, kFace);
 
