@@ -62,8 +62,10 @@ void Program::fitFont()
         return;
     fontFitPending = false;
     QFont font = QApplication::font();
-    if (Decor::loadClassicFace(QString::fromUtf8(Decor::kClassicFontFile))) {
-        QApplication::setFont(font); // the windows take the face just loaded
+    // The face has whole pixels: at a scale between whole numbers
+    // (1.25, 1.5, …) the stand-in draws the text at the scaled size.
+    if (Decor::loadClassicFace(QString::fromUtf8(Decor::kClassicFontFile), qApp->devicePixelRatio())) {
+        QApplication::setFont(Decor::classicTextFont(font)); // the windows take the face just loaded
         return;
     }
     // The look-alikes run about a tenth wider than the classic bitmap font;

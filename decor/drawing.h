@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QPainter;
 class QWidget;
 
@@ -20,8 +22,7 @@ void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QS
 // A rectangle of the control's size in colour, offset pixels down and right
 // (mode 2) or up and left (mode 1); any other mode draws nothing. The painter's
 // pen and transform are the same afterwards.
-void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset,
-                   const QColor& colour);
+void DrawShadowBox(QPainter& painter, const QRect& control, qint16 mode, qint16 offset, const QColor& colour);
 
 // The classic raised frame drawn inside outer: 3 pixels for a fixed dialog
 // frame, 1 pixel for a fixed single one.
@@ -29,6 +30,24 @@ void drawWindowFrame(QPainter& painter, const QRect& outer, int thickness);
 
 // The 128 × 128 stone tile, loaded once.
 const QPixmap& stoneTile();
+
+// Device pixels to a pixel on painter's device if that is a whole number (1,
+// 2, 3, …), else 0. Pictures are scaled by whole pixels at a whole scale and
+// smoothly at any other.
+int wholeScale(const QPainter& painter);
+int wholeNumber(qreal scale); // the same for a scale
+
+// Runs draw on painter; on a device of 2, 3, … device pixels to a pixel, on
+// an image at 1 instead, which is then drawn over area scaled by whole pixels:
+// lines and text of one pixel become squares exactly where they are at 1.
+// draw paints within area (in painter's coordinates). Returns whether it
+// drew at 1.
+bool paintAtOne(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw);
+
+// picture for a window on the screen at its scale: at a whole scale above 1
+// each pixel a square of whole device pixels, at any other picture itself
+// (which Qt smooths as it scales it).
+QPixmap screenPicture(const QPixmap& picture);
 
 // Gives widget's text (its WindowText) colour.
 void setTextColour(QWidget* widget, const QColor& colour);

@@ -12,12 +12,11 @@
 namespace Decor {
 
 FramedWindow::FramedWindow(const Style& style, QWidget* parent)
-    : QWidget(parent, style.taskBarButton ? Qt::Window | Qt::FramelessWindowHint
-                                          : Qt::Tool | Qt::FramelessWindowHint)
-    , client_(new QWidget(this))
-    , frame_(style.frame)
-    , taskBarButton_(style.taskBarButton)
-    , background_(style.background)
+    : QWidget(parent, style.taskBarButton ? Qt::Window | Qt::FramelessWindowHint : Qt::Tool | Qt::FramelessWindowHint),
+      client_(new QWidget(this)),
+      frame_(style.frame),
+      taskBarButton_(style.taskBarButton),
+      background_(style.background)
 {
     const QSize outer(px(style.widthTwips), px(style.heightTwips));
     setFixedSize(outer);
@@ -61,6 +60,6 @@ void FramedWindow::paintEvent(QPaintEvent*)
     drawWindowFrame(painter, rect(), frame_);
 }
 
-void FramedWindow::paintDecoration(QPainter&) {}
+void FramedWindow::paintDecoration(QPainter&) { }
 
 } // namespace Decor

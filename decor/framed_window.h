@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
-
 namespace Decor {
 
 class FramedWindow : public QWidget {
@@ -17,7 +15,7 @@ public:
     struct Style {
         int widthTwips = 0;
         int heightTwips = 0;
-        int frame = 3;            // pixels: 3 fixed dialog, 1 fixed single
+        int frame = 3; // pixels: 3 fixed dialog, 1 fixed single
         bool taskBarButton = true;
         QColor background = QColor(192, 192, 192);
     };

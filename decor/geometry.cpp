@@ -12,10 +12,7 @@ void place(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(px(left), px(top), px(width), px(height));
 }
 
-void placeAt(QWidget* widget, int left, int top)
-{
-    widget->move(px(left), px(top));
-}
+void placeAt(QWidget* widget, int left, int top) { widget->move(px(left), px(top)); }
 
 long roundHalfEven(double value)
 {

@@ -35,10 +35,7 @@ long roundHalfEven(double value);
 
 // Half of a length in pixels, in whole twips: the classic forms centre
 // their controls with it.
-inline int halfTwips(int pixels)
-{
-    return static_cast<int>(roundHalfEven(twips(pixels)) / 2);
-}
+inline int halfTwips(int pixels) { return static_cast<int>(roundHalfEven(twips(pixels)) / 2); }
 
 // The centring rule: half the screen minus half the window, both taken as
 // whole numbers (twips). Returns the window's top-left corner in pixels.

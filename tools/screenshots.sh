@@ -3,13 +3,28 @@
 # window, viewer, help, about) on the demo game folder, under a private X
 # server with openbox, and writes them as PNG files.
 #
-#   tools/screenshots.sh [BUILD_FOLDER [OUTPUT_FOLDER]]
+#   tools/screenshots.sh [BUILD_FOLDER [OUTPUT_FOLDER [SCALE...]]]
 #
-# BUILD_FOLDER defaults to build/, OUTPUT_FOLDER to docs/screenshots/.
+# BUILD_FOLDER defaults to build/, OUTPUT_FOLDER to docs/screenshots/. Each
+# SCALE (device pixels to a pixel, default 1) is one run of the program with
+# QT_SCALE_FACTOR at that scale; its pictures are named main-run@2x.png and so
+# on, those at 1 main-run.png.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 out=${2:-$root/docs/screenshots}
+[ $# -gt 2 ] && shift 2 || set -- 1
+for scale in "$@"; do
+    case $scale in
+    *[!0-9.]* | "" | .* | *. | *.*.*)
+        echo "screenshots.sh: $scale is not a scale (1, 1.5, 2, ...)" >&2
+        exit 2
+        ;;
+    esac
+done
+# The screen holds the windows at the largest scale.
+largest=$(printf '%s\n' "$@" | sort -g | tail -n 1)
+screen=$(awk -v s="$largest" 'BEGIN { if (s < 1) s = 1; printf "%dx%dx24", 1024 * s + 0.5, 768 * s + 0.5 }')
 
 for program in Xvfb openbox xprop xwininfo xmessage; do
     if ! command -v "$program" >/dev/null 2>&1; then
@@ -39,7 +54,7 @@ trap finish EXIT
 trap 'exit 1' INT TERM HUP
 
 # Xvfb picks a free display and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 tries=0
 until grep -q . "$tmp/display" 2>/dev/null; do
@@ -89,7 +104,12 @@ until managing; do
     fi
 done
 
-# The program's own look: no desktop theme, no scaling.
-env -u WAYLAND_DISPLAY -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI \
-    QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" \
-    "$build/tools/screenshots/kestrune_screenshots" "$build/demo-game" "$out"
+# The program's own look: no desktop theme, no scaling but the one asked for.
+for scale in "$@"; do
+    suffix=""
+    [ "$(awk -v s="$scale" 'BEGIN { print (s == 1) }')" = 1 ] || suffix="@${scale}x"
+    env -u WAYLAND_DISPLAY -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI -u QT_ENABLE_HIGHDPI_SCALING \
+        -u QT_SCALE_FACTOR_ROUNDING_POLICY QT_SCALE_FACTOR="$scale" \
+        QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" \
+        "$build/tools/screenshots/kestrune_screenshots" "$build/demo-game" "$out" "$suffix"
+done

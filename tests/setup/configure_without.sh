@@ -89,7 +89,9 @@ if grep -q "Could NOT find" "$log"; then
 fi
 # The program and the demo game folder are what make run builds.
 targets=$(cmake --build "$work/build" --target help)
-printf '%s\n' "$targets" | grep -qw kestrune_demo || {
+# Read from a string, not a pipe: grep -q stops at the first match, and the
+# writer's broken pipe would fail the pipeline under pipefail.
+grep -qw kestrune_demo <<<"$targets" || {
     echo "FAILED: no kestrune_demo target without $*" >&2
     exit 1
 }

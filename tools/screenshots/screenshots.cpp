@@ -3,7 +3,9 @@
 // a PNG once it is on screen. Needs an X server; tools/screenshots.sh gives it
 // a private one.
 //
-//   kestrune_screenshots GAME_FOLDER OUTPUT_FOLDER
+//   kestrune_screenshots GAME_FOLDER OUTPUT_FOLDER [SUFFIX]
+//
+// SUFFIX goes after each picture's name ("@2x": main-run@2x.png).
 
 #include "app/program.h"
 #include "platform/toolkit.h"
@@ -68,7 +70,7 @@ void click(QWidget* window, const char* button) { child<QAbstractButton>(window,
 
 class Camera {
 public:
-    explicit Camera(QString folder) : folder_(std::move(folder)) {}
+    Camera(QString folder, QString suffix) : folder_(std::move(folder)), suffix_(std::move(suffix)) {}
 
     // Saves window as it is on screen, once it is shown and painted.
     void take(QWidget* window, const QString& name)
@@ -82,7 +84,7 @@ public:
         const QSize expected = window->size() * window->devicePixelRatio();
         if (picture.size() != expected) // not on this screen as a whole: draw it instead
             picture = window->grab();
-        const QString file = folder_ + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString file = folder_ + QLatin1Char('/') + name + suffix_ + QStringLiteral(".png");
         if (!picture.save(file, "PNG"))
             fail(QStringLiteral("cannot write ") + file);
         std::printf("%s (%dx%d)\n", qPrintable(file), picture.width(), picture.height());
@@ -90,6 +92,7 @@ public:
 
 private:
     QString folder_;
+    QString suffix_;
 };
 
 // A copy of the game folder under a neutral name, and Kestrune.cfg naming it in
@@ -134,7 +137,7 @@ void doubleClickItem(QAbstractItemView* list, const QString& text)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
 }
 
-void takeAll(const QString& gameFolder, const QString& output)
+void takeAll(const QString& gameFolder, const QString& output, const QString& suffix)
 {
     QTemporaryDir run(QDir::tempPath() + QStringLiteral("/kestrune-XXXXXX"));
     if (!run.isValid())
@@ -142,7 +145,7 @@ void takeAll(const QString& gameFolder, const QString& output)
     const QString game = prepareRun(run, gameFolder);
     if (!QDir().mkpath(output))
         fail(QStringLiteral("cannot make ") + output);
-    Camera camera(output);
+    Camera camera(output, suffix);
 
     kestrune::Program program;
     program.start();
@@ -224,8 +227,8 @@ int main(int argc, char** argv)
 {
     kestrune::platform::preferX11OnWayland();
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s GAME_FOLDER OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s GAME_FOLDER OUTPUT_FOLDER [SUFFIX]\n", argv[0]);
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
@@ -233,7 +236,8 @@ int main(int argc, char** argv)
     kestrune::Program::applyLook();
     try {
         takeAll(QDir(QString::fromLocal8Bit(argv[1])).absolutePath(),
-                QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
+                QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),
+                argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     } catch (const Failure& failure) {
         std::fprintf(stderr, "kestrune_screenshots: %s\n", failure.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "windows/main/run_page.h"
 
 #include "decor/accessible.h"
+#include "decor/drawing.h"
 #include "decor/geometry.h"
 
 #include <QEvent>
@@ -46,7 +47,7 @@ RunPage::RunPage(QWidget* parent)
     picture2_->setObjectName(QStringLiteral("Picture2"));
     picture2_->setFocusPolicy(Qt::StrongFocus);
     const QPixmap warrior(QStringLiteral(":/assets/warrior.png"));
-    picture2_->setPixmap(warrior);
+    picture2_->setPixmap(Decor::screenPicture(warrior));
     Decor::placeAt(picture2_, 3840, 750);
     if (warrior.isNull())
         picture2_->resize(px(1125), px(1680));

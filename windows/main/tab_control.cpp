@@ -2,6 +2,9 @@
 
 #include "windows/main/tab_control_accessible.h"
 
+#include "decor/classic_face.h"
+#include "decor/drawing.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,8 +27,8 @@ TabControl::TabControl(int tabHeight, QWidget* parent) : QWidget(parent), tabHei
     // window, as in the classic tab dialogs. X11 reports Shift+Tab as Backtab.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     auto* previous = new QShortcut(this);
-    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    previous->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(next, &QShortcut::activated, this, [this] { turn(1); });
     connect(previous, &QShortcut::activated, this, [this] { turn(-1); });
 }
@@ -77,7 +80,14 @@ QRect TabControl::tabRect(int index) const
 
 void TabControl::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    // Lines of one pixel: drawn at 1 and scaled at a whole scale, so they lie
+    // where they lie at 1.
+    Decor::paintAtOne(painter, rect(), [this](QPainter& p) { paintTabs(p); });
+}
+
+void TabControl::paintTabs(QPainter& p)
+{
     const QRect body(0, tabHeight_ - 2, width(), height() - tabHeight_ + 2);
     p.fillRect(body, kFace);
 
@@ -113,7 +123,7 @@ void TabControl::paintEvent(QPaintEvent*)
         p.setFont(font());
         // The classic face's "Run Shadow Warrior" takes the whole tab, as it did.
         const QRect textRect = r.adjusted(3, 2, -3, 0);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
+        Decor::drawClassicText(p, textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
         if (selected && hasFocus()) {
             QRect focus = p.fontMetrics().boundingRect(textRect, Qt::AlignCenter, captions_[i]);
             QStyleOptionFocusRect option;

@@ -34,6 +34,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paintTabs(QPainter& p);
+
     int tabHeight_;
     int current_ = -1;
     std::vector<QWidget*> pages_;

@@ -85,7 +85,7 @@ Form3::Form3() : SecondaryWindow(aboutStyle())
     flatBox(picture1_);
     picture1_->setFocusPolicy(Qt::StrongFocus);
     const QPixmap swordsman(QStringLiteral(":/assets/swordsman.png"));
-    picture1_->setPixmap(swordsman);
+    picture1_->setPixmap(Decor::screenPicture(swordsman));
     Decor::place(picture1_, 0, 600, 915, 2670);
     if (!swordsman.isNull())
         picture1_->resize(swordsman.deviceIndependentSize().toSize() + QSize(2, 2));

@@ -13,7 +13,7 @@ QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft,
     if (border == HolderBorder::Sunken)
         holder->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     const QPixmap& tile = Decor::stoneTile();
-    holder->setPixmap(tile);
+    holder->setPixmap(Decor::screenPicture(tile));
     // Sized to its picture; without one, to the tile's usual 128 × 128.
     const QSize picture = tile.isNull() ? QSize(128, 128) : tile.deviceIndependentSize().toSize();
     holder->setGeometry(QRect(topLeft, picture + QSize(2 * edge, 2 * edge)));
