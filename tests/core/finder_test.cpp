@@ -236,8 +236,8 @@ TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
     EXPECT_EQ(relative(full.folders, h.home()), std::vector<std::string> {"Games/zz/Shadow Warrior"});
     EXPECT_GT(full.foldersListed, 10000u);
 
-    // Each bound stops the search early and says so.
-    for (const FinderLimits limits : {FinderLimits {0ms, 200000}, FinderLimits {4000ms, 500}}) {
+    // Each bound stops the search of a place early and says so.
+    for (const FinderLimits limits : {FinderLimits {0ms, 20000}, FinderLimits {2000ms, 500}}) {
         const FinderResult cut = findIn(h.home(), limits);
         EXPECT_FALSE(cut.complete);
         EXPECT_LE(cut.foldersListed, limits.folders);

@@ -6,6 +6,7 @@
 //   kestrune_screenshots GAME_FOLDER OUTPUT_FOLDER
 
 #include "app/program.h"
+#include "platform/helper_process.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
@@ -222,6 +223,9 @@ void takeAll(const QString& gameFolder, const QString& output)
 
 int main(int argc, char** argv)
 {
+    // The lists' helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     kestrune::platform::preferX11OnWayland();
     QApplication app(argc, argv);
     if (argc != 3) {

@@ -4,7 +4,6 @@
 
 #include "platform/folder_names.h"
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <string>
@@ -22,9 +21,6 @@ class SetupPage : public QWidget {
 public:
     explicit SetupPage(QWidget* parent = nullptr);
 
-    // How long the drive list waits for a mount to answer before leaving it out.
-    static constexpr int kDriveAnswerMs = 2000;
-
     // Puts the lists on the first drive, disabled, and shows gamePath.
     void initialise(const QString& gamePath);
 
@@ -33,7 +29,6 @@ public:
     // changes nothing. Returns whether the folder was stored.
     bool storeFolder(const QString& folder);
 
-    bool drivesPending() const { return drivesPending_; }
     FolderList* folderList() const { return dir1_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -52,7 +47,6 @@ private:
     void saveChanges();
     bool store(const QString& folder, const QByteArray& native);
     void setTestPath(const QString& text, const QByteArray& native);
-    void drivesAnswered();
 
     QLabel* label6_;
     QComboBox* drive1_;
@@ -64,6 +58,4 @@ private:
     QLabel* testPath_;
     QByteArray testPathNative_; // what TestPath shows, in the file system's bytes
     QString chosen_;
-    QFutureWatcher<std::vector<std::string>> drives_;
-    bool drivesPending_ = true;
 };

@@ -6,6 +6,10 @@
 
 #include <QFutureWatcher>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QLabel;
 class QTextDocument;
 class QPlainTextEdit;
@@ -30,17 +34,6 @@ public:
     void prepare(const QString& folder, const QString& program);
     bool isPreparing() const { return reading_.isRunning(); }
 
-    // Which file the viewer shows for the game folder folder (ending with its
-    // separator) and its stored program: the first of gameConfigFiles that
-    // exists, the folder's own when none does (then other is the port's file
-    // that is not there either, if there is one). Lists the folder when a
-    // name must be found whatever its case: called on the worker.
-    struct Choice {
-        QString file;
-        QString other;
-    };
-    static Choice configFile(const QString& folder, const QString& program);
-
     QPlainTextEdit* text1() const { return text1_; }
     QPushButton* command1() const { return command1_; }
     QPushButton* command2() const { return command2_; }
@@ -58,8 +51,12 @@ public:
         QString file;           // the file read
         bool unchanged = false; // it is the one shown already: nothing was read
     };
-    // Reads file as the box shows it, in pieces (on any thread).
-    static Read readConfig(const QString& file);
+    // Reads the settings file of the game folder folder as the box shows it,
+    // in pieces, in a helper process (on any thread but the window's); shown
+    // is the file shown already, which is not read again. Ends early with
+    // nothing once stop says yes.
+    static Read readConfig(const QString& folder, const QString& program, const QString& shown,
+                           const std::function<bool()>& stop = {});
 
 signals:
     void prepared(const QString& problem);
@@ -82,4 +79,5 @@ private:
     QString loadedFrom_; // the file the text was read from
     QString readingFrom_; // the folder and program of the read under way
     QFutureWatcher<Read> reading_;
+    std::shared_ptr<std::atomic<bool>> unwanted_; // set when the read under way is not wanted any more
 };
