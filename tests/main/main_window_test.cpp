@@ -597,14 +597,31 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
         ASSERT_EQ(problems.size(), 1);
         EXPECT_EQ(problems[0], "Could not read the folder " + mount + ": its file system does not answer.");
 
-        // The viewer asked to read its sw.cfg: its helper waits as well; the
-        // windows close all the same, and the test program ends.
-        const int before = held();
+        // The viewer asked to read its sw.cfg: its helper waits as well, and
+        // the viewer closes all the same.
+        const int heldBefore = held();
         auto viewer = std::make_unique<Form2>();
         viewer->prepare(mount + QLatin1Char('/'), {});
         EXPECT_TRUE(viewer->isPreparing());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held() > before; }, 10000)) << "the viewer never asked the mount";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held() > heldBefore; }, 10000)) << "the viewer never asked the mount";
         viewer.reset();
+
+        // The first start's search, a Steam library on the mount: that place
+        // is given up once its helper has said nothing for a while, and the
+        // search goes on with the next one in a new helper.
+        const fs::path home = root_ / "home";
+        fs::create_directories(home / ".local/share/Steam/steamapps");
+        std::ofstream(home / ".local/share/Steam/steamapps/libraryfolders.vdf")
+            << "\"libraryfolders\" { \"1\" { \"path\" \"" << stuck << "\" } }";
+        fs::create_directories(home / "Games/sw");
+        std::ofstream(home / "Games/sw/sw.exe") << "x";
+        std::ofstream(home / "Games/sw/SW.GRP") << "x";
+        std::atomic<bool> cancel {false};
+        const kestrune::FinderResult found = kestrune::platform::findInstalledGamesApart(home, false, cancel);
+        EXPECT_EQ(found.folders, std::vector<fs::path> {fs::canonical(home / "Games/sw")});
+        EXPECT_FALSE(found.complete) << "a place was given up";
+
+        // The window closes, and the test program ends.
         form_.reset();
         return;
     }
