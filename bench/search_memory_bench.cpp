@@ -43,8 +43,8 @@ int measure(const char* home)
     rusage self {}, children {};
     ::getrusage(RUSAGE_SELF, &self);
     ::getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%ld %ld %zu %zu %d\n", self.ru_maxrss, children.ru_maxrss, result.folders.size(),
-                result.foldersListed, result.complete ? 1 : 0);
+    std::printf("%ld %ld %zu %zu %d\n", self.ru_maxrss, children.ru_maxrss, result.folders.size(), result.foldersListed,
+                result.complete ? 1 : 0);
     return 0;
 }
 
@@ -66,8 +66,8 @@ Peak run(const fs::path& self, const fs::path& home)
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string program = self.string(), where = home.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kMeasure), const_cast<char*>(where.c_str()),
-                    nullptr};
+    char* argv[]
+        = {const_cast<char*>(program.c_str()), const_cast<char*>(kMeasure), const_cast<char*>(where.c_str()), nullptr};
     pid_t pid = 0;
     const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -86,7 +86,8 @@ Peak run(const fs::path& self, const fs::path& home)
     long parent = 0, helper = 0;
     int complete = 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0
-        && std::sscanf(text.c_str(), "%ld %ld %zu %zu %d", &parent, &helper, &peak.found, &peak.listed, &complete) == 5) {
+        && std::sscanf(text.c_str(), "%ld %ld %zu %zu %d", &parent, &helper, &peak.found, &peak.listed, &complete)
+            == 5) {
         peak.parentMiB = parent / 1024.0;
         peak.helperMiB = helper / 1024.0;
         peak.complete = complete != 0;

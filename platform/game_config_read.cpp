@@ -29,7 +29,7 @@ bool exists(const std::string& path)
 #ifdef _WIN32
     return QFileInfo::exists(QString::fromStdString(path));
 #else
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0;
 #endif
 }
@@ -60,7 +60,7 @@ public:
             why = std::strerror(errno);
             return false;
         }
-        struct stat info {};
+        struct stat info { };
         if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
             notRegular = true;
             return false;

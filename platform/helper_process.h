@@ -56,9 +56,9 @@ FinderResult findInstalledGamesApart(const std::filesystem::path& home, bool wit
 struct GameConfigRead {
     enum Outcome { Read, Unchanged, CannotOpen, NotRegular, TooLarge, CannotRead, NoAnswer, Stopped };
     Outcome outcome = Read;
-    std::string file;  // the file chosen; empty when NoAnswer came before the choice
+    std::string file; // the file chosen; empty when NoAnswer came before the choice
     std::string other; // the port's own file when the one chosen is not there either, else empty
-    std::string why;   // the system's reason for CannotOpen, CannotRead and NoAnswer
+    std::string why; // the system's reason for CannotOpen, CannotRead and NoAnswer
     std::uint64_t size = 0; // TooLarge: the file's size
 };
 // What is read is handed over as it comes: the file chosen, then the count

@@ -17,10 +17,10 @@ namespace {
 bool isPseudoFileSystem(std::string_view type)
 {
     static const std::set<std::string_view> pseudo = {
-        "proc",       "sysfs",     "devtmpfs",  "devpts",      "tmpfs",      "ramfs",     "cgroup",
-        "cgroup2",    "securityfs", "debugfs",  "tracefs",     "pstore",     "bpf",       "configfs",
-        "fusectl",    "mqueue",    "hugetlbfs", "autofs",      "binfmt_misc", "efivarfs", "nsfs",
-        "rpc_pipefs", "selinuxfs", "squashfs",  "erofs",       "overlay",    "aufs",      "rootfs",
+        "proc",       "sysfs",      "devtmpfs",      "devpts",      "tmpfs",           "ramfs",    "cgroup",
+        "cgroup2",    "securityfs", "debugfs",       "tracefs",     "pstore",          "bpf",      "configfs",
+        "fusectl",    "mqueue",     "hugetlbfs",     "autofs",      "binfmt_misc",     "efivarfs", "nsfs",
+        "rpc_pipefs", "selinuxfs",  "squashfs",      "erofs",       "overlay",         "aufs",     "rootfs",
         "nfsd",       "fuse.lxcfs", "fuse.snapfuse", "fuse.portal", "fuse.gvfsd-fuse",
     };
     return pseudo.count(type) != 0;

@@ -80,10 +80,7 @@ public:
         }
         buffer_.clear();
     }
-    void end(std::string_view how = {})
-    {
-        put('Z', how, true);
-    }
+    void end(std::string_view how = {}) { put('Z', how, true); }
 
 private:
     std::string buffer_;
@@ -191,8 +188,8 @@ public:
                 return Next::Silent;
             const auto wait = std::min<std::chrono::steady_clock::duration>(deadline - now, kPollSlice);
             pollfd p {fd_, POLLIN, 0};
-            const int ready =
-                ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1);
+            const int ready = ::poll(
+                &p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1);
             if (ready < 0 && errno != EINTR)
                 return Next::Broken;
             if (ready <= 0)
@@ -227,10 +224,7 @@ private:
     bool ended_ = false;
 };
 
-std::string helperProblem(const std::string& why)
-{
-    return "the helper process could not be started (" + why + ")";
-}
+std::string helperProblem(const std::string& why) { return "the helper process could not be started (" + why + ")"; }
 
 // The helper's works.
 
@@ -252,15 +246,15 @@ int searchGames(const std::vector<std::string>& args, RecordOut& out)
 {
     if (args.size() != 3)
         return 2;
-    const Environment env =
-        args[1] == "1" ? processEnvironment() : Environment([](const char*) { return std::string(); });
+    const Environment env
+        = args[1] == "1" ? processEnvironment() : Environment([](const char*) { return std::string(); });
     const std::vector<SearchRoot> roots = gameSearchRoots(args[0], env);
     out.put('R', std::to_string(roots.size()), true);
     FinderProgress progress;
     progress.placeBegun = [&](std::size_t place) { out.put('P', std::to_string(place), true); };
     progress.found = [&](const fs::path& folder) { out.put('F', folder.string(), true); };
-    const FinderResult result =
-        findGameFolders(roots, {}, nullptr, progress, static_cast<std::size_t>(std::stoull(args[2])));
+    const FinderResult result
+        = findGameFolders(roots, {}, nullptr, progress, static_cast<std::size_t>(std::stoull(args[2])));
     out.end((result.complete ? "1 " : "0 ") + std::to_string(result.foldersListed));
     return 0;
 }

@@ -20,7 +20,8 @@ FinderResult findInstalledGamesApart(const std::filesystem::path& home, bool wit
                                      const std::atomic<bool>& cancel,
                                      const std::function<void(const std::filesystem::path&)>& found)
 {
-    const Environment env = withEnvironment ? processEnvironment() : Environment([](const char*) { return std::string(); });
+    const Environment env
+        = withEnvironment ? processEnvironment() : Environment([](const char*) { return std::string(); });
     FinderProgress progress;
     progress.found = found;
     return findGameFolders(gameSearchRoots(home, env), {}, &cancel, progress);

@@ -299,7 +299,9 @@ TEST(GameFinder, TellsEachPlaceAndEachFindAsItGoesAndStartsWhereAsked)
     std::vector<std::string> told;
     FinderProgress progress;
     progress.placeBegun = [&](std::size_t place) { begun.push_back(place); };
-    progress.found = [&](const fs::path& folder) { told.push_back(relative(std::vector<fs::path> {folder}, h.home()).front()); };
+    progress.found = [&](const fs::path& folder) {
+        told.push_back(relative(std::vector<fs::path> {folder}, h.home()).front());
+    };
 
     const FinderResult all = findGameFolders(roots, {}, nullptr, progress);
     EXPECT_EQ(told, (std::vector<std::string> {"GOG Games/sw", "Games/sw"}));

@@ -48,13 +48,13 @@ namespace {
 struct Spot {
     int x, y;
 };
-constexpr Spot kOk {3 + 160 + 44, 3 + 192 + 12};          // the splash's "Ok"
+constexpr Spot kOk {3 + 160 + 44, 3 + 192 + 12}; // the splash's "Ok"
 constexpr Spot kSetupTab {19 + 250, 35 + 15};
 constexpr Spot kExitTab {19 + 350, 35 + 15};
 constexpr Spot kMakeChanges {19 + 8 + 44, 35 + 146 + 12}; // Command8
-constexpr Spot kDrive1 {19 + 8 + 44, 35 + 74 + 10};       // the drive list
+constexpr Spot kDrive1 {19 + 8 + 44, 35 + 74 + 10}; // the drive list
 constexpr Spot kDir1FirstRow {19 + 104 + 40, 35 + 42 + 8};
-constexpr Spot kSayonara {19 + 200 + 36, 35 + 114 + 12};  // Command2 of the Exit page
+constexpr Spot kSayonara {19 + 200 + 36, 35 + 114 + 12}; // Command2 of the Exit page
 constexpr int kSplashW = 416, kSplashH = 219, kMainW = 435, kMainH = 223;
 
 enum class Place { Drives, FolderOnIt, SteamLibraryOnIt };
@@ -63,18 +63,24 @@ enum class Ending { Sayonara, CloseWindow, Sigterm };
 const char* nameOf(Place p)
 {
     switch (p) {
-    case Place::Drives: return "AmongTheDrives";
-    case Place::FolderOnIt: return "AFolderOnItOpened";
-    case Place::SteamLibraryOnIt: return "ASteamLibraryOnItSearched";
+    case Place::Drives:
+        return "AmongTheDrives";
+    case Place::FolderOnIt:
+        return "AFolderOnItOpened";
+    case Place::SteamLibraryOnIt:
+        return "ASteamLibraryOnItSearched";
     }
     return "";
 }
 const char* nameOf(Ending e)
 {
     switch (e) {
-    case Ending::Sayonara: return "Sayonara";
-    case Ending::CloseWindow: return "TheMainWindowClosed";
-    case Ending::Sigterm: return "Sigterm";
+    case Ending::Sayonara:
+        return "Sayonara";
+    case Ending::CloseWindow:
+        return "TheMainWindowClosed";
+    case Ending::Sigterm:
+        return "Sigterm";
     }
     return "";
 }
@@ -163,7 +169,8 @@ public:
             else if (c == '_')
                 sym = XK_underscore;
             else
-                sym = XStringToKeysym(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))).c_str());
+                sym = XStringToKeysym(
+                    std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))).c_str());
             key(sym);
             sleepMs(4);
         }
@@ -352,10 +359,11 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
                            << nameOf(place) << " holding it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AMountThatNeverAnswers, StuckMountProgram,
-    ::testing::Combine(::testing::Values(Place::Drives, Place::FolderOnIt, Place::SteamLibraryOnIt),
-                       ::testing::Values(Ending::Sayonara, Ending::CloseWindow, Ending::Sigterm)),
-    [](const ::testing::TestParamInfo<std::tuple<Place, Ending>>& info) {
-        return std::string(nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AMountThatNeverAnswers, StuckMountProgram,
+                         ::testing::Combine(::testing::Values(Place::Drives, Place::FolderOnIt,
+                                                              Place::SteamLibraryOnIt),
+                                            ::testing::Values(Ending::Sayonara, Ending::CloseWindow, Ending::Sigterm)),
+                         [](const ::testing::TestParamInfo<std::tuple<Place, Ending>>& info) {
+                             return std::string(nameOf(std::get<0>(info.param))) + "_"
+                                 + nameOf(std::get<1>(info.param));
+                         });

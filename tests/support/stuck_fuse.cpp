@@ -78,8 +78,7 @@ int main(int argc, char** argv)
             continue;
         }
         fuse_init_in init {};
-        std::memcpy(&init, buffer.data() + sizeof in,
-                    std::min(sizeof init, static_cast<std::size_t>(n) - sizeof in));
+        std::memcpy(&init, buffer.data() + sizeof in, std::min(sizeof init, static_cast<std::size_t>(n) - sizeof in));
         struct {
             fuse_out_header head;
             fuse_init_out body;

@@ -65,7 +65,8 @@ void FolderReader::read(const QByteArray& folder, bool wantFolders, std::vector<
     watcher_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, wantFolders, filters = std::move(filters)](QPromise<FolderNames>& promise) {
         // In a helper process: a folder whose file system never answers holds
         // the helper, never this thread.
-        FolderNames names = readFolderNamesApart(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
+        FolderNames names =
+            readFolderNamesApart(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
         if (!names.cancelled)
             promise.addResult(std::move(names));
     }));

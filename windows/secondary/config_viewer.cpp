@@ -194,10 +194,10 @@ void Form2::prepare(const QString& folder, const QString& program)
     readingFrom_ = key;
     unwanted_ = std::make_shared<std::atomic<bool>>(false);
     const QString shown = loaded_ ? loadedFrom_ : QString();
-    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(),
-                                         [folder, program, shown, unwanted = unwanted_] {
-                                             return readConfig(folder, program, shown, [unwanted] { return unwanted->load(); });
-                                         }));
+    const auto stop = [unwanted = unwanted_] { return unwanted->load(); };
+    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown, stop] {
+        return readConfig(folder, program, shown, stop);
+    }));
 }
 
 void Form2::readDone()
