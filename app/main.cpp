@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/program.h"
+#include "platform/helper_process.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // A helper process's work, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     if (const int status = kestrune::handleCommandLine(argc, argv, std::cout, std::cerr); status >= 0)
         return status;
     if (const QString missing = kestrune::platform::missingDisplay(argc, argv); !missing.isEmpty()) {

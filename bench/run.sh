@@ -33,6 +33,15 @@ if ! "$logs/kestrune_bench_finder" "$runs" >>"$rows" 2>"$logs/finder.log"; then
     exit 1
 fi
 
+# KESTRUNE_BENCH_SEARCH_FOLDERS: the folders under ~/Games (1,000,000; making
+# and removing them takes a minute or two).
+echo "The game search's memory, an empty home and one with ${KESTRUNE_BENCH_SEARCH_FOLDERS:-1000000} folders under ~/Games..." >&2
+if ! "$logs/kestrune_bench_search_memory" "${KESTRUNE_BENCH_SEARCH_FOLDERS:-1000000}" \
+        >>"$rows" 2>"$logs/search_memory.log"; then
+    cat "$logs/search_memory.log" >&2
+    exit 1
+fi
+
 watchRuns=3
 [ -n "${KESTRUNE_BENCH_QUICK:-}" ] && watchRuns=1
 echo "CPU while a started game shows no window: $watchRuns launches on a private Xvfb with openbox..." >&2
@@ -77,4 +86,4 @@ awk -F '\t' '
             print line "|"
         }
     }' "$rows"
-echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/watch.log, $logs/answer.log"
+echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/search_memory.log, $logs/watch.log, $logs/answer.log"

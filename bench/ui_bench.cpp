@@ -14,6 +14,7 @@
 // and reports the medians; the table rows go to standard output.
 
 #include "app/program.h"
+#include "platform/helper_process.h"
 #include "bench/rows.h"
 #include "core/game_folder_store.h"
 #include "decor/geometry.h"
@@ -405,6 +406,9 @@ int repetitions(int usual)
 
 int main(int argc, char** argv)
 {
+    // The lists' helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The stand-ins end by themselves and need no screen.

@@ -10,6 +10,7 @@
 //   kestrune_bench_watch RUNS
 
 #include "app/program.h"
+#include "platform/helper_process.h"
 #include "bench/rows.h"
 #include "platform/activation_watch.h"
 #include "platform/launcher.h"
@@ -74,6 +75,9 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    // The lists' helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     kestrune::testing::XServer server;
     if (const std::string error = server.start(true); !error.empty()) {

@@ -6,6 +6,7 @@
 #include "core/launch_command.h"
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -163,53 +164,66 @@ bool isGameFolder(const fs::path& folder)
 }
 
 FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderLimits& limits,
-                             const std::atomic<bool>* cancel)
+                             const std::atomic<bool>* cancel, const FinderProgress& progress, std::size_t firstPlace)
 {
     FinderResult result;
-    const auto deadline = std::chrono::steady_clock::now() + limits.time;
-    auto mustStop = [&] {
-        if ((cancel && cancel->load(std::memory_order_relaxed)) || std::chrono::steady_clock::now() >= deadline
-            || result.foldersListed >= limits.folders) {
-            result.complete = false;
-            return true;
-        }
-        return false;
-    };
+    auto cancelled = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
 
-    // The roots as they really are; links inside them are followed only to
-    // folders within one of these.
-    std::vector<std::pair<fs::path, int>> real;
-    for (const SearchRoot& root : roots) {
-        std::error_code ec;
-        const fs::path canonical = fs::canonical(root.path, ec);
-        if (!ec && fs::is_directory(canonical, ec))
-            real.emplace_back(canonical, root.depth);
-    }
+    // The places begun so far as they really are, and the others as written
+    // (resolving one touches its file system, which waits until it is begun):
+    // links are followed only to folders within one of them.
+    std::vector<fs::path> real;
+    for (const SearchRoot& root : roots)
+        real.push_back(root.path.lexically_normal());
     auto insideRoots = [&](const fs::path& p) {
-        for (const auto& [root, depth] : real)
-            if (isWithin(p, root))
-                return true;
-        return false;
+        return std::any_of(real.begin(), real.end(), [&](const fs::path& root) { return isWithin(p, root); });
     };
 
     std::set<fs::path> listed; // canonical folders, so that loops and overlaps are read once
-    for (const auto& [root, maxDepth] : real) {
+    for (std::size_t place = firstPlace; place < roots.size(); ++place) {
+        if (cancelled()) {
+            result.complete = false;
+            return result;
+        }
+        if (progress.placeBegun)
+            progress.placeBegun(place);
+        const auto deadline = std::chrono::steady_clock::now() + limits.time;
+        std::size_t placeListed = 0;
+        // A bound met: this place is given up, the next one begun.
+        auto mustStop = [&] {
+            if (cancelled() || std::chrono::steady_clock::now() >= deadline || placeListed >= limits.folders) {
+                result.complete = false;
+                return true;
+            }
+            return false;
+        };
+
+        std::error_code rootEc;
+        const fs::path root = fs::canonical(roots[place].path, rootEc);
+        if (rootEc || !fs::is_directory(root, rootEc))
+            continue;
+        real[place] = root;
+        const int maxDepth = roots[place].depth;
+        // Breadth first, so that what lies near the top is found first; the
+        // queue holds no more folders than the place may still list.
         std::deque<std::pair<fs::path, int>> queue {{root, 0}};
-        while (!queue.empty()) {
-            if (mustStop())
-                return result;
+        while (!queue.empty() && !mustStop()) {
             auto [folder, depth] = std::move(queue.front());
             queue.pop_front();
             if (!listed.insert(folder).second)
                 continue;
             ++result.foldersListed;
+            ++placeListed;
 
             const bool inDriveC = equalsIgnoringCase(pathToUtf8(folder.filename()), "drive_c");
             bool program = false;
             bool data = false;
+            std::size_t names = 0;
             std::error_code ec;
             for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
                  !ec && it != end; it.increment(ec)) {
+                if (++names % 256 == 0 && mustStop())
+                    break; // a folder of a million names is not read to its end
                 const fs::directory_entry& entry = *it;
                 const std::string name = pathToUtf8(entry.path().filename());
                 if (const GameProgramName* p = gameProgramNamed(name); p && !program)
@@ -222,7 +236,10 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                 if (inDriveC && equalsIgnoringCase(name, "windows"))
                     continue;
                 std::error_code typeEc;
-                if (entry.is_symlink(typeEc)) {
+                if (placeListed + queue.size() >= limits.folders) {
+                    if (entry.is_directory(typeEc))
+                        result.complete = false; // a folder the place's bound leaves unread
+                } else if (entry.is_symlink(typeEc)) {
                     const fs::path target = fs::canonical(entry.path(), typeEc);
                     if (!typeEc && fs::is_directory(target, typeEc) && insideRoots(target))
                         queue.emplace_back(target, depth + 1);
@@ -230,8 +247,11 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                     queue.emplace_back(folder / entry.path().filename(), depth + 1);
                 }
             }
-            if (program && data)
+            if (program && data) {
                 result.folders.push_back(folder);
+                if (progress.found)
+                    progress.found(folder);
+            }
         }
     }
     return result;

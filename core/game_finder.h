@@ -1,10 +1,14 @@
 #pragma once
 // Finds installed copies of Shadow Warrior: folders that hold a game program
-// Kestrune can start together with the game's data, SW.GRP. The search is
-// bounded in time, depth and number of folders, reads only folder listings
+// Kestrune can start together with the game's data, SW.GRP. The search looks
+// in a known list of places, each to a depth of its own, and gives up on a
+// place after a time and a number of folders; it reads only folder listings
 // and Steam's libraryfolders.vdf, and follows a link to a folder only when
-// the folder lies inside one of the searched roots. Meant to run off the
-// window's thread; cancel stops it within one folder.
+// the folder lies inside one of the places searched. What it holds stays
+// small whatever a place holds: the folders still to be listed in one place
+// are at most the place's folder bound. Meant to run off the window's thread
+// (the program runs it in a helper process, see platform/helper_process.h);
+// cancel stops it within a few hundred names.
 
 #include <atomic>
 #include <chrono>
@@ -16,20 +20,29 @@
 
 namespace kestrune {
 
+// One place the game is looked for in.
 struct SearchRoot {
     std::filesystem::path path;
     int depth = 0; // how many folder levels below path are looked at
 };
 
+// The bounds of each place.
 struct FinderLimits {
-    std::chrono::milliseconds time {4000};
-    std::size_t folders = 200000; // folders listed at most, over all roots
+    std::chrono::milliseconds time {2000}; // spent in one place at most
+    std::size_t folders = 20000;           // folders listed in one place at most
 };
 
 struct FinderResult {
     std::vector<std::filesystem::path> folders; // the candidates, each once, in the roots' order
-    bool complete = true; // false when a limit or cancel stopped the search
-    std::size_t foldersListed = 0;
+    bool complete = true; // false when a bound or cancel stopped the search of a place
+    std::size_t foldersListed = 0; // over all places
+};
+
+// Told as the search goes, on its thread: a place is begun (its index in the
+// roots), a game folder is found (also kept in the result).
+struct FinderProgress {
+    std::function<void(std::size_t place)> placeBegun;
+    std::function<void(const std::filesystem::path& folder)> found;
 };
 
 // Looks up an environment variable; empty when it is not set.
@@ -46,8 +59,11 @@ std::vector<SearchRoot> gameSearchRoots(const std::filesystem::path& home, const
 // Whether folder holds a game program Kestrune can start and SW.GRP.
 bool isGameFolder(const std::filesystem::path& folder);
 
+// Searches roots in order, from the one at firstPlace on. A place is touched
+// (its path resolved, its folders listed) only once it is begun.
 FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderLimits& limits = {},
-                             const std::atomic<bool>* cancel = nullptr);
+                             const std::atomic<bool>* cancel = nullptr, const FinderProgress& progress = {},
+                             std::size_t firstPlace = 0);
 
 // The user's home folder: HOME, or USERPROFILE on Windows.
 std::filesystem::path homeFolder(const Environment& env);

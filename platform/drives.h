@@ -1,18 +1,19 @@
 #pragma once
 // The drives the Setup page offers: the roots of the mounted file systems that
-// hold files. A mount whose file system does not answer (a stuck network or
-// FUSE mount) must not hold the program up, so each is asked on a thread of
-// its own and only those that answer within the time limit count.
+// hold files. Telling them asks no file system anything: a mount that does not
+// answer (a stuck network or FUSE mount) is offered like any other, and only a
+// read of it the user asks for touches it (in a helper process, see
+// platform/helper_process.h).
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace kestrune::platform {
 
-// The roots that answered within limit, sorted, the system's root ("/", or the
-// system drive) first. Blocks for at most about limit; call it off the window's
-// thread. A mount that never answers leaves a thread waiting on it behind.
-std::vector<std::string> answeringDrives(std::chrono::milliseconds limit);
+// The roots, sorted, the system's root ("/", or the system drive) first. On
+// POSIX systems from the kernel's mount table (/proc/self/mounts) alone, the
+// kernel's own and the container's file systems left out; on Windows the
+// drive letters in use.
+std::vector<std::string> mountedDrives();
 
 } // namespace kestrune::platform

@@ -164,31 +164,55 @@ NameFilter wildcard(const QString& pattern)
 bool isMapName(std::string_view name) { return matches(name, "*.map"); }
 
 
-FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
-                            const std::function<bool()>& stop)
+namespace {
+
+QString shownFolder(const QByteArray& folder)
+{
+    return QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : shownName(folder.toStdString()));
+}
+
+} // namespace
+
+FolderNamesBuilder::FolderNamesBuilder(bool wantFolders, std::vector<NameFilter> filters)
+    : wantFolders_(wantFolders)
+    , filters_(std::move(filters))
+    , folders_(std::make_unique<NameCollector>())
+    , files_(filters_.size())
+{
+}
+
+FolderNamesBuilder::~FolderNamesBuilder() = default;
+
+void FolderNamesBuilder::take(std::string_view name, bool isFolder)
+{
+    if (isFolder) {
+        if (wantFolders_)
+            full_ |= !folders_->add(name);
+        return;
+    }
+    for (std::size_t f = 0; f < filters_.size(); ++f)
+        if (filters_[f](name))
+            full_ |= !files_[f].add(name);
+}
+
+FolderNames FolderNamesBuilder::finish(const QByteArray& folder, const QString& why)
 {
     FolderNames result;
-    const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : shownName(folder.toStdString()));
-    auto fail = [&](const QString& why) {
-        result.error = QStringLiteral("Could not read the folder %1: %2.").arg(shown, why);
+    if (why.isEmpty() && full_)
+        return finish(folder, QStringLiteral("it holds more names than the list can keep"));
+    if (!why.isEmpty()) {
+        result.error = QStringLiteral("Could not read the folder %1: %2.").arg(shownFolder(folder), why);
         return result;
-    };
-    NameCollector folders;
-    std::vector<NameCollector> files(filters.size());
-    bool full = false;
-    auto take = [&](std::string_view name, bool isFolder) {
-        if (isFolder) {
-            if (wantFolders)
-                full |= !folders.add(name);
-            return;
-        }
-        for (std::size_t f = 0; f < filters.size(); ++f)
-            if (filters[f](name))
-                full |= !files[f].add(name);
-    };
-    std::size_t seen = 0;
-    auto stopping = [&] { return stop && ++seen % 4096 == 0 && stop(); };
+    }
+    if (wantFolders_)
+        result.folders = folders_->finish();
+    for (NameCollector& c : files_)
+        result.files.push_back(c.finish());
+    return result;
+}
 
+QString folderEntries(const QByteArray& folder, const std::function<bool(std::string_view name, bool isFolder)>& each)
+{
 #ifdef Q_OS_UNIX
     const QByteArray path = folder.isEmpty() ? QByteArray(".") : folder;
     struct stat self {};
@@ -200,21 +224,21 @@ FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const st
             bare.chop(1);
         struct stat named {};
         if (bare != path && ::stat(bare.constData(), &named) == 0)
-            return fail(QStringLiteral("it is not a folder"));
-        return fail(why == ENOENT || why == ENOTDIR ? QStringLiteral("it does not exist")
-                                                     : QString::fromLocal8Bit(std::strerror(why)));
+            return QStringLiteral("it is not a folder");
+        return why == ENOENT || why == ENOTDIR ? QStringLiteral("it does not exist")
+                                                : QString::fromLocal8Bit(std::strerror(why));
     }
     if (!S_ISDIR(self.st_mode))
-        return fail(QStringLiteral("it is not a folder"));
+        return QStringLiteral("it is not a folder");
     if (::access(path.constData(), R_OK | X_OK) != 0)
-        return fail(QStringLiteral("permission denied"));
+        return QStringLiteral("permission denied");
     // Names and kinds straight from the directory: an entry is looked at only
     // when the directory does not tell what it is (a symbolic link, or a file
     // system that does not say), so a folder of 100,000 files costs one pass
     // and no call per file.
     DIR* dir = ::opendir(path.constData());
     if (!dir)
-        return fail(errno == EACCES ? QStringLiteral("permission denied") : QString::fromLocal8Bit(std::strerror(errno)));
+        return errno == EACCES ? QStringLiteral("permission denied") : QString::fromLocal8Bit(std::strerror(errno));
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
@@ -224,8 +248,7 @@ FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const st
             struct stat target {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        take(name, isFolder);
-        if (stopping())
+        if (!each(name, isFolder))
             break;
     }
     ::closedir(dir);
@@ -236,32 +259,40 @@ FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const st
         while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QLatin1Char('\\'))))
             bare.chop(1);
         if (bare != info.filePath() && QFileInfo::exists(bare))
-            return fail(QStringLiteral("it is not a folder"));
-        return fail(QStringLiteral("it does not exist"));
+            return QStringLiteral("it is not a folder");
+        return QStringLiteral("it does not exist");
     }
     if (!info.isDir())
-        return fail(QStringLiteral("it is not a folder"));
+        return QStringLiteral("it is not a folder");
     if (!info.isReadable())
-        return fail(QStringLiteral("permission denied"));
+        return QStringLiteral("permission denied");
     QDirIterator it(info.filePath(), QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        take(it.fileName().toStdString(), it.fileInfo().isDir());
-        if (stopping())
+        if (!each(it.fileName().toStdString(), it.fileInfo().isDir()))
             break;
     }
 #endif
-    if (stop && stop()) {
+    return {};
+}
+
+FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
+                            const std::function<bool()>& stop)
+{
+    FolderNamesBuilder builder(wantFolders, filters);
+    std::size_t seen = 0;
+    bool stopped = false;
+    const QString why = folderEntries(folder, [&](std::string_view name, bool isFolder) {
+        builder.take(name, isFolder);
+        stopped = stop && ++seen % 4096 == 0 && stop();
+        return !stopped;
+    });
+    if (stop && (stopped || stop())) {
+        FolderNames result;
         result.cancelled = true;
         return result;
     }
-    if (full)
-        return fail(QStringLiteral("it holds more names than the list can keep"));
-    if (wantFolders)
-        result.folders = folders.finish();
-    for (NameCollector& c : files)
-        result.files.push_back(c.finish());
-    return result;
+    return builder.finish(folder, why);
 }
 
 FolderListing listFolder(const QString& folder, FolderListing::Kind kind, const QString& pattern)

@@ -55,9 +55,35 @@ struct FolderNames {
 
 // folder is in the bytes of the file system (QFile::encodeName of a path, or
 // a path built from the bytes of listed names). stop is asked now and then;
-// once it says yes the reading ends with cancelled set.
+// once it says yes the reading ends with cancelled set. Reads here, on the
+// calling thread; the lists read in a helper process (readFolderNamesApart in
+// platform/helper_process.h).
 FolderNames readFolderNames(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                             const std::function<bool()>& stop = {});
+
+// The two halves of readFolderNames, for a read whose entries come from
+// elsewhere. folderEntries tells each entry of folder but . and .. (whether
+// it is a folder, a link counting as what it leads to) until each returns
+// false, and returns why the folder could not be read ("it does not exist"),
+// or "" when it could.
+QString folderEntries(const QByteArray& folder, const std::function<bool(std::string_view name, bool isFolder)>& each);
+// Gathers the entries into the lists a FolderNames holds.
+class NameCollector;
+class FolderNamesBuilder {
+public:
+    FolderNamesBuilder(bool wantFolders, std::vector<NameFilter> filters);
+    ~FolderNamesBuilder();
+    void take(std::string_view name, bool isFolder);
+    // The lists, or the error for why (the reason folderEntries gave).
+    FolderNames finish(const QByteArray& folder, const QString& why);
+
+private:
+    bool wantFolders_;
+    std::vector<NameFilter> filters_;
+    std::unique_ptr<NameCollector> folders_;
+    std::vector<NameCollector> files_;
+    bool full_ = false;
+};
 
 // The same for a path given as text, with the names as text: for the tests
 // and the benchmarks.

@@ -29,9 +29,10 @@ void restoreStartEnvironment();
 // forgets the state of a window that was hidden. Only X11 needs it.
 void keepOutOfTaskBar(QWindow* window);
 
-// The threads that read folders and files for the windows. A file system that
-// never answers (a stuck network or FUSE mount) can hold one of them for good,
-// so nothing waits for them: not a closing window, not the program's exit.
+// The threads that wait on the helper processes reading folders and files for
+// the windows (platform/helper_process.h): each waits with a time limit and a
+// stop, so none is held by a file system that never answers. Nothing waits
+// for them all the same: not a closing window, not the program's exit.
 QThreadPool* fileSystemPool();
 
 // Opens an address in the user's web browser. Returns false when nothing

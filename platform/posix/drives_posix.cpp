@@ -1,82 +1,57 @@
 #include "platform/drives.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <memory>
 #include <mntent.h>
-#include <mutex>
 #include <set>
 #include <string_view>
-#include <sys/statfs.h>
-#include <thread>
 
 namespace kestrune::platform {
 
 namespace {
 
-bool isPseudoFileSystem(const std::string& root, const std::string& type)
+// File systems that hold no user's files: the kernel's views (proc, sysfs,
+// cgroups, …), memory-backed ones, read-only images (snaps) and container
+// layers, and autofs triggers (the file system mounted on one is listed
+// itself once it is there).
+bool isPseudoFileSystem(std::string_view type)
 {
-    static const std::set<std::string, std::less<>> pseudo = {
-        "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "ramfs", "cgroup", "cgroup2", "securityfs",
-        "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs",
-        "autofs", "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "squashfs",
+    static const std::set<std::string_view> pseudo = {
+        "proc",       "sysfs",      "devtmpfs",      "devpts",      "tmpfs",           "ramfs",    "cgroup",
+        "cgroup2",    "securityfs", "debugfs",       "tracefs",     "pstore",          "bpf",      "configfs",
+        "fusectl",    "mqueue",     "hugetlbfs",     "autofs",      "binfmt_misc",     "efivarfs", "nsfs",
+        "rpc_pipefs", "selinuxfs",  "squashfs",      "erofs",       "overlay",         "aufs",     "rootfs",
+        "nfsd",       "fuse.lxcfs", "fuse.snapfuse", "fuse.portal", "fuse.gvfsd-fuse",
     };
-    for (std::string_view hidden : {"/proc", "/sys", "/dev", "/run", "/snap"})
-        if (root == hidden || (root.size() > hidden.size() && root.compare(0, hidden.size(), hidden) == 0
-                               && root[hidden.size()] == '/'))
-            return true;
     return pseudo.count(type) != 0;
 }
 
-// What the probes found; shared with the probe threads, which may outlive the
-// call when a mount never answers.
-struct Answers {
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::size_t pending = 0;
-    std::vector<std::string> roots;
-};
+// Mount points of the system's own: the kernel's folders, the run-time
+// folders, the snaps, and a container's files bound in place (/etc/hosts).
+bool isSystemFolder(std::string_view root)
+{
+    for (std::string_view hidden : {"/proc", "/sys", "/dev", "/run", "/snap", "/etc"})
+        if (root == hidden
+            || (root.size() > hidden.size() && root.substr(0, hidden.size()) == hidden && root[hidden.size()] == '/'))
+            return true;
+    return false;
+}
 
 } // namespace
 
-std::vector<std::string> answeringDrives(std::chrono::milliseconds limit)
+std::vector<std::string> mountedDrives()
 {
-    // The mount table itself comes from the kernel without asking any file system.
-    std::vector<std::string> candidates;
+    // The table comes from the kernel without asking any file system.
+    std::vector<std::string> roots;
     if (FILE* table = ::setmntent("/proc/self/mounts", "r")) {
         while (const mntent* m = ::getmntent(table)) {
             const std::string root = m->mnt_dir;
-            if (root != "/" && !isPseudoFileSystem(root, m->mnt_type)
-                && std::find(candidates.begin(), candidates.end(), root) == candidates.end())
-                candidates.push_back(root);
+            if (root != "/" && !isSystemFolder(root) && !isPseudoFileSystem(m->mnt_type)
+                && std::find(roots.begin(), roots.end(), root) == roots.end())
+                roots.push_back(root);
         }
         ::endmntent(table);
     }
-
-    auto answers = std::make_shared<Answers>();
-    answers->pending = candidates.size();
-    for (const std::string& root : candidates) {
-        try {
-            std::thread([answers, root] {
-                struct statfs fs {};
-                const bool holdsFiles = ::statfs(root.c_str(), &fs) == 0 && fs.f_blocks > 0;
-                std::lock_guard<std::mutex> hold(answers->lock);
-                if (holdsFiles)
-                    answers->roots.push_back(root);
-                --answers->pending;
-                answers->arrived.notify_all();
-            }).detach();
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> hold(answers->lock);
-            --answers->pending; // no thread to ask it on: left out
-        }
-    }
-
-    std::unique_lock<std::mutex> hold(answers->lock);
-    answers->arrived.wait_for(hold, limit, [&] { return answers->pending == 0; });
-    std::vector<std::string> roots = answers->roots;
-    hold.unlock();
     std::sort(roots.begin(), roots.end());
     roots.insert(roots.begin(), "/");
     return roots;

@@ -5,7 +5,7 @@
 namespace kestrune::platform {
 
 // The drive letters in use; the system's drive first. Telling them asks no drive.
-std::vector<std::string> answeringDrives(std::chrono::milliseconds)
+std::vector<std::string> mountedDrives()
 {
     wchar_t system[MAX_PATH] = L"C:\\";
     ::GetWindowsDirectoryW(system, MAX_PATH);

@@ -236,8 +236,8 @@ TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
     EXPECT_EQ(relative(full.folders, h.home()), std::vector<std::string> {"Games/zz/Shadow Warrior"});
     EXPECT_GT(full.foldersListed, 10000u);
 
-    // Each bound stops the search early and says so.
-    for (const FinderLimits limits : {FinderLimits {0ms, 200000}, FinderLimits {4000ms, 500}}) {
+    // Each bound stops the search of a place early and says so.
+    for (const FinderLimits limits : {FinderLimits {0ms, 20000}, FinderLimits {2000ms, 500}}) {
         const FinderResult cut = findIn(h.home(), limits);
         EXPECT_FALSE(cut.complete);
         EXPECT_LE(cut.foldersListed, limits.folders);
@@ -246,6 +246,79 @@ TEST(GameFinder, TenThousandUnrelatedFoldersWithinTheBound)
     const FinderResult cancelled = findGameFolders(gameSearchRoots(h.home(), noVariables()), {}, &cancel);
     EXPECT_FALSE(cancelled.complete);
     EXPECT_EQ(cancelled.foldersListed, 0u);
+}
+
+TEST(GameFinder, EachPlaceIsSearchedToItsDepthAndFolderBound)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const FakeHome&)> make;
+        FinderLimits limits;
+        std::vector<std::string> found;
+        bool complete;
+        std::size_t listed; // folders listed, 0 for any number
+    };
+    const Case cases[] = {
+        {"seven levels below ~/Games: found",
+         [](const FakeHome& h) { h.game("Games/1/2/3/4/5/6/sw"); }, {}, {"Games/1/2/3/4/5/6/sw"}, true, 8},
+        {"eight levels below ~/Games: not looked at",
+         [](const FakeHome& h) { h.game("Games/1/2/3/4/5/6/7/sw"); }, {}, {}, true, 8},
+        {"three below a Steam library's common folder, not four",
+         [](const FakeHome& h) {
+             h.game(".local/share/Steam/steamapps/common/a/b/sw");
+             h.game(".local/share/Steam/steamapps/common/a/b/c/sw");
+         },
+         {}, {".local/share/Steam/steamapps/common/a/b/sw"}, true, 0},
+        {"more folders than one place may list: that place is cut, the next still searched",
+         [](const FakeHome& h) {
+             for (int i = 0; i < 100; ++i)
+                 fs::create_directories(h.home() / "Games" / std::to_string(i));
+             h.game("games/sw");
+         },
+         {2000ms, 10}, {"games/sw"}, false, 10 + 2},
+    };
+    for (const Case& c : cases) {
+        FakeHome h;
+        c.make(h);
+        const FinderResult result = findIn(h.home(), c.limits);
+        EXPECT_EQ(relative(result.folders, h.home()), c.found) << c.what;
+        EXPECT_EQ(result.complete, c.complete) << c.what;
+        if (c.listed) {
+            EXPECT_EQ(result.foldersListed, c.listed) << c.what;
+        }
+    }
+}
+
+TEST(GameFinder, TellsEachPlaceAndEachFindAsItGoesAndStartsWhereAsked)
+{
+    FakeHome h;
+    h.game("GOG Games/sw");
+    h.game("Games/sw");
+    const std::vector<SearchRoot> roots = gameSearchRoots(h.home(), noVariables());
+    std::vector<std::size_t> begun;
+    std::vector<std::string> told;
+    FinderProgress progress;
+    progress.placeBegun = [&](std::size_t place) { begun.push_back(place); };
+    progress.found = [&](const fs::path& folder) {
+        told.push_back(relative(std::vector<fs::path> {folder}, h.home()).front());
+    };
+
+    const FinderResult all = findGameFolders(roots, {}, nullptr, progress);
+    EXPECT_EQ(told, (std::vector<std::string> {"GOG Games/sw", "Games/sw"}));
+    EXPECT_EQ(relative(all.folders, h.home()), told);
+    ASSERT_EQ(begun.size(), roots.size());
+    for (std::size_t i = 0; i < begun.size(); ++i)
+        EXPECT_EQ(begun[i], i);
+
+    // From the place after GOG's: its game is not looked for.
+    std::size_t gog = 0;
+    while (roots[gog].path != h.home() / "GOG Games")
+        ++gog;
+    begun.clear();
+    told.clear();
+    const FinderResult rest = findGameFolders(roots, {}, nullptr, progress, gog + 1);
+    EXPECT_EQ(told, std::vector<std::string> {"Games/sw"});
+    EXPECT_EQ(begun.front(), gog + 1);
 }
 
 TEST(GameFinder, FollowsTheXdgFoldersAndIgnoresRelativeOnes)

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "decor/geometry.h"
 #include "platform/activation_watch.h"
+#include "platform/helper_process.h"
 #include "platform/launcher.h"
 #include "platform/toolkit.h"
 #include "standin_run.h"
@@ -239,6 +240,9 @@ TEST_F(DesktopTest, WindowsWithoutATaskBarButtonStayOutOfTheTaskBarAndPagers)
 
 int main(int argc, char** argv)
 {
+    // The lists' helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     ::testing::InitGoogleTest(&argc, argv);
     XServer x;
     const std::string error = x.start(true);

@@ -6,6 +6,7 @@
 #include <QListWidget>
 
 #include "core/game_finder.h"
+#include "platform/helper_process.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
@@ -72,8 +73,7 @@ protected:
     {
         const fs::path home = home_;
         return [home](const std::atomic<bool>& cancel) {
-            const auto none = [](const char*) { return std::string(); };
-            return kestrune::findGameFolders(kestrune::gameSearchRoots(home, none), {}, &cancel);
+            return kestrune::platform::findInstalledGamesApart(home, false, cancel); // as the program searches
         };
     }
 
@@ -243,17 +243,22 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     visibleTopLevel("foundGame")->close();
     form_.reset();
 
-    // Closing the window while a search runs stops it and waits for it.
+    // Closing the window while a search runs tells it to stop and waits for
+    // nothing: the search ends by itself.
     std::atomic<bool> stopped {false};
+    std::promise<void> go;
+    std::shared_future<void> closed = go.get_future().share();
     searching = false;
-    start([&](const std::atomic<bool>& cancel) {
+    start([&, closed](const std::atomic<bool>& cancel) {
         searching = true;
+        closed.wait();
         while (!cancel)
             std::this_thread::sleep_for(5ms);
         stopped = true;
         return kestrune::FinderResult {};
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return searching.load(); }, 10000));
-    form_.reset();
-    EXPECT_TRUE(stopped);
+    form_.reset(); // would not come back, were the search waited for
+    go.set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 10000));
 }

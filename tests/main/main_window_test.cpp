@@ -2,6 +2,8 @@
 #include "main_window_fixture.h"
 
 #include "app/program.h"
+#include "platform/helper_process.h"
+#include "stuck_mount.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
@@ -29,7 +31,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,7 +285,6 @@ TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
     auto* dir = child<FolderList>("Dir1");
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
     ASSERT_TRUE(openFolder(dir, QString::fromStdString(root_.string())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().setupPage()->drivesPending(); }, 10000));
     if (drive->count() < 2) {
         // Only one file system: choosing it again must still land on its root.
         ASSERT_TRUE(openFolder(dir, "/"));
@@ -555,69 +555,100 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
     EXPECT_EQ(form().gamePath().bytes(), gameFolder().toStdString());
 }
 
-// A FUSE file system that never answers: its connection is opened and
-// mounted, and nobody ever reads the kernel's requests, so every statfs on it
-// waits for good. Made in a private mount namespace of a child process, which
-// runs the check below in a fresh copy of this test program; the mount and
-// the connection end with that process.
-TEST_F(MainWindowTest, AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers)
+// A FUSE file system that never answers (tests/support/stuck_fuse.cpp): its
+// daemon takes every request and answers none, so whoever asks it waits in
+// the kernel for good. The check runs in a fresh copy of this test program
+// that joins the mount's namespace; that copy must end as any test program
+// does, stuck helpers or not.
+TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
 {
     if (const char* stuck = std::getenv("KESTRUNE_STUCK_MOUNT")) {
         const QString mount = QString::fromLocal8Bit(stuck);
-        std::atomic<bool> answered{false};
-        std::thread([stuck, &answered] {
-            struct statfs fs {};
-            ::statfs(stuck, &fs);
-            answered = true;
-        }).detach();
-        QTest::qWait(300);
-        ASSERT_FALSE(answered) << "the mount answers: nothing to test";
-
-        QElapsedTimer clock;
-        clock.start();
+        const std::string log = std::getenv("KESTRUNE_STUCK_LOG");
+        auto held = [&log] {
+            std::ifstream in(log);
+            int n = 0;
+            for (std::string line; std::getline(in, line);)
+                n += line.rfind("held ", 0) == 0;
+            return n;
+        };
         Form1& f = form(); // shown, its lists read
-        EXPECT_LT(clock.elapsed(), SetupPage::kDriveAnswerMs) << "the window waited for the mount";
+        auto* drive = child<QComboBox>("Drive1");
+        EXPECT_EQ(drive->itemText(0), "/");
+        const int at = drive->findText(mount);
+        ASSERT_GT(at, 0) << "the mount is offered, as the mount table has it";
+        EXPECT_EQ(held(), 0) << "telling the drives asked the mount";
+
+        // Chosen: the folder list's read waits on the mount in a helper
+        // process, and the window goes on answering.
+        QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+        drive->setCurrentIndex(at);
+        EXPECT_TRUE(f.setupPage()->folderList()->isReading());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held() > 0; }, 10000)) << "the read never asked the mount";
+        EXPECT_GE(kestrune::platform::reapHelpers(), 1u) << "the read waits in a helper process";
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.setupPage()->drivesPending(); }, 3 * SetupPage::kDriveAnswerMs));
-        EXPECT_GT(ticks, SetupPage::kDriveAnswerMs / 10 / 4) << "the window answered while the drives were asked";
-        auto* drive = child<QComboBox>("Drive1");
-        EXPECT_EQ(drive->itemText(0), "/");
-        EXPECT_LT(drive->findText(mount), 0) << "the stuck mount is left out";
+        const int limit = static_cast<int>(kestrune::platform::kHelperSilence.count()) + 5000;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.setupPage()->folderList()->isReading(); }, limit));
+        EXPECT_GT(ticks, 50) << "the window's timers ran while the mount was asked";
+        const QStringList problems = closeProblems();
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0], "Could not read the folder " + mount + ": its file system does not answer.");
 
-        // A folder opened on the mount, and the viewer asked to read its
-        // sw.cfg, hold their threads for good; the windows close all the same.
-        f.setupPage()->folderList()->setPath(mount);
-        EXPECT_TRUE(f.setupPage()->folderList()->isReading());
+        // The viewer asked to read its sw.cfg: its helper waits as well, and
+        // the viewer closes all the same.
+        const int heldBefore = held();
         auto viewer = std::make_unique<Form2>();
         viewer->prepare(kestrune::NativePath(std::string(stuck) + '/'), {});
         EXPECT_TRUE(viewer->isPreparing());
-        clock.restart();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held() > heldBefore; }, 10000)) << "the viewer never asked the mount";
         viewer.reset();
+
+        // The first start's search, a Steam library on the mount: that place
+        // is given up once its helper has said nothing for a while, and the
+        // search goes on with the next one in a new helper.
+        const fs::path home = root_ / "home";
+        fs::create_directories(home / ".local/share/Steam/steamapps");
+        std::ofstream(home / ".local/share/Steam/steamapps/libraryfolders.vdf")
+            << "\"libraryfolders\" { \"1\" { \"path\" \"" << stuck << "\" } }";
+        fs::create_directories(home / "Games/sw");
+        std::ofstream(home / "Games/sw/sw.exe") << "x";
+        std::ofstream(home / "Games/sw/SW.GRP") << "x";
+        std::atomic<bool> cancel {false};
+        const kestrune::FinderResult found = kestrune::platform::findInstalledGamesApart(home, false, cancel);
+        EXPECT_EQ(found.folders, std::vector<fs::path> {fs::canonical(home / "Games/sw")});
+        EXPECT_FALSE(found.complete) << "a place was given up";
+
+        // The window closes, and the test program ends.
         form_.reset();
-        EXPECT_LT(clock.elapsed(), SetupPage::kDriveAnswerMs) << "closing the windows waited for the mount";
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0); // the waiting threads cannot be joined
+        return;
     }
 
-    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
     const fs::path mountPoint = root_ / "stuck";
     fs::create_directories(mountPoint);
+    StuckMount mount(KESTRUNE_STUCK_FUSE, mountPoint, root_ / "fuse.log");
+    if (!mount.skip().empty())
+        GTEST_SKIP() << mount.skip();
+    ASSERT_EQ(mount.error(), "");
+    // All made before the fork: the child only joins the namespace and runs.
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=MainWindowTest.AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait";
+    std::vector<std::string> env {"KESTRUNE_STUCK_MOUNT=" + mountPoint.string(),
+                                  "KESTRUNE_STUCK_LOG=" + (root_ / "fuse.log").string()};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (!mount.join())
             ::_exit(77);
-        const int fuse = ::open("/dev/fuse", O_RDWR); // kept open, and never read
-        const std::string options = "fd=" + std::to_string(fuse) + ",rootmode=40000,user_id=0,group_id=0";
-        if (fuse < 0 || ::mount("kestrune-stuck", mountPoint.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-            ::_exit(77);
-        ::setenv("KESTRUNE_STUCK_MOUNT", mountPoint.c_str(), 1);
-        const std::string filter = "--gtest_filter=MainWindowTest.AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers";
-        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr), envp.data());
         ::_exit(78);
     }
     int status = 0;
@@ -626,13 +657,13 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsLeftOutAndTheWindowAnswers)
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (clock.elapsed() > 60000) {
             ::kill(child, SIGKILL);
+            mount.end(); // else a thread of it that waits on the mount would hold it
             ::waitpid(child, &status, 0);
-            FAIL() << "the program with the stuck mount did not finish";
+            FAIL() << "the test program with the stuck mount did not end";
         }
         QTest::qWait(20);
     }
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no private mount namespace with FUSE here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the private namespace failed (its output is above)";
+    EXPECT_NE(WEXITSTATUS(status), 77) << "could not join the mount's namespace";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the mount's namespace failed (its output is above)";
 }

@@ -2,12 +2,16 @@
 // the offscreen platform unless a test run chose another.
 
 #include "app/program.h"
+#include "platform/helper_process.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    // The lists' and the viewer's helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);

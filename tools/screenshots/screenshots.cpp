@@ -8,6 +8,7 @@
 // SUFFIX goes after each picture's name ("@2x": main-run@2x.png).
 
 #include "app/program.h"
+#include "platform/helper_process.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
@@ -225,6 +226,9 @@ void takeAll(const QString& gameFolder, const QString& output, const QString& su
 
 int main(int argc, char** argv)
 {
+    // The lists' helper processes are this program run again, before anything of Qt is made.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     kestrune::platform::preferX11OnWayland();
     QApplication app(argc, argv);
     if (argc != 3 && argc != 4) {

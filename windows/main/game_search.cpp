@@ -1,5 +1,8 @@
 #include "windows/main/game_search.h"
 
+#include "core/utf8.h"
+#include "platform/helper_process.h"
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -10,20 +13,32 @@ constexpr char kSeparator = '/';
 
 } // namespace
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+struct GameSearch::Worker {
+    std::atomic<bool> cancel {false};
+    std::mutex lock;
+    GameSearch* owner = nullptr; // null once the search object is gone
+};
+
 GameSearch::GameSearch(QObject* parent) : QObject(parent) { }
 
 GameSearch::~GameSearch()
 {
-    cancel_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    if (!worker_)
+        return;
+    std::lock_guard<std::mutex> hold(worker_->lock);
+    worker_->owner = nullptr;
+    worker_->cancel = true;
 }
 
 GameSearch::Search GameSearch::installedGames()
 {
     return [](const std::atomic<bool>& cancel) {
         const kestrune::Environment env = kestrune::processEnvironment();
-        return kestrune::findGameFolders(kestrune::gameSearchRoots(kestrune::homeFolder(env), env), {}, &cancel);
+        return kestrune::platform::findInstalledGamesApart(kestrune::homeFolder(env), true, cancel);
     };
 }
 
@@ -31,12 +46,15 @@ void GameSearch::start(Search search)
 {
     if (running_)
         return;
-    if (worker_.joinable())
-        worker_.join(); // the last one has reported, so it has ended or is about to
+    if (worker_) { // the last one has reported; it is forgotten
+        std::lock_guard<std::mutex> hold(worker_->lock);
+        worker_->owner = nullptr;
+    }
+    worker_ = std::make_shared<Worker>();
+    worker_->owner = this;
     running_ = true;
-    cancel_ = false;
-    worker_ = std::thread([this, search = std::move(search)] {
-        const kestrune::FinderResult result = search(cancel_);
+    auto run = [worker = worker_, search = std::move(search)] {
+        const kestrune::FinderResult result = search(worker->cancel);
         std::vector<kestrune::NativePath> folders;
         for (const std::filesystem::path& folder : result.folders) {
             std::string bytes = kestrune::NativePath::of(folder).bytes();
@@ -44,13 +62,22 @@ void GameSearch::start(Search search)
                 bytes += kSeparator;
             folders.emplace_back(std::move(bytes));
         }
-        // Queued to the window's thread; dropped if this object is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, folders] {
-                running_ = false;
-                emit finished(folders);
-            },
-            Qt::QueuedConnection);
-    });
+        // Queued to the window's thread while the search object lives; the
+        // call is dropped should it go before it is made.
+        std::lock_guard<std::mutex> hold(worker->lock);
+        if (GameSearch* owner = worker->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, folders] {
+                    owner->running_ = false;
+                    emit owner->finished(folders);
+                },
+                Qt::QueuedConnection);
+    };
+    try {
+        std::thread(std::move(run)).detach(); // never joined: nothing waits for the search
+    } catch (const std::system_error&) {
+        running_ = false;
+        QMetaObject::invokeMethod(this, [this] { emit finished({}); }, Qt::QueuedConnection);
+    }
 }

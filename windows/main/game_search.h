@@ -1,7 +1,9 @@
 #pragma once
 // Looks for installed copies of the game on a worker thread and reports the
-// folders found to the window's thread. Destroying the search cancels it and
-// waits for the worker, which stops within one folder.
+// folders found to the window's thread. The search itself runs in helper
+// processes (platform/helper_process.h), so the worker only waits on a pipe,
+// with time limits. Destroying the search cancels it and waits for nothing:
+// the worker ends on its own, and its result goes nowhere.
 
 #include "core/game_finder.h"
 #include "core/native_path.h"
@@ -10,7 +12,7 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
 class GameSearch : public QObject {
@@ -34,7 +36,7 @@ signals:
     void finished(const std::vector<kestrune::NativePath>& folders);
 
 private:
-    std::thread worker_;
-    std::atomic<bool> cancel_ {false};
+    struct Worker; // what the worker shares with this object
+    std::shared_ptr<Worker> worker_;
     bool running_ = false;
 };

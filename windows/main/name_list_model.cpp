@@ -1,5 +1,6 @@
 #include "windows/main/name_list_model.h"
 
+#include "platform/helper_process.h"
 #include "platform/toolkit.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,7 +8,7 @@
 using kestrune::platform::FolderNames;
 using kestrune::platform::NameFilter;
 using kestrune::platform::Names;
-using kestrune::platform::readFolderNames;
+using kestrune::platform::readFolderNamesApart;
 
 void NameListModel::setRows(QStringList leading, Names names)
 {
@@ -51,8 +52,8 @@ FolderReader::FolderReader(QObject* parent) : QObject(parent)
 
 FolderReader::~FolderReader()
 {
-    // Not waited for: a read in a folder whose file system never answers would
-    // hold the window's end. What it finds goes nowhere.
+    // Not waited for: the read stops within a few hundredths of a second,
+    // killing its helper, and what it found goes nowhere.
     cancel();
 }
 
@@ -62,7 +63,10 @@ void FolderReader::read(const QByteArray& folder, bool wantFolders, std::vector<
     folder_ = folder;
     reading_ = true;
     watcher_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, wantFolders, filters = std::move(filters)](QPromise<FolderNames>& promise) {
-        FolderNames names = readFolderNames(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
+        // In a helper process: a folder whose file system never answers holds
+        // the helper, never this thread.
+        FolderNames names =
+            readFolderNamesApart(folder, wantFolders, filters, [&promise] { return promise.isCanceled(); });
         if (!names.cancelled)
             promise.addResult(std::move(names));
     }));

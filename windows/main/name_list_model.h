@@ -1,6 +1,7 @@
 #pragma once
 // The lists' models and how their folders are read: names kept compactly (a
-// NameList) behind a QAbstractListModel, read on a worker thread.
+// NameList) behind a QAbstractListModel, read in a helper process that a
+// worker thread waits on.
 
 #include "platform/folder_names.h"
 

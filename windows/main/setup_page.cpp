@@ -5,7 +5,6 @@
 #include "decor/geometry.h"
 #include "decor/message_box.h"
 #include "platform/drives.h"
-#include "platform/toolkit.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/name_list_model.h"
 
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 using kestrune::platform::Names;
 using kestrune::platform::isMapName;
@@ -54,13 +52,15 @@ SetupPage::SetupPage(QWidget* parent)
     label5_->adjustSize();
     Decor::placeAt(testPath_, 2640, 2070);
 
-    // The system's root is there at once; the other drives follow once their
-    // file systems have answered (a stuck mount must not hold the window up).
+    // The drives come from the mount table, which asks no file system: a
+    // stuck mount is offered too, and only the folder list's read of it,
+    // apart from the program, ever waits for it.
     drive1_->addItem(QDir::toNativeSeparators(QDir::rootPath()));
-    connect(&drives_, &QFutureWatcherBase::finished, this, &SetupPage::drivesAnswered);
-    drives_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [] {
-        return kestrune::platform::answeringDrives(std::chrono::milliseconds(kDriveAnswerMs));
-    }));
+    for (const std::string& root : kestrune::platform::mountedDrives()) {
+        const QString shown = QDir::toNativeSeparators(QString::fromStdString(root));
+        if (drive1_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            drive1_->addItem(shown);
+    }
     drive1_->hide();
     dir1_->hide();
     file1_->hide();
@@ -86,18 +86,6 @@ SetupPage::SetupPage(QWidget* parent)
 
 QWidget* SetupPage::firstInFocusOrder() const { return command8_; }
 QWidget* SetupPage::lastInFocusOrder() const { return command5_; }
-
-void SetupPage::drivesAnswered()
-{
-    drivesPending_ = false;
-    const std::vector<std::string> roots = drives_.result();
-    const QString first = drive1_->itemText(0);
-    for (const std::string& root : roots) {
-        const QString shown = QDir::toNativeSeparators(QString::fromStdString(root));
-        if (shown != first && drive1_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
-            drive1_->addItem(shown);
-    }
-}
 
 void SetupPage::initialise(const kestrune::NativePath& gamePath)
 {

@@ -5,7 +5,6 @@
 #include "core/native_path.h"
 #include "platform/folder_names.h"
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <string>
@@ -23,9 +22,6 @@ class SetupPage : public QWidget {
 public:
     explicit SetupPage(QWidget* parent = nullptr);
 
-    // How long the drive list waits for a mount to answer before leaving it out.
-    static constexpr int kDriveAnswerMs = 2000;
-
     // Puts the lists on the first drive, disabled, and shows gamePath.
     void initialise(const kestrune::NativePath& gamePath);
 
@@ -34,7 +30,6 @@ public:
     // changes nothing. Returns whether the folder was stored.
     bool storeFolder(const kestrune::NativePath& folder);
 
-    bool drivesPending() const { return drivesPending_; }
     FolderList* folderList() const { return dir1_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -53,7 +48,6 @@ private:
     void programChosen(const QModelIndex& index);
     void saveChanges();
     void setTestPath(const kestrune::NativePath& folder);
-    void drivesAnswered();
 
     QLabel* label6_;
     QComboBox* drive1_;
@@ -65,6 +59,4 @@ private:
     QLabel* testPath_;
     kestrune::NativePath testPathNative_; // what TestPath shows
     QString chosen_;
-    QFutureWatcher<std::vector<std::string>> drives_;
-    bool drivesPending_ = true;
 };

@@ -6,6 +6,7 @@
 #include "decor/classic_face.h"
 #include "decor/drawing.h"
 #include "decor/geometry.h"
+#include "platform/helper_process.h"
 #include "platform/toolkit.h"
 #include "windows/secondary/tile_holder.h"
 
@@ -23,18 +24,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -58,94 +50,73 @@ QString Form2::shownText(const QByteArray& bytes)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Form2::Choice Form2::configFile(const kestrune::NativePath& folder, const QString& program)
+Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString& program,
+                              const kestrune::NativePath& shown, const std::function<bool()>& stop)
 {
-    using kestrune::NativePath;
-    const std::string& path = folder.bytes();
-    const std::vector<std::string> files =
-        kestrune::gameConfigFiles(path, kestrune::findGameProgram(path, program.toStdString()));
-    for (const std::string& candidate : files) {
-        std::error_code ec;
-        if (std::filesystem::exists(NativePath(candidate).path(), ec))
-            return {NativePath(candidate), {}};
-    }
-    return {NativePath(files.front()), files.size() > 1 ? NativePath(files.back()) : NativePath()};
-}
-
-Form2::Read Form2::readConfig(const kestrune::NativePath& native)
-{
-    const QString path = QString::fromStdString(native.shown());
-    Read read;
-    auto problem = [&](const QString& why) {
-        read.problem = tr("The game's configuration file %1 can not be read: %2.").arg(path, why);
-        return read;
+    using kestrune::platform::GameConfigRead;
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<QTextCursor> cursor;
+    std::unique_ptr<kestrune::ConfigTextSplitter> splitter;
+    std::u16string text;
+    kestrune::platform::GameConfigPieces pieces;
+    // The text goes into the document piece by piece as the helper sends the
+    // file, so the whole file is never held beside its text.
+    pieces.begin = [&](std::size_t breaks) {
+        document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        cursor = std::make_unique<QTextCursor>(document.get());
+        splitter = std::make_unique<kestrune::ConfigTextSplitter>(breaks);
     };
-    QFile file;
-#ifdef Q_OS_UNIX
-    // Opened without waiting (a FIFO in its place would wait for a writer),
-    // and read only when it is a regular file.
-    const int fd = ::open(native.bytes().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return problem(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        read.problem = tr("%1: it is not a regular file").arg(path);
+    pieces.piece = [&](std::string_view bytes, bool last) {
+        text.clear();
+        splitter->feed(bytes, last, text);
+        cursor->insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    const GameConfigRead got = kestrune::platform::readGameConfigApart(
+        folder.bytes(), program.toStdString(), shown.bytes(), static_cast<std::uint64_t>(kMostBytes),
+        pieces, stop);
+
+    Read read;
+    read.file = kestrune::NativePath(got.file);
+    const QString shownFile = QString::fromStdString(read.file.shown());
+    const QString why = QString::fromStdString(got.why);
+    auto problem = [&](const QString& reason) {
+        return tr("The game's configuration file %1 can not be read: %2.").arg(shownFile, reason);
+    };
+    switch (got.outcome) {
+    case GameConfigRead::Read:
+        if (!splitter) // a file without its count: none is ever sent so
+            return read;
+        cursor.reset();
+        document->moveToThread(QCoreApplication::instance()->thread());
+        read.document = document.release();
         return read;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return problem(file.errorString());
-    }
-#else
-    // Here the file system's form is UTF-8: the text names the file itself.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        read.problem = tr("%1: it is not a regular file").arg(path);
+    case GameConfigRead::Unchanged:
+        read.unchanged = true;
         return read;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return problem(file.errorString());
-#endif
-    const qint64 size = file.size();
-    if (size > kMostBytes) {
+    case GameConfigRead::Stopped:
+        return read;
+    case GameConfigRead::CannotOpen:
+    case GameConfigRead::CannotRead:
+        read.problem = problem(why);
+        break;
+    case GameConfigRead::NotRegular:
+        read.problem = tr("%1: it is not a regular file").arg(shownFile);
+        return read;
+    case GameConfigRead::TooLarge:
         read.problem = tr("The game's configuration file %1 is too large to show: it is %2 bytes, and the "
                           "viewer shows files of up to %3 MB.")
-                           .arg(path, QString::number(size), QString::number(kMostBytes / (1024 * 1024)));
+                           .arg(shownFile, QString::number(got.size), QString::number(kMostBytes / (1024 * 1024)));
+        return read;
+    case GameConfigRead::NoAnswer:
+        read.problem = read.file.empty()
+            ? tr("The game folder %1 can not be read: %2.").arg(QString::fromStdString(folder.shown()), why)
+            : problem(why);
         return read;
     }
-
-    // Two passes of pieces: the line breaks are counted first, then the text
-    // goes into the document piece by piece. So the whole file is never held
-    // beside its text.
-    constexpr qint64 kPiece = 1 << 20;
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    kestrune::LineBreakCounter counter;
-    for (qint64 n; (n = file.read(piece.data(), kPiece)) > 0;)
-        counter.feed(std::string_view(piece.constData(), static_cast<std::size_t>(n)));
-    if (file.error() != QFileDevice::NoError || !file.seek(0))
-        return problem(file.errorString());
-
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
-    kestrune::ConfigTextSplitter splitter(counter.count());
-    std::u16string text;
-    for (qint64 done = 0;;) {
-        const qint64 n = file.read(piece.data(), kPiece);
-        if (n < 0)
-            return problem(file.errorString());
-        done += n;
-        text.clear();
-        splitter.feed(std::string_view(piece.constData(), static_cast<std::size_t>(n)), n == 0 || done >= size, text);
-        cursor.insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-        if (n == 0 || done >= size)
-            break;
-    }
-    document->moveToThread(QCoreApplication::instance()->thread());
-    read.document = document.release();
+    if (!got.other.empty())
+        read.problem += tr(" The game program's own settings file %1 is not there either.")
+                            .arg(QString::fromStdString(kestrune::NativePath(got.other).shown()));
     return read;
 }
 
@@ -200,8 +171,10 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
 
 Form2::~Form2()
 {
-    // A read still under way is not waited for (its file system may never
-    // answer); its text is dropped when it comes.
+    // A read still under way is not waited for: it is told to stop (its
+    // helper is killed), and its text is dropped should any come.
+    if (unwanted_)
+        *unwanted_ = true;
     if (reading_.isFinished()) {
         if (reading_.future().resultCount() > 0)
             delete reading_.result().document; // read but never shown
@@ -215,25 +188,16 @@ void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
     const std::string key = folder.bytes() + '\0' + program.toStdString();
     if (isPreparing() && readingFrom_ == key)
         return;
-    if (isPreparing()) // for another folder: its text is not wanted any more
+    if (isPreparing()) { // for another folder: its text is not wanted any more
+        *unwanted_ = true;
         reading_.future().then(QCoreApplication::instance(), [](const Read& unwanted) { delete unwanted.document; });
+    }
     readingFrom_ = key;
+    unwanted_ = std::make_shared<std::atomic<bool>>(false);
     const kestrune::NativePath shown = loaded_ ? loadedFrom_ : kestrune::NativePath();
-    // Which file it is is found on the worker too: finding a name whatever its
-    // case lists the folder, which may hold a million maps.
-    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown] {
-        const Choice choice = configFile(folder, program);
-        Read read;
-        if (choice.file == shown) {
-            read.unchanged = true;
-        } else {
-            read = readConfig(choice.file);
-            if (!read.problem.isEmpty() && !choice.other.empty())
-                read.problem += tr(" The game program's own settings file %1 is not there either.")
-                                    .arg(QString::fromStdString(choice.other.shown()));
-        }
-        read.file = choice.file;
-        return read;
+    const auto stop = [unwanted = unwanted_] { return unwanted->load(); };
+    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown, stop] {
+        return readConfig(folder, program, shown, stop);
     }));
 }
 
@@ -248,6 +212,8 @@ void Form2::readDone()
         emit prepared(read.problem);
         return;
     }
+    if (!read.document)
+        return; // stopped: never comes here, as a read is stopped only once it is not wanted
     // The new document takes on the box's settings of the old one.
     const QPointer<QTextDocument> old = text1_->document();
     read.document->setDefaultFont(old->defaultFont());

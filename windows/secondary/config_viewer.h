@@ -2,10 +2,15 @@
 // The viewer of the game's own configuration file sw.cfg: shown as it stands
 // on disk, typing is possible but nothing is ever written back.
 
-#include "core/native_path.h"
 #include "windows/secondary/secondary_window.h"
 
+#include "core/native_path.h"
+
 #include <QFutureWatcher>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QTextDocument;
@@ -31,17 +36,6 @@ public:
     void prepare(const kestrune::NativePath& folder, const QString& program);
     bool isPreparing() const { return reading_.isRunning(); }
 
-    // Which file the viewer shows for the game folder folder (ending with its
-    // separator) and its stored program: the first of gameConfigFiles that
-    // exists, the folder's own when none does (then other is the port's file
-    // that is not there either, if there is one). Lists the folder when a
-    // name must be found whatever its case: called on the worker.
-    struct Choice {
-        kestrune::NativePath file;
-        kestrune::NativePath other;
-    };
-    static Choice configFile(const kestrune::NativePath& folder, const QString& program);
-
     QPlainTextEdit* text1() const { return text1_; }
     QPushButton* command1() const { return command1_; }
     QPushButton* command2() const { return command2_; }
@@ -59,8 +53,13 @@ public:
         kestrune::NativePath file; // the file read
         bool unchanged = false; // it is the one shown already: nothing was read
     };
-    // Reads file as the box shows it, in pieces (on any thread).
-    static Read readConfig(const kestrune::NativePath& file);
+    // Reads the settings file of the game folder folder as the box shows it,
+    // in pieces, in a helper process (on any thread but the window's); shown
+    // is the file shown already, which is not read again. Ends early with
+    // nothing once stop says yes.
+    static Read readConfig(const kestrune::NativePath& folder, const QString& program,
+                           const kestrune::NativePath& shown,
+                           const std::function<bool()>& stop = {});
 
 signals:
     void prepared(const QString& problem);
@@ -83,4 +82,5 @@ private:
     kestrune::NativePath loadedFrom_; // the file the text was read from
     std::string readingFrom_; // the folder and program of the read under way
     QFutureWatcher<Read> reading_;
+    std::shared_ptr<std::atomic<bool>> unwanted_; // set when the read under way is not wanted any more
 };

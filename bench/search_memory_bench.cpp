@@ -1,0 +1,162 @@
+// The memory of the first start's search, as the program runs it: the caller
+// (platform::findInstalledGamesApart) and its helper process, which is this
+// program run again as the program's helper is Kestrune run again. Peak
+// resident sets (ru_maxrss) of both, added, for a home with 1,000,000 folders
+// under ~/Games (1,000 folders of 1,000) against an empty home, one run each.
+// Prints one row of the `make bench` table.
+//   kestrune_bench_search_memory [FOLDERS]
+
+#include "bench/rows.h"
+#include "platform/helper_process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMeasure = "--measure";
+
+// In a process of its own: one search of home, then the peaks, in KiB, of
+// this process and of its largest helper, once every helper has ended.
+int measure(const char* home)
+{
+    std::atomic<bool> cancel {false};
+    const kestrune::FinderResult result = kestrune::platform::findInstalledGamesApart(home, false, cancel);
+    while (::waitpid(-1, nullptr, 0) > 0) { // the helpers left to reap (this process has no others)
+    }
+    rusage self {}, children {};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%ld %ld %zu %zu %d\n", self.ru_maxrss, children.ru_maxrss, result.folders.size(), result.foldersListed,
+                result.complete ? 1 : 0);
+    return 0;
+}
+
+struct Peak {
+    double parentMiB = 0, helperMiB = 0;
+    std::size_t found = 0, listed = 0;
+    bool complete = false;
+    bool ok = false;
+};
+
+Peak run(const fs::path& self, const fs::path& home)
+{
+    Peak peak;
+    int out[2];
+    if (::pipe(out) != 0)
+        return peak;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = self.string(), where = home.string();
+    char* argv[]
+        = {const_cast<char*>(program.c_str()), const_cast<char*>(kMeasure), const_cast<char*>(where.c_str()), nullptr};
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (err != 0) {
+        ::close(out[0]);
+        return peak;
+    }
+    std::string text;
+    char block[256];
+    for (ssize_t n; (n = ::read(out[0], block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    long parent = 0, helper = 0;
+    int complete = 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0
+        && std::sscanf(text.c_str(), "%ld %ld %zu %zu %d", &parent, &helper, &peak.found, &peak.listed, &complete)
+            == 5) {
+        peak.parentMiB = parent / 1024.0;
+        peak.helperMiB = helper / 1024.0;
+        peak.complete = complete != 0;
+        peak.ok = true;
+    }
+    return peak;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
+    if (argc == 3 && std::strcmp(argv[1], kMeasure) == 0)
+        return measure(argv[2]);
+    const long folders = argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
+
+    std::string name = (fs::temp_directory_path() / "kestrune-bench-search-XXXXXX").string();
+    if (!::mkdtemp(name.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = name;
+    const fs::path empty = root / "empty", big = root / "big";
+    fs::create_directories(empty);
+    fs::create_directories(big / "Games");
+    const long side = std::max(1L, std::lround(std::sqrt(static_cast<double>(folders))));
+    long made = 0;
+    const std::string games = (big / "Games").string();
+    char path[4096];
+    for (long i = 0; made < folders; ++i) {
+        std::snprintf(path, sizeof path, "%s/g%ld", games.c_str(), i);
+        bool ok = ::mkdir(path, 0755) == 0;
+        ++made;
+        for (long j = 0; ok && j < side && made < folders; ++j, ++made) {
+            std::snprintf(path, sizeof path, "%s/g%ld/d%ld", games.c_str(), i, j);
+            ok = ::mkdir(path, 0755) == 0;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "mkdir %s: %s\n", path, std::strerror(errno));
+            return 1;
+        }
+    }
+    ::sync();
+    std::fprintf(stderr, "search memory: %ld folders under ~/Games\n", made);
+
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const Peak none = run(self, empty);
+    const Peak many = run(self, big);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    if (!none.ok || !many.ok) {
+        std::fprintf(stderr, "search memory: a measuring run failed\n");
+        return 1;
+    }
+    for (const auto& [what, p] : {std::pair {"empty home", none}, std::pair {"1,000,000 folders", many}})
+        std::fprintf(stderr, "search memory: %s: caller %.1f MiB, helper %.1f MiB, %zu folders listed, %s\n", what,
+                     p.parentMiB, p.helperMiB, p.listed, p.complete ? "complete" : "cut by its bounds");
+
+    kestrune::bench::Row row;
+    row.figure = "Peak RSS of the game search, 1,000,000 folders in ~/Games";
+    row.unit = "MiB";
+    row.kestrune = many.parentMiB + many.helperMiB;
+    row.reference = none.parentMiB + none.helperMiB;
+    row.referenceName = "empty home";
+    row.target = kestrune::bench::Row::Within;
+    row.limit = 64;
+    row.note = "one run each; caller and helper process, peaks added";
+    kestrune::bench::printRow(row);
+    return 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// A mount that never answers, for the tests: the stand-in FUSE daemon
+// (kestrune_stuck_fuse) started as a child process, mounted in a private mount
+// namespace of its own, which the programs under test join. What asks the
+// mount anything after its start stays in an uninterruptible wait until the
+// daemon is ended (by its pid, in the destructor).
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrune::testing {
+
+class StuckMount {
+public:
+    // Mounts at mountPoint (an empty folder); log is where the daemon tells
+    // what it holds.
+    StuckMount(const std::string& daemon, const std::filesystem::path& mountPoint, const std::filesystem::path& log)
+        : log_(log)
+    {
+        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+            skip_ = "skipped: a FUSE mount needs root and /dev/fuse";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string mount = mountPoint.string();
+        char* argv[] = {const_cast<char*>(daemon.c_str()), mount.data(), nullptr};
+        const int err = ::posix_spawn(&pid_, daemon.c_str(), &actions, nullptr, argv, environ);
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (err != 0) {
+            pid_ = 0;
+            error_ = "could not start " + daemon + ": " + std::strerror(err);
+            return;
+        }
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+                    skip_ = "skipped: no private mount namespace with FUSE here";
+                else
+                    error_ = "the FUSE daemon ended before its mount was ready";
+                return;
+            }
+            if (logText().rfind("ready\n", 0) == 0)
+                break;
+            if (std::chrono::steady_clock::now() > until) {
+                error_ = "the FUSE daemon's mount did not become ready";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string ns = "/proc/" + std::to_string(pid_) + "/ns/mnt";
+        namespace_ = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+        if (namespace_ < 0)
+            error_ = ns + ": " + std::strerror(errno);
+    }
+
+    ~StuckMount()
+    {
+        if (namespace_ >= 0)
+            ::close(namespace_);
+        end();
+    }
+
+    StuckMount(const StuckMount&) = delete;
+    StuckMount& operator=(const StuckMount&) = delete;
+
+    // Why the mount could not be made here (a test then skips), or "".
+    const std::string& skip() const { return skip_; }
+    // What went wrong otherwise (a test then fails), or "".
+    const std::string& error() const { return error_; }
+
+    // The requests the daemon has taken and holds unanswered.
+    int held() const
+    {
+        std::istringstream lines(logText());
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind("held ", 0) == 0;
+        return n;
+    }
+
+    // Waits until the daemon holds a request (someone is stuck on the mount).
+    bool waitUntilHeld(std::chrono::milliseconds limit) const
+    {
+        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+            if (held() > 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return held() > 0;
+    }
+
+    // Joins the mount's namespace: for a child process between fork and exec
+    // (it must have one thread only). Only system calls, so safe there.
+    bool join() const { return ::setns(namespace_, CLONE_NEWNS) == 0; }
+
+    // Ends the daemon, by its pid: its connection aborts and whoever waits on
+    // the mount is released.
+    void end()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+private:
+    std::string logText() const
+    {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    int namespace_ = -1;
+    std::string skip_;
+    std::string error_;
+};
+
+} // namespace kestrune::testing
