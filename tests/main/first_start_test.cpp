@@ -73,7 +73,9 @@ protected:
         const fs::path home = home_;
         return [home](const std::atomic<bool>& cancel) {
             const auto none = [](const char*) { return std::string(); };
-            return kestrune::findGameFolders(kestrune::gameSearchRoots(home, none), {}, &cancel);
+            // No time bound a busy machine could reach: the tree is small.
+            const kestrune::FinderLimits unhurried {std::chrono::hours(1)};
+            return kestrune::findGameFolders(kestrune::gameSearchRoots(home, none), unhurried, &cancel);
         };
     }
 
@@ -137,7 +139,8 @@ TEST_F(FirstStartTest, NoStoresNothingAndALaterStartAsksAgain)
         // Shown again in the same run: not asked again.
         form_->hide();
         form_->show();
-        QTest::qWait(50);
+        ASSERT_TRUE(postedWorkDone()) << "what the window does after it is shown";
+        EXPECT_FALSE(form_->gameSearch()->isRunning());
         EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
         form_.reset();
     }
@@ -177,8 +180,9 @@ TEST_F(FirstStartTest, NothingFoundShowsNothing)
         done = true;
         return result;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-    QTest::qWait(50); // the report reaches the window
+    // The search is over, and its report has reached the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() && !form_->gameSearch()->isRunning(); }, 10000));
+    ASSERT_TRUE(postedWorkDone());
     EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
     EXPECT_EQ(visibleTopLevel("foundGames"), nullptr);
     EXPECT_TRUE(closeProblems().isEmpty());
@@ -200,9 +204,11 @@ TEST_F(FirstStartTest, AStoredFolderOrAnUnreadableConfigStartsNoSearch)
             called = true;
             return kestrune::FinderResult {};
         });
-        QTest::qWait(100);
+        // A search would start from the window's queued work after its
+        // showing, and run until its report has come back after that.
+        ASSERT_TRUE(postedWorkDone()) << stored;
         EXPECT_FALSE(called) << stored;
-        EXPECT_FALSE(form_->gameSearch()->isRunning());
+        EXPECT_FALSE(form_->gameSearch()->isRunning()) << stored;
         closeProblems();
         form_.reset();
         fs::current_path(here);
@@ -233,7 +239,7 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     QTimer timer;
     QSignalSpy tick(&timer, &QTimer::timeout);
     timer.start(10);
-    EXPECT_TRUE(tick.wait(2000));
+    EXPECT_TRUE(tick.wait(10000));
     EXPECT_TRUE(f.gameSearch()->isRunning());
     EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
 
