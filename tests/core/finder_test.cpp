@@ -90,7 +90,12 @@ std::vector<std::string> relative(const std::vector<fs::path>& found, const fs::
     return names;
 }
 
-FinderResult findIn(const fs::path& home, const FinderLimits& limits = {})
+// The search's own time bound guards against a slow disk; a busy machine
+// must not cut the tests' small trees short, so they get one no run reaches.
+// The cases about the bounds give theirs.
+constexpr FinderLimits kUnhurried {std::chrono::hours(1)};
+
+FinderResult findIn(const fs::path& home, const FinderLimits& limits = kUnhurried)
 {
     return findGameFolders(gameSearchRoots(home, noVariables()), limits);
 }

@@ -113,7 +113,7 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
     f.move(f.pos() + QPoint(40, 30));
     press(c); // as a click, a moment later
     const QPoint centred = Decor::centredPosition(f.screen()->geometry(), f.size());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.pos() == centred; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.pos() == centred; }, 10000));
 
     struct Named {
         const char* control;

@@ -18,6 +18,7 @@
 #include "windows/secondary/splash_window.h"
 #include "xserver.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,13 +27,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
+
+#include <poll.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xproto.h>
 
 extern char** environ;
 
@@ -113,6 +118,107 @@ std::set<std::string> windowStates(WId window)
     return names;
 }
 
+bool listed(QWidget* w)
+{
+    const auto clients = rootList("_NET_CLIENT_LIST");
+    return std::find(clients.begin(), clients.end(), static_cast<unsigned long>(w->winId())) != clients.end();
+}
+
+// Waits until the window manager has handled what the X server sent it
+// before this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window of
+// ours by setting the window's _NET_FRAME_EXTENTS, after the events that
+// came before the request.
+bool managerCaughtUp()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const Window root = DefaultRootWindow(d);
+    const Window w = XCreateSimpleWindow(d, root, 0, 0, 16, 16, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = w;
+    request.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(d);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    bool answered = false;
+    while (!answered) {
+        while (!answered && XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            answered = e.type == PropertyNotify && e.xproperty.atom == extents;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (answered || left <= 0)
+            break;
+        pollfd readable {ConnectionNumber(d), POLLIN, 0};
+        poll(&readable, 1, static_cast<int>(left));
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return answered;
+}
+
+// Sees a property change on one of this program's windows come back from the
+// X server: it comes after every event the server sent before it.
+class PropertyEcho : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyEcho(unsigned long atom) : atom_(atom) { qApp->installNativeEventFilter(this); }
+    ~PropertyEcho() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && static_cast<const xcb_property_notify_event_t*>(message)->atom == atom_)
+                heard = true;
+        }
+        return false;
+    }
+    bool heard = false;
+
+private:
+    unsigned long atom_;
+};
+
+// Waits until this program has handled what the X server sent it before this
+// call, and the work that posted for later.
+bool programCaughtUp(QWidget* window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const Atom atom = XInternAtom(d, "KESTRUNE_TEST_ECHO", False);
+    PropertyEcho echo(atom);
+    const long value = 1;
+    XChangeProperty(d, window->winId(), atom, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XCloseDisplay(d); // sent and handled by the server
+    if (!QTest::qWaitFor([&] { return echo.heard; }, 30000))
+        return false;
+    bool reached = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return reached; }, 30000);
+}
+
+// Waits until a click's consequences have settled: the manager's answer to
+// it, the program's answer to that (asking for another window's activation,
+// say), and the manager's answer again.
+bool settled(QWidget* window)
+{
+    for (int round = 0; round < 3; ++round)
+        if (!managerCaughtUp() || !programCaughtUp(window))
+            return false;
+    return true;
+}
+
 QMessageBox* shownProblem()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -171,8 +277,8 @@ TEST_F(DesktopTest, TheGameGetsTheEnvironmentTheProgramWasStartedWith)
     Form1* form = mainWindow();
     QLabel* here = form->runPage()->here();
     realClick(here->mapToGlobal(here->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(environmentFile); }, 10000)) << "the game did not start";
-    QTest::qWait(200); // written whole
+    // The stand-in writes the file whole before it appears.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(environmentFile); }, 30000)) << "the game did not start";
     std::set<std::string> given;
     std::ifstream in(environmentFile);
     for (std::string line; std::getline(in, line);)
@@ -199,18 +305,26 @@ TEST_F(DesktopTest, AMessageStaysAboveTheWindowItBlocksWithTheFocus)
     if (boxArea.contains(beside))
         beside = form->mapToGlobal(QPoint(20, form->height() - 20));
     realClick(beside);
-    QTest::qWait(500);
+    ASSERT_TRUE(settled(form)) << "the window manager or the program did not answer";
 
-    EXPECT_EQ(QApplication::activeWindow(), box) << "the focus stays on the message";
-    const auto stacking = rootList("_NET_CLIENT_LIST_STACKING"); // bottom to top
+    auto stacking = rootList("_NET_CLIENT_LIST_STACKING"); // bottom to top
     const auto at = [&](QWidget* w) {
         return std::find(stacking.begin(), stacking.end(), static_cast<unsigned long>(w->winId())) - stacking.begin();
     };
+    // Once the click has settled, the focus and the place on top are the
+    // message's, whichever way the manager and the program passed them on.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            stacking = rootList("_NET_CLIENT_LIST_STACKING");
+            return QApplication::activeWindow() == box && at(box) > at(form);
+        },
+        10000));
+    EXPECT_EQ(QApplication::activeWindow(), box) << "the focus stays on the message";
     ASSERT_LT(at(box), static_cast<long>(stacking.size()));
     EXPECT_GT(at(box), at(form)) << "the message is above its window";
 
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([] { return shownProblem() == nullptr; }, 2000)) << "Return answers it";
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownProblem() == nullptr; }, 10000)) << "Return answers it";
 }
 
 TEST_F(DesktopTest, WindowsWithoutATaskBarButtonStayOutOfTheTaskBarAndPagers)
@@ -222,19 +336,21 @@ TEST_F(DesktopTest, WindowsWithoutATaskBarButtonStayOutOfTheTaskBarAndPagers)
         const auto states = windowStates(w->winId());
         return states.count("_NET_WM_STATE_SKIP_TASKBAR") && states.count("_NET_WM_STATE_SKIP_PAGER");
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&splash); }, 3000)) << "the splash";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&splash); }, 10000)) << "the splash";
 
     Form4 help;
     for (int shown = 0; shown < 2; ++shown) { // the manager forgets the state of a hidden window
         help.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&help); }, 3000)) << "the help window, shown " << shown + 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return skips(&help); }, 10000)) << "the help window, shown " << shown + 1;
         help.hide();
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(&help); }, 10000)) << "the manager kept the hidden window";
     }
 
+    // Managed, and whatever the program asked of the manager meanwhile done.
     Form1* form = mainWindow();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(form); }, 10000));
+    ASSERT_TRUE(settled(form));
     EXPECT_FALSE(windowStates(form->winId()).count("_NET_WM_STATE_SKIP_TASKBAR")) << "the main window has a button";
 }
 

@@ -137,7 +137,8 @@ TEST_F(FirstStartTest, NoStoresNothingAndALaterStartAsksAgain)
         // Shown again in the same run: not asked again.
         form_->hide();
         form_->show();
-        QTest::qWait(50);
+        ASSERT_TRUE(postedWorkDone()) << "what the window does after it is shown";
+        EXPECT_FALSE(form_->gameSearch()->isRunning());
         EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
         form_.reset();
     }
@@ -177,8 +178,9 @@ TEST_F(FirstStartTest, NothingFoundShowsNothing)
         done = true;
         return result;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-    QTest::qWait(50); // the report reaches the window
+    // The search is over, and its report has reached the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() && !form_->gameSearch()->isRunning(); }, 10000));
+    ASSERT_TRUE(postedWorkDone());
     EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
     EXPECT_EQ(visibleTopLevel("foundGames"), nullptr);
     EXPECT_TRUE(closeProblems().isEmpty());
@@ -200,9 +202,11 @@ TEST_F(FirstStartTest, AStoredFolderOrAnUnreadableConfigStartsNoSearch)
             called = true;
             return kestrune::FinderResult {};
         });
-        QTest::qWait(100);
+        // A search would start from the window's queued work after its
+        // showing, and run until its report has come back after that.
+        ASSERT_TRUE(postedWorkDone()) << stored;
         EXPECT_FALSE(called) << stored;
-        EXPECT_FALSE(form_->gameSearch()->isRunning());
+        EXPECT_FALSE(form_->gameSearch()->isRunning()) << stored;
         closeProblems();
         form_.reset();
         fs::current_path(here);
@@ -233,7 +237,7 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     QTimer timer;
     QSignalSpy tick(&timer, &QTimer::timeout);
     timer.start(10);
-    EXPECT_TRUE(tick.wait(2000));
+    EXPECT_TRUE(tick.wait(10000));
     EXPECT_TRUE(f.gameSearch()->isRunning());
     EXPECT_EQ(visibleTopLevel("foundGame"), nullptr);
 

@@ -31,6 +31,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the kernel says of a process (/proc/<pid>/status), and one field of it.
+std::string kernelStatus(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string statusField(const std::string& status, const std::string& name)
+{
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(name + ":", 0) == 0) {
+            const auto value = line.find_first_not_of(" \t", name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+    return {};
+}
+
 class LaunchTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -51,13 +69,19 @@ protected:
     }
     fs::path log() const { return root_ / "state" / "kestrune" / "game.log"; }
     // Waits for the end of the game started last; its pid and the message, if any.
-    std::pair<qint64, QString> gameEnd(QSignalSpy& ended, int ms = 15000)
+    std::pair<qint64, QString> gameEnd(QSignalSpy& ended, int ms = 30000)
     {
         if (ended.isEmpty() && !ended.wait(ms))
             return {0, QStringLiteral("(the game did not end)")};
         const QList<QVariant> args = ended.takeFirst();
         QApplication::processEvents();
         return {args.at(0).toLongLong(), args.at(1).toString()};
+    }
+    // How many games were started since the spy began: each start is handed
+    // to the game watch at once, which keeps it until it has ended.
+    int startedGames(const QSignalSpy& ended) const
+    {
+        return form_->launcher()->gameWatch()->running() + static_cast<int>(ended.count());
     }
     void clickHere() { QTest::mouseClick(child<QLabel>("Label3"), Qt::LeftButton, {}, QPoint(3, 3)); }
     void tick(const char* name) { QTest::mouseClick(child<QCheckBox>(name), Qt::LeftButton, {}, QPoint(5, 8)); }
@@ -125,11 +149,12 @@ TEST_F(LaunchTest, UseMapWithoutAChosenMapStartsNothing)
 {
     form();
     tick("usemap");
+    QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
     const QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("No map chosen"));
-    QTest::qWait(300);
+    EXPECT_EQ(startedGames(ended), 0);
     EXPECT_FALSE(fs::exists(record_));
 }
 
@@ -188,6 +213,8 @@ TEST_F(LaunchTest, TheStartLevelIsChecked)
         type("Level", c.level);
         std::error_code ec;
         fs::remove(record_, ec);
+        QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        const int before = form().launcher()->gameWatch()->running();
         clickHere();
         const QStringList problems = closeProblems();
         if (c.starts) {
@@ -199,7 +226,7 @@ TEST_F(LaunchTest, TheStartLevelIsChecked)
             ASSERT_EQ(problems.size(), 1) << c.level;
             EXPECT_TRUE(problems[0].contains("from 1 to 28 (1-4 shareware, 1-28 full version)")) << c.level;
             EXPECT_TRUE(problems[0].contains(QString("\"%1\"").arg(c.level)));
-            QTest::qWait(200);
+            EXPECT_EQ(startedGames(ended), before) << c.level << ": nothing started";
             EXPECT_FALSE(fs::exists(record_)) << c.level << ": nothing started";
         }
     }
@@ -228,7 +255,7 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         setenv("KESTRUNE_STANDIN_SECONDS", c.seconds, 1);
         QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         clickHere();
-        const auto [pid, failure] = gameEnd(ended, 20000);
+        const auto [pid, failure] = gameEnd(ended, 40000);
         ASSERT_GT(pid, 0) << c.end << c.seconds << failure.toStdString();
         const QStringList problems = closeProblems();
         std::ifstream in(log(), std::ios::binary);
@@ -280,8 +307,14 @@ TEST_F(LaunchTest, SayonaraLeavesTheGameRunning)
     program.quit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(program.mainWindow(), nullptr);
-    QTest::qWait(300);
+    // The program is gone; had it ended the game on its way, by a signal,
+    // the kernel would hold that signal for the game or the game would have
+    // ended.
     EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "the game runs on";
+    const std::string status = kernelStatus(game);
+    EXPECT_EQ(statusField(status, "SigPnd"), "0000000000000000") << status;
+    EXPECT_EQ(statusField(status, "ShdPnd"), "0000000000000000") << status;
+    EXPECT_EQ(statusField(status, "State").substr(0, 1).find_first_of("ZX"), std::string::npos) << status;
     EXPECT_EQ(kill(game, SIGTERM), 0);
     EXPECT_EQ(waitpid(game, nullptr, 0), game);
 }
@@ -352,6 +385,7 @@ TEST_F(LaunchTest, ADoubleClickOnHereStartsOneGame)
     std::ofstream(game_ / "sw.exe", std::ios::trunc) << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
     form();
     QSignalSpy clicks(form().runPage(), &RunPage::hereClicked);
+    QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     QWindow* window = form().windowHandle();
     const QPoint here = child<QLabel>("Label3")->mapTo(&form(), QPoint(3, 3));
 
@@ -364,8 +398,10 @@ TEST_F(LaunchTest, ADoubleClickOnHereStartsOneGame)
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_TRUE(closeProblems().isEmpty());
 
-    ASSERT_TRUE(waitFor([&] { return readLines(starts).size() >= 2; }));
-    QTest::qWait(500);
+    // Every start is the game watch's until it has ended: once it has heard
+    // two ends and keeps nothing, two games ran, and both have written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().launcher()->gameWatch()->running() == 0; }, 30000));
+    EXPECT_EQ(ended.count(), 2);
     EXPECT_EQ(readLines(starts).size(), 2u);
 }
 

@@ -72,6 +72,18 @@ inline bool openFolder(FolderList* list, const QString& folder)
     return QTest::qWaitFor([list] { return !list->isReading(); }, 10000);
 }
 
+// Runs the event loop until what was posted to it before this call has been
+// handled (a window's queued work after it was shown, say): one thread's
+// posted events are handled in the order they were posted.
+inline bool postedWorkDone(int ms = 10000)
+{
+    bool reached = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&reached] { return reached; }, ms);
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override

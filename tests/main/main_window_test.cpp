@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -163,7 +164,7 @@ TEST_F(MainWindowTest, HereTurnsBoldWhileTheMouseMovesAndBackOnTheTick)
 
     // The mouse has left at once; the next tick makes it normal again.
     QSignalSpy tick(timer, &QTimer::timeout);
-    ASSERT_TRUE(tick.wait(2000));
+    ASSERT_TRUE(tick.wait(10000));
     EXPECT_FALSE(here->font().bold());
     EXPECT_FALSE(timer->isActive());
 }
@@ -501,8 +502,9 @@ TEST_F(MainWindowTest, AMessageWhileTheWindowLoadsOpensAboveItWithTheFocus)
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(QTest::qWaitForWindowActive(box)) << "it has the focus";
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_TRUE(closeProblems().isEmpty()) << "Return answered it";
+    const QPointer<QMessageBox> answered = box; // it goes once closed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answered || !answered->isVisible(); }, 10000)) << "Return answered it";
+    EXPECT_TRUE(closeProblems().isEmpty());
 }
 
 TEST_F(MainWindowTest, AFolderWhoseNameIsNotUtf8CanBeOpenedAndStored)

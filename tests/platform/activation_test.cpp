@@ -10,10 +10,7 @@
 #include "watch_run.h"
 #include "xserver.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
-
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -83,13 +80,17 @@ TEST_P(ActivationTest, TheGameWindowEndsUpMaximizedAndActive)
     platform::ActivationWatch watch;
 
     WatchReport report(watch);
-    QElapsedTimer clock;
-    clock.start();
+    // The stand-in writes its state file as it shows its window, before the
+    // window is mapped: a report without it came before the window did.
+    fs::path state = record_;
+    state += ".state";
+    bool shownAtReport = false;
+    QObject::connect(&watch, &platform::ActivationWatch::finished, &watch, [&] { shownAtReport = fs::exists(state); });
     watch.watch(pid_);
-    const auto result = report.wait(std::chrono::seconds(GetParam().delaySeconds + 20));
+    const auto result = report.wait(std::chrono::seconds(GetParam().delaySeconds + 60));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";
     ASSERT_EQ(*result, platform::Activation::Activated);
-    EXPECT_GE(clock.elapsed(), GetParam().delaySeconds * 1000) << "not before the window is there";
+    EXPECT_TRUE(shownAtReport) << "not before the window is there";
 
     const Manager manager = GetParam().manager;
     const bool done = waitFor(
@@ -103,7 +104,7 @@ TEST_P(ActivationTest, TheGameWindowEndsUpMaximizedAndActive)
             const std::string geometry = stateValue(record_, "geometry");
             return geometry.rfind(stateValue(record_, "screen") + "+0+0", 0) == 0;
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(30));
     EXPECT_TRUE(done) << "maximized=" << stateValue(record_, "maximized")
                       << " fullscreen=" << stateValue(record_, "fullscreen")
                       << " active=" << stateValue(record_, "active")
@@ -128,7 +129,7 @@ TEST_P(GameEndTest, AGameThatEndsBeforeItsWindowEndsTheWatch)
     watch.watch(pid_);
     games.watch(std::move(started.child), QStringLiteral("the stand-in"));
     EXPECT_TRUE(watch.isWatching());
-    const auto result = report.wait(std::chrono::seconds(15));
+    const auto result = report.wait(std::chrono::seconds(30));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";
     EXPECT_EQ(*result, platform::Activation::Gone);
     EXPECT_FALSE(watch.isWatching());

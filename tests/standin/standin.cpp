@@ -18,7 +18,8 @@
 //   KESTRUNE_STANDIN_DELAY    show the window only after this many seconds
 //                             (a game that loads for a while)
 //   KESTRUNE_STANDIN_ENVIRONMENT  file to write the environment into, one
-//                             NAME=value a line, as it was given
+//                             NAME=value a line, as it was given; it
+//                             appears whole
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -130,11 +132,14 @@ int main(int argc, char** argv)
         }
     }
 
+    // Written beside, then renamed: whoever sees the file sees all of it.
     if (const char* file = std::getenv("KESTRUNE_STANDIN_ENVIRONMENT"); file && *file) {
-        if (std::FILE* f = std::fopen(file, "w")) {
+        const std::string part = std::string(file) + ".part";
+        if (std::FILE* f = std::fopen(part.c_str(), "w")) {
             for (char** entry = environ; *entry; ++entry)
                 std::fprintf(f, "%s\n", *entry);
-            std::fclose(f);
+            if (std::fclose(f) == 0)
+                std::rename(part.c_str(), file);
         }
     }
 

@@ -115,6 +115,8 @@ void click(Display* d, Window w, int x, int y)
     const auto [left, top] = origin(d, w);
     XTestFakeMotionEvent(d, -1, left + x, top + y, 0);
     XSync(d, False);
+    // A hand's pause between moving and pressing; nothing is decided by it:
+    // whoever calls this waits for what the click shows.
     std::this_thread::sleep_for(100ms);
     XTestFakeButtonEvent(d, 1, True, 0);
     XTestFakeButtonEvent(d, 1, False, 0);
@@ -279,10 +281,16 @@ TEST_F(WindowsProgramProcessTest, SplashOkHereStartsTheGameAndSayonaraEndsKestru
 
     // Back to Kestrune, which the maximized game covers, as a person brings it
     // to the front; then "Exit" (the last of the four tabs) and "Sayonara" on it.
+    // Each click waits for what shows the one before has taken effect: the
+    // blue "here" back on screen once Kestrune is in front, gone once another
+    // page than the Run page is shown.
     XRaiseWindow(display_, main);
     XSync(display_, False);
+    ASSERT_TRUE(waitFor([&] { return findColour(display_, main, 0x0000C0).has_value(); }, 20s))
+        << "Kestrune did not come back to the front";
     click(display_, main, 3 + 16 + 350, 3 + 32 + 15);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitFor([&] { return !findColour(display_, main, 0x0000C0).has_value(); }, 20s))
+        << "the click on \"Exit\" did not leave the Run page";
     click(display_, main, 3 + 16 + 236, 3 + 32 + 126);
     const int status = waitEnd(kestrune_, 30s);
     ASSERT_NE(status, -1) << "\"Sayonara\" did not end kestrune.exe";

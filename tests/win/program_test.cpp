@@ -48,6 +48,17 @@ bool qtWaitFor(const std::function<bool()>& done, int ms = 15000)
     return true;
 }
 
+// Runs the event loop until what was posted to it before this call has been
+// handled: one thread's posted events are handled in the order they came.
+bool postedWorkDone(int ms = 15000)
+{
+    bool reached = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return qtWaitFor([&reached] { return reached; }, ms);
+}
+
 template <typename T> T* child(QWidget* window, const char* name)
 {
     T* found = window->findChild<T*>(QLatin1String(name));
@@ -149,7 +160,7 @@ TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsThePr
     guard.start(15000);
     EXPECT_EQ(QApplication::exec(), 0) << "\"Sayonara\" did not end the program";
     guard.stop();
-    QTest::qWait(50);
+    // Quitting has let go of the windows, hidden, before the loop returned.
     EXPECT_EQ(program.mainWindow(), nullptr);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() || [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -184,7 +195,8 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
         Recorded rec;
         EXPECT_TRUE(readRecord(record_, rec)) << name << ": the game did not start";
         const std::string failure = ended.at(0).at(1).toString().toStdString();
-        QTest::qWait(50);
+        // What the end set off for later (a message held back) has run.
+        ASSERT_TRUE(postedWorkDone()) << name;
         QStringList problems;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("problem") && w->isVisible()) {

@@ -83,7 +83,7 @@ test)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
     xvfb=$!
     display=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do # up to 30 s on a busy machine
         display=$(head -n1 "$run/display" 2>/dev/null)
         [ -n "$display" ] && break
         kill -0 "$xvfb" 2>/dev/null || break
