@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <sstream>
@@ -237,7 +238,10 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         if (*c.message) {
             ASSERT_EQ(problems.size(), 1) << c.end;
             const QString& text = problems[0];
-            EXPECT_TRUE(text.startsWith(gameFolder() + "sw.exe " + c.message + ", ")) << text.toStdString();
+            // When it ended is said in words: "at once", or "after 2 seconds" on a busy machine.
+            const QRegularExpression said("^" + QRegularExpression::escape(gameFolder() + "sw.exe " + c.message)
+                                          + " (at once|after \\d+ seconds?)\\.\n\n");
+            EXPECT_TRUE(said.match(text).hasMatch()) << text.toStdString();
             EXPECT_TRUE(text.contains("Its last lines of output:\n\n" + QString::fromStdString(c.logged).trimmed()))
                 << text.toStdString();
             EXPECT_TRUE(text.endsWith("The whole output is in " + QString::fromStdString(log().string()) + "."))
@@ -340,7 +344,7 @@ TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
     const QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1) << failure.toStdString();
     EXPECT_TRUE(problems[0].startsWith(QString::fromStdString((bin / "dosbox").string()) + ", which runs "
-                                       + gameFolder() + "SW.EXE, exited with status 3, "))
+                                       + gameFolder() + "SW.EXE, exited with status 3 "))
         << problems[0].toStdString();
     EXPECT_TRUE(problems[0].contains("Its last lines of output:\n\ndosbox: could not open the screen\n"));
 }
