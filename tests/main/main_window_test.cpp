@@ -74,10 +74,21 @@ TEST_F(MainWindowTest, LaysOutTheWindowAsTheControlTablesSay)
     auto* tabs = child<TabControl>("SSTab1");
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->currentIndex(), 0);
+    // One row of four within the control's width; each caption clear of its
+    // tab's edges, the short ones sharing what "Run Shadow Warrior" leaves.
+    EXPECT_EQ(tabs->tabRect(0).left(), 0);
+    EXPECT_EQ(tabs->tabRect(3).right(), tabs->width() - 1);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(tabs->tabRect(i).height(), 30);
-        EXPECT_NEAR(tabs->tabRect(i).width(), 100, 1);
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_EQ(tab.height(), 30);
+        if (i > 0) {
+            EXPECT_EQ(tab.left(), tabs->tabRect(i - 1).right() + 1) << i;
+            EXPECT_NEAR(tab.width(), tabs->tabRect(1).width(), 1) << i;
+        }
+        const int caption = tabs->fontMetrics().horizontalAdvance(tabs->caption(i));
+        EXPECT_GE(tab.width() - caption, 2 * TabControl::kCaptionRoom) << tabs->caption(i).toStdString();
     }
+    EXPECT_GT(tabs->tabRect(0).width(), tabs->tabRect(1).width());
 }
 
 TEST_F(MainWindowTest, TheTitleStripMovesTheWindowOnRelease)
