@@ -6,6 +6,7 @@
 #include "decor/message_box.h"
 #include "platform/drives.h"
 #include "platform/toolkit.h"
+#include "windows/main/folder_label.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/name_list_model.h"
 
@@ -24,6 +25,10 @@ namespace {
 // The file list's filter, and the maps the folder list reads with it so that
 // storing a folder need not read it again.
 enum Filter : std::size_t { Programs = 0, Maps = 1 };
+
+// Where the folder shown ends, in twips: inside the page's frame (the tab
+// control's width, 6015, less its two pixels), a pixel clear of it.
+constexpr int kTestPathRight = 6015 - 45;
 
 QByteArray nativeOf(const QString& path)
 {
@@ -51,7 +56,7 @@ SetupPage::SetupPage(QWidget* parent)
     , dir1_(Decor::named(new FolderList(this), "Dir1"))
     , file1_(Decor::named(new NameListView(this), "File1"))
     , label5_(Decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
-    , testPath_(Decor::named(new QLabel(this), "TestPath"))
+    , testPath_(Decor::named(new FolderLabel(this), "TestPath"))
 {
     Decor::placeAt(label6_, 120, 750);
     label6_->adjustSize();
@@ -62,7 +67,8 @@ SetupPage::SetupPage(QWidget* parent)
     Decor::place(file1_, 3960, 630, 1815, 1425);
     Decor::placeAt(label5_, 1560, 2070);
     label5_->adjustSize();
-    Decor::placeAt(testPath_, 2640, 2070);
+    // The folder shown keeps its place on the page: a long one is shortened.
+    Decor::place(testPath_, 2640, 2070, kTestPathRight - 2640, 195);
 
     // The system's root is there at once; the other drives follow once their
     // file systems have answered (a stuck mount must not hold the window up).
@@ -154,7 +160,7 @@ void SetupPage::programChosen(const QModelIndex& index)
     command5_->setEnabled(true);
 }
 
-void SetupPage::saveChanges() { store(testPath_->text(), testPathNative_); }
+void SetupPage::saveChanges() { store(testPath_->folder(), testPathNative_); }
 
 bool SetupPage::storeFolder(const QString& folder) { return store(folder, nativeOf(folder)); }
 
@@ -183,7 +189,7 @@ bool SetupPage::store(const QString& folder, const QByteArray& native)
 
 void SetupPage::setTestPath(const QString& text, const QByteArray& native)
 {
-    testPath_->setText(text);
-    testPath_->adjustSize();
+    testPath_->setFolder(text);
+    testPath_->resize(testPath_->width(), testPath_->sizeHint().height());
     testPathNative_ = native;
 }

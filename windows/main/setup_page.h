@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class FolderLabel;
 class FolderList;
 class NameListView;
 class QComboBox;
@@ -61,7 +62,7 @@ private:
     FolderList* dir1_;
     NameListView* file1_;
     QLabel* label5_;
-    QLabel* testPath_;
+    FolderLabel* testPath_;
     QByteArray testPathNative_; // what TestPath shows, in the file system's bytes
     QString chosen_;
     QFutureWatcher<std::vector<std::string>> drives_;
