@@ -105,6 +105,29 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     EXPECT_TRUE(watched.wait(15000));
 }
 
+// "here" by keyboard: Tab reaches it, and Return, Enter or Space start the game.
+TEST_F(LaunchTest, TheKeysOnHereStartTheGame)
+{
+    Form1& f = form();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        fs::remove(record_);
+        child<QWidget>("SSTab1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), child<QLabel>("Label3"));
+        QSignalSpy ended(f.launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        Recorded rec;
+        EXPECT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(rec.workingFolder, game_.string());
+        EXPECT_TRUE(closeProblems().isEmpty());
+        EXPECT_GT(gameEnd(ended).first, 0);
+    }
+}
+
 TEST_F(LaunchTest, AGameFolderWithoutAGameProgramIsAMessage)
 {
     fs::remove(game_ / "sw.exe");

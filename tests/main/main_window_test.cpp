@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, FocusOrderOfTheRunPage)
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("Picture1"));
-    const char* order[] = {"TitleBars", "SSTab1", "Picture2", "Command6", "Dummy", "Picture1"};
+    const char* order[] = {"TitleBars", "SSTab1", "Label3", "Picture2", "Command6", "Dummy", "Picture1"};
     for (const char* name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
