@@ -149,6 +149,7 @@ TEST_F(AccessibilityTest, PressingHereStartsTheGame)
     const fs::path record = root_ / "record.txt";
     setenv("KESTRUNE_STANDIN_RECORD", record.c_str(), 1);
     setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "1", 1); // then it ends by itself
     Form1& f = form();
     QAccessibleInterface* here = accessible(child<QWidget>("Label3"));
     EXPECT_TRUE(here->state().focusable);
@@ -160,8 +161,8 @@ TEST_F(AccessibilityTest, PressingHereStartsTheGame)
     EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
     EXPECT_TRUE(closeProblems().isEmpty());
     EXPECT_TRUE(ended.wait(15000)) << "the game ends";
-    unsetenv("KESTRUNE_STANDIN_RECORD");
-    unsetenv("XDG_STATE_HOME");
+    for (const char* name : {"KESTRUNE_STANDIN_RECORD", "XDG_STATE_HOME", "KESTRUNE_STANDIN_SECONDS"})
+        unsetenv(name);
 }
 
 TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)
