@@ -158,7 +158,7 @@ TEST_F(AccessibilityTest, PressingHereStartsTheGame)
     Recorded rec;
     EXPECT_TRUE(waitFor([&] { return readRecord(record, rec); }));
     EXPECT_EQ(rec.workingFolder, game_.string());
-    EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
+    EXPECT_EQ(rec.arguments, std::vector<std::string> {"-level1"});
     EXPECT_TRUE(closeProblems().isEmpty());
     EXPECT_TRUE(ended.wait(15000)) << "the game ends";
     for (const char* name : {"KESTRUNE_STANDIN_RECORD", "XDG_STATE_HOME", "KESTRUNE_STANDIN_SECONDS"})

@@ -251,8 +251,8 @@ TEST_F(DesktopTest, EachWindowTakesTheFocusWhenShownAndKeysWorkWithoutAClick)
             }
             realKey(s.keys[i]);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return program_->mainWindow() && program_->mainWindow()->isVisible(); },
-                                    5000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return program_->mainWindow() && program_->mainWindow()->isVisible(); }, 5000))
             << s.what << ": the main window did not come";
         EXPECT_TRUE(splash->isHidden());
         EXPECT_TRUE(QTest::qWaitForWindowActive(program_->mainWindow(), 5000)) << s.what << ": the main window";

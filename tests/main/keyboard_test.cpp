@@ -168,7 +168,12 @@ TEST_F(KeyboardTest, TheFocusIsVisibleOnTheLinkAndEveryList)
         {"File1", 2, makeChanges, "the file list, no program in the folder"},
         {"File1", 2, openGame, "the file list, sw.exe in it"},
         {"Mapper", 1, useMaps, "the map list"},
-        {"Mapper", 1, [this, useMaps] { useMaps(); form().optionsPage()->setMaps({}); }, "the map list, no maps"},
+        {"Mapper", 1,
+         [this, useMaps] {
+             useMaps();
+             form().optionsPage()->setMaps({});
+         },
+         "the map list, no maps"},
     };
     for (const Case& c : cases) {
         tabs()->setCurrentIndex(c.page);

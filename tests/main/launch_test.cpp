@@ -111,8 +111,8 @@ TEST_F(LaunchTest, TheKeysOnHereStartTheGame)
     Form1& f = form();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]
+        = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
     for (const auto& [key, modifiers] : keys) {
         fs::remove(record_);
         child<QWidget>("SSTab1")->setFocus(Qt::TabFocusReason);

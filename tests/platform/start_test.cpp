@@ -91,9 +91,9 @@ TEST(Ending, TheEarlyFailureSaysWhenInWords)
         double seconds;
         const char* words;
     };
-    const Case cases[] = {{0.0, "at once"},         {0.4, "at once"},          {0.99, "at once"},
-                          {1.0, "after 1 second"},  {1.4, "after 1 second"},   {1.6, "after 2 seconds"},
-                          {3.0, "after 3 seconds"}, {9.96, "after 10 seconds"}};
+    const Case cases[]
+        = {{0.0, "at once"},        {0.4, "at once"},         {0.99, "at once"},        {1.0, "after 1 second"},
+           {1.4, "after 1 second"}, {1.6, "after 2 seconds"}, {3.0, "after 3 seconds"}, {9.96, "after 10 seconds"}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::whenInWords(c.seconds), c.words) << c.seconds;
 

@@ -194,7 +194,8 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
         if (*c.message) {
             EXPECT_EQ(failure.rfind(shown + " " + c.message, 0), 0u) << failure;
             const std::string sentence = failure.substr(0, failure.find('\n'));
-            EXPECT_TRUE(sentence.ends_with(" at once.") || sentence.ends_with(" second.") || sentence.ends_with(" seconds."))
+            EXPECT_TRUE(sentence.ends_with(" at once.") || sentence.ends_with(" second.")
+                        || sentence.ends_with(" seconds."))
                 << failure;
             EXPECT_EQ(problems, QStringList {QString::fromStdString(failure)}) << name;
         } else {

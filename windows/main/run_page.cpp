@@ -4,8 +4,8 @@
 #include "decor/geometry.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
