@@ -8,6 +8,7 @@
 #include "decor/classic_face.h"
 #include "decor/message_box.h"
 #include "decor/settings.h"
+#include "platform/toolkit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -94,6 +95,8 @@ void Program::start()
     if (fontFitPending)
         form5_->installEventFilter(this);
     form5_->show();
+    // The only window there is: the keys work on it without a click first.
+    platform::takeFocus(form5_->windowHandle());
 }
 
 void Program::showMainWindow()
@@ -108,14 +111,14 @@ void Program::showMainWindow()
     }
     form1_->show();
     form1_->raise();
-    form1_->activateWindow();
+    platform::takeFocus(form1_->windowHandle());
 }
 
 void Program::handOver(QWidget* shown)
 {
     shown->show();
     shown->raise();
-    shown->activateWindow();
+    platform::takeFocus(shown->windowHandle());
     if (form1_)
         form1_->hide();
 }

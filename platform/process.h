@@ -83,8 +83,13 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
 // own console.
 std::string gameLogPath();
 
+// How long a program ran, as the message says it: "at once" under a second,
+// else "after 3 seconds" (to the nearest second).
+std::string whenInWords(double seconds);
+
 // The message for a program that failed within moments of its start: shown
-// names it, then how it ended, its last lines of output and where its log is.
+// names it, then how it ended and when, its last lines of output and where its
+// log is: "sw.exe exited with status 1 at once."
 std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
                                 const Child& child);
 

@@ -3,6 +3,7 @@
 
 #include "platform/process.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -50,11 +51,17 @@ std::string describeEnding(const Ending& ending)
     return "exited with status " + std::to_string(ending.value);
 }
 
+std::string whenInWords(double seconds)
+{
+    if (!(seconds >= 1.0))
+        return "at once";
+    const long whole = std::lround(seconds);
+    return "after " + std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+}
+
 std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds, const Child& child)
 {
-    char when[32];
-    std::snprintf(when, sizeof when, "%.1f", seconds);
-    std::string text = shown + " " + describeEnding(ending) + ", " + when + " seconds after it started.";
+    std::string text = shown + " " + describeEnding(ending) + " " + whenInWords(seconds) + ".";
     if (!child.logPath().empty()) {
         const std::vector<std::string> lines = child.lastLines(8);
         if (lines.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/toolkit.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QString>
 #include <QThread>
@@ -57,6 +58,58 @@ void keepOutOfTaskBar(QWindow* window)
         x11::keepOutOfTaskBar(x11->display(), static_cast<unsigned long>(window->winId()));
 #else
     (void)window;
+#endif
+}
+
+#if QT_CONFIG(xcb)
+namespace {
+
+void requestActivation(QWindow* window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->display())
+        x11::requestActivation(x11->display(), static_cast<unsigned long>(window->winId()));
+}
+
+// Asks for the focus once the window is exposed: by then the manager has taken
+// the window on, and would ignore a request made before.
+class ActivateWhenExposed : public QObject {
+public:
+    explicit ActivateWhenExposed(QWindow* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            requestActivation(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+};
+
+} // namespace
+#endif
+
+void takeFocus(QWindow* window)
+{
+    if (!window)
+        return;
+    window->requestActivate();
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (window->isExposed())
+        requestActivation(window);
+    else if (!window->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateWhenExposed(window);
 #endif
 }
 

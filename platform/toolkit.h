@@ -29,6 +29,12 @@ void restoreStartEnvironment();
 // forgets the state of a window that was hidden. Only X11 needs it.
 void keepOutOfTaskBar(QWindow* window);
 
+// Gives window the focus: asks Qt to activate it and, on X11, asks the window
+// manager as a pager would, once the window is on screen (managers such as
+// openbox and i3 leave a new window without the focus, and refuse a program's
+// own request). Call after showing the window.
+void takeFocus(QWindow* window);
+
 // The threads that wait on the helper processes reading folders and files for
 // the windows (platform/helper_process.h): each waits with a time limit and a
 // stop, so none is held by a file system that never answers. Nothing waits

@@ -292,6 +292,18 @@ void keepOutOfTaskBar(void* display, unsigned long window)
     XFlush(d);
 }
 
+void requestActivation(void* display, unsigned long window)
+{
+    auto* d = static_cast<Display*>(display);
+    if (!d || !window)
+        return;
+    // Without a manager nobody reads the request; Qt gives the focus itself then.
+    const long fromPager = 2;
+    const Window root = DefaultRootWindow(d);
+    sendToManager(d, root, static_cast<Window>(window), atom(d, "_NET_ACTIVE_WINDOW"), fromPager, CurrentTime, 0, 0);
+    XFlush(d);
+}
+
 struct GameWindowWatch::State {
     long pid;
     unsigned long userTime;

@@ -43,6 +43,11 @@ private:
 // and no pager. display is an Xlib Display*.
 void keepOutOfTaskBar(void* display, unsigned long window);
 
+// Asks the window manager to activate window (mapped and managed), as a
+// pager asks: managers that leave a new window without the focus (openbox,
+// i3) give it then. display is an Xlib Display*.
+void requestActivation(void* display, unsigned long window);
+
 // The process has ended: no such process, or one that only waits to be reaped.
 bool processEnded(std::int64_t pid);
 

@@ -3,6 +3,8 @@
 
 #include "main_window_fixture.h"
 
+#include "platform/game_watch.h"
+#include "platform/launcher.h"
 #include "windows/main/run_page.h"
 #include "windows/main/tab_control.h"
 #include "windows/secondary/splash_window.h"
@@ -13,6 +15,7 @@
 #include <QSignalSpy>
 
 using namespace kestrune::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -138,6 +141,28 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
         EXPECT_EQ(iface->role(), n.role) << n.control;
         EXPECT_EQ(name(iface), n.name) << n.control;
     }
+}
+
+// A screen reader's press on "here" starts the game, as a click does.
+TEST_F(AccessibilityTest, PressingHereStartsTheGame)
+{
+    const fs::path record = root_ / "record.txt";
+    setenv("KESTRUNE_STANDIN_RECORD", record.c_str(), 1);
+    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "1", 1); // then it ends by itself
+    Form1& f = form();
+    QAccessibleInterface* here = accessible(child<QWidget>("Label3"));
+    EXPECT_TRUE(here->state().focusable);
+    QSignalSpy ended(f.launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+    press(here);
+    Recorded rec;
+    EXPECT_TRUE(waitFor([&] { return readRecord(record, rec); }));
+    EXPECT_EQ(rec.workingFolder, game_.string());
+    EXPECT_EQ(rec.arguments, std::vector<std::string> {"-level1"});
+    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(ended.wait(15000)) << "the game ends";
+    for (const char* name : {"KESTRUNE_STANDIN_RECORD", "XDG_STATE_HOME", "KESTRUNE_STANDIN_SECONDS"})
+        unsetenv(name);
 }
 
 TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)

@@ -14,6 +14,7 @@
 #include "standin_run.h"
 #include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
+#include "windows/secondary/about_window.h"
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 #include "xserver.h"
@@ -38,6 +39,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xproto.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -67,6 +69,18 @@ void realClick(QPoint global)
     XTestFakeMotionEvent(d, -1, global.x(), global.y(), CurrentTime);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XCloseDisplay(d);
+}
+
+// A key pressed and released as the user does it: to the window the X server
+// gives the focus to.
+void realKey(unsigned long keysym)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
     XCloseDisplay(d);
 }
 
@@ -325,6 +339,59 @@ TEST_F(DesktopTest, AMessageStaysAboveTheWindowItBlocksWithTheFocus)
 
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownProblem() == nullptr; }, 10000)) << "Return answers it";
+}
+
+// openbox focuses no window by itself here: each window asks for the focus
+// when it is shown, so the keys work on it with no click first. The splash's
+// keys leave it for the main window; a secondary window's Escape gives the
+// focus back to the main window.
+TEST_F(DesktopTest, EachWindowTakesTheFocusWhenShownAndKeysWorkWithoutAClick)
+{
+    struct Start {
+        const char* what;
+        std::vector<unsigned long> keys;
+        bool toOk; // the keys take the focus to "Ok" before the last one
+    };
+    const Start starts[] = {{"Escape", {XK_Escape}, false}, {"Tab to Ok, Return", {XK_Tab, XK_Tab, XK_Return}, true}};
+    for (const Start& s : starts) {
+        program_ = std::make_unique<kestrune::Program>();
+        program_->start();
+        Form5* splash = program_->splash();
+        QWidget* ok = splash->command1();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isVisible(); }, 10000)) << "\"Ok\" is there";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(splash, 5000)) << s.what << ": the splash has the focus";
+        for (std::size_t i = 0; i < s.keys.size(); ++i) {
+            if (s.toOk && i + 1 == s.keys.size()) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return ok->hasFocus(); }, 5000)) << s.what;
+            }
+            realKey(s.keys[i]);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return program_->mainWindow() && program_->mainWindow()->isVisible(); }, 5000))
+            << s.what << ": the main window did not come";
+        EXPECT_TRUE(splash->isHidden());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(program_->mainWindow(), 5000)) << s.what << ": the main window";
+    }
+
+    Form1* form = program_->mainWindow();
+    struct Secondary {
+        const char* what;
+        void (kestrune::Program::*open)();
+        QWidget* (*window)(const kestrune::Program&);
+    };
+    const Secondary secondaries[] = {
+        {"help", &kestrune::Program::openHelp, [](const kestrune::Program& p) -> QWidget* { return p.help(); }},
+        {"about", &kestrune::Program::openAbout, [](const kestrune::Program& p) -> QWidget* { return p.about(); }},
+    };
+    for (const Secondary& w : secondaries) {
+        (program_.get()->*w.open)();
+        QWidget* shown = w.window(*program_);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shown, 5000)) << w.what << " opens with the focus";
+        realKey(XK_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isHidden() && form->isVisible(); }, 5000)) << w.what;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form, 5000)) << w.what << ": the focus is back on the main window";
+    }
 }
 
 TEST_F(DesktopTest, WindowsWithoutATaskBarButtonStayOutOfTheTaskBarAndPagers)

@@ -108,7 +108,7 @@ TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
     const std::string stored = fileBytes(root_ / "Kestrune.cfg");
     EXPECT_EQ(stored, "\"" + folder.toStdString() + "\"\r\n");
     EXPECT_EQ(form_->gamePath().bytes(), folder.toStdString());
-    EXPECT_EQ(child<QLabel>("TestPath")->text(), folder);
+    EXPECT_EQ(child<QLabel>("TestPath")->accessibleName(), folder);
     ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{"found.map"});
 

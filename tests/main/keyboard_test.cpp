@@ -48,6 +48,7 @@ TEST_F(KeyboardTest, CtrlTabTurnsThePagesWhereverTheFocusIs)
         {"SSTab1", 3, Qt::Key_Tab, ctrl, 0}, // round the row
         {"SSTab1", 0, Qt::Key_Backtab, ctrlShift, 3},
         {"SSTab1", 0, Qt::Key_Tab, ctrlShift, 3}, // Shift+Tab as a test sends it
+        {"Label3", 0, Qt::Key_Tab, ctrl, 1},
         {"Picture2", 0, Qt::Key_Tab, ctrl, 1},
         {"monst", 1, Qt::Key_Tab, ctrl, 2},
         {"Level", 1, Qt::Key_Tab, ctrl, 2},
@@ -99,7 +100,7 @@ TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
         QStringList order; // after the title strip and the tab control; the tile holder follows
     };
     const Case cases[] = {
-        {"Run", 0, {}, {"Picture2", "Command6", "Dummy"}},
+        {"Run", 0, {}, {"Label3", "Picture2", "Command6", "Dummy"}},
         {"Options",
          1,
          {},
@@ -139,5 +140,55 @@ TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
         }
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(backward, expected) << c.what << ", backwards";
+    }
+}
+
+// Whatever takes the focus shows it: the picture around a control changes
+// when the focus comes to it (a focus rectangle on the link, on a list's
+// current item, or on the list when it has none).
+TEST_F(KeyboardTest, TheFocusIsVisibleOnTheLinkAndEveryList)
+{
+    activeForm();
+    auto makeChanges = [this] { child<QPushButton>("Command8")->click(); };
+    auto openGame = [this, makeChanges] {
+        makeChanges();
+        ASSERT_TRUE(openFolder(form().setupPage()->folderList(), gameFolder()));
+    };
+    auto useMaps = [this] { child<QCheckBox>("usemap")->click(); };
+    struct Case {
+        const char* control;
+        int page;
+        std::function<void()> prepare;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Label3", 0, {}, "the link"},
+        {"Drive1", 2, makeChanges, "the drive list"},
+        {"Dir1", 2, makeChanges, "the folder list"},
+        {"File1", 2, makeChanges, "the file list, no program in the folder"},
+        {"File1", 2, openGame, "the file list, sw.exe in it"},
+        {"Mapper", 1, useMaps, "the map list"},
+        {"Mapper", 1,
+         [this, useMaps] {
+             useMaps();
+             form().optionsPage()->setMaps({});
+         },
+         "the map list, no maps"},
+    };
+    for (const Case& c : cases) {
+        tabs()->setCurrentIndex(c.page);
+        if (c.prepare)
+            c.prepare();
+        tabs()->setFocus(Qt::TabFocusReason);
+        auto* w = child<QWidget>(c.control);
+        ASSERT_TRUE(w->isVisible() && w->isEnabled()) << c.what;
+        const QRect around = w->geometry().adjusted(-2, -2, 2, 2);
+        const QImage before = w->parentWidget()->grab(around).toImage();
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focusName(), c.control) << c.what;
+        const QImage after = w->parentWidget()->grab(around).toImage();
+        EXPECT_NE(before, after) << c.what << ": nothing shows the focus";
+        form_.reset(); // the next case on a fresh window
+        activeForm();
     }
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <sstream>
@@ -126,6 +127,29 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     EXPECT_FALSE(fs::exists(root_ / "pwned"));
     // The watch ends once the game has gone, without waiting for anything.
     EXPECT_TRUE(watched.wait(15000));
+}
+
+// "here" by keyboard: Tab reaches it, and Return, Enter or Space start the game.
+TEST_F(LaunchTest, TheKeysOnHereStartTheGame)
+{
+    Form1& f = form();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]
+        = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        fs::remove(record_);
+        child<QWidget>("SSTab1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), child<QLabel>("Label3"));
+        QSignalSpy ended(f.launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        Recorded rec;
+        EXPECT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(rec.workingFolder, game_.string());
+        EXPECT_TRUE(closeProblems().isEmpty());
+        EXPECT_GT(gameEnd(ended).first, 0);
+    }
 }
 
 TEST_F(LaunchTest, AGameFolderWithoutAGameProgramIsAMessage)
@@ -264,7 +288,10 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         if (*c.message) {
             ASSERT_EQ(problems.size(), 1) << c.end;
             const QString& text = problems[0];
-            EXPECT_TRUE(text.startsWith(gameFolder() + "sw.exe " + c.message + ", ")) << text.toStdString();
+            // When it ended is said in words: "at once", or "after 2 seconds" on a busy machine.
+            const QRegularExpression said("^" + QRegularExpression::escape(gameFolder() + "sw.exe " + c.message)
+                                          + " (at once|after \\d+ seconds?)\\.\n\n");
+            EXPECT_TRUE(said.match(text).hasMatch()) << text.toStdString();
             EXPECT_TRUE(text.contains("Its last lines of output:\n\n" + QString::fromStdString(c.logged).trimmed()))
                 << text.toStdString();
             EXPECT_TRUE(text.endsWith("The whole output is in " + QString::fromStdString(log().string()) + "."))
@@ -373,7 +400,7 @@ TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
     const QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1) << failure.toStdString();
     EXPECT_TRUE(problems[0].startsWith(QString::fromStdString((bin / "dosbox").string()) + ", which runs "
-                                       + gameFolder() + "SW.EXE, exited with status 3, "))
+                                       + gameFolder() + "SW.EXE, exited with status 3 "))
         << problems[0].toStdString();
     EXPECT_TRUE(problems[0].contains("Its last lines of output:\n\ndosbox: could not open the screen\n"));
 }

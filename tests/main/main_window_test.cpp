@@ -11,6 +11,7 @@
 #include "windows/main/tab_control.h"
 #include "windows/secondary/config_viewer.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -76,10 +77,21 @@ TEST_F(MainWindowTest, LaysOutTheWindowAsTheControlTablesSay)
     auto* tabs = child<TabControl>("SSTab1");
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->currentIndex(), 0);
+    // One row of four within the control's width; each caption clear of its
+    // tab's edges, the short ones sharing what "Run Shadow Warrior" leaves.
+    EXPECT_EQ(tabs->tabRect(0).left(), 0);
+    EXPECT_EQ(tabs->tabRect(3).right(), tabs->width() - 1);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(tabs->tabRect(i).height(), 30);
-        EXPECT_NEAR(tabs->tabRect(i).width(), 100, 1);
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_EQ(tab.height(), 30);
+        if (i > 0) {
+            EXPECT_EQ(tab.left(), tabs->tabRect(i - 1).right() + 1) << i;
+            EXPECT_NEAR(tab.width(), tabs->tabRect(1).width(), 1) << i;
+        }
+        const int caption = tabs->fontMetrics().horizontalAdvance(tabs->caption(i));
+        EXPECT_GE(tab.width() - caption, 2 * TabControl::kCaptionRoom) << tabs->caption(i).toStdString();
     }
+    EXPECT_GT(tabs->tabRect(0).width(), tabs->tabRect(1).width());
 }
 
 TEST_F(MainWindowTest, TheTitleStripMovesTheWindowOnRelease)
@@ -139,7 +151,7 @@ TEST_F(MainWindowTest, FocusOrderOfTheRunPage)
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("Picture1"));
-    const char* order[] = {"TitleBars", "SSTab1", "Picture2", "Command6", "Dummy", "Picture1"};
+    const char* order[] = {"TitleBars", "SSTab1", "Label3", "Picture2", "Command6", "Dummy", "Picture1"};
     for (const char* name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
@@ -228,7 +240,7 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     auto* testPath = child<QLabel>("TestPath");
 
     // Viewing: the stored folder, lists hidden and disabled on the first drive.
-    EXPECT_EQ(testPath->text(), gameFolder());
+    EXPECT_EQ(testPath->accessibleName(), gameFolder());
     EXPECT_EQ(drive->itemText(0), "/");
     EXPECT_EQ(drive->currentText(), "/");
     EXPECT_EQ(dir->path(), "/");
@@ -247,11 +259,11 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     // Choosing a folder: exactly one trailing separator, the file list follows.
     const QString parent = QString::fromStdString(root_.string());
     ASSERT_TRUE(openFolder(dir, parent));
-    EXPECT_EQ(testPath->text(), parent + "/");
+    EXPECT_EQ(testPath->accessibleName(), parent + "/");
     doubleClickItem(dir, "Shadow Warrior");
     ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(dir->path(), parent + "/Shadow Warrior");
-    EXPECT_EQ(testPath->text(), gameFolder());
+    EXPECT_EQ(testPath->accessibleName(), gameFolder());
     EXPECT_EQ(itemTexts(files), QStringList{"sw.exe"});
 
     // A double-click on sw.exe arms "Save changes"; the folder shown at the
@@ -279,6 +291,58 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     Q_UNUSED(setup);
 }
 
+// A folder too long for its place is shown shortened in the middle, its last
+// folder whole; the label keeps its place and size, and what is read out, the
+// tooltip and what "Save changes" stores are the whole folder.
+TEST_F(MainWindowTest, ALongFolderIsShownShortenedAndStoredWhole)
+{
+    form();
+    auto* testPath = child<QLabel>("TestPath");
+    const QRect place = testPath->geometry();
+    ASSERT_TRUE(form().setupPage()->storeFolder(kestrune::NativePath("/")));
+    EXPECT_EQ(testPath->text(), "/") << "a folder that fits is shown whole";
+    EXPECT_EQ(testPath->toolTip(), "");
+    EXPECT_EQ(testPath->geometry(), place);
+
+    ASSERT_LT(root_.string().size(), 120u);
+    std::string folder = root_.string() + "/Program Files";
+    for (int i = 0; folder.size() < 150; ++i)
+        folder += "/common " + std::to_string(i);
+    const std::string last = "/Shadow Warrior";
+    folder += "/" + std::string(200 - 1 - last.size() - folder.size() - 1, 'x') + last;
+    fs::create_directories(folder);
+    fs::copy_file(KESTRUNE_STANDIN, fs::path(folder) / "sw.exe");
+    const QString whole = QString::fromStdString(folder) + "/";
+    ASSERT_EQ(whole.size(), 200);
+
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(openFolder(child<FolderList>("Dir1"), QString::fromStdString(folder)));
+    ASSERT_TRUE(listsSettle(form()));
+    auto shownShortened = [&](const char* when) {
+        const QString shown = testPath->text();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << when << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QString::fromStdString(last) + "/")) << when << ": " << shown.toStdString();
+        EXPECT_LE(testPath->fontMetrics().horizontalAdvance(shown), testPath->contentsRect().width()) << when;
+        EXPECT_EQ(testPath->geometry(), place) << when;
+        EXPECT_EQ(testPath->toolTip(), whole) << when;
+        EXPECT_EQ(testPath->accessibleName(), whole) << when;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(testPath);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), whole) << when;
+    };
+    shownShortened("browsing");
+
+    doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\"" + whole.toStdString() + "\"\r\n");
+    EXPECT_EQ(form().gamePath().bytes(), whole.toStdString());
+    shownShortened("stored");
+    EXPECT_TRUE(closeProblems().isEmpty());
+}
+
 TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
 {
     form();
@@ -289,17 +353,17 @@ TEST_F(MainWindowTest, ChoosingADriveGivesOneTrailingSeparator)
     if (drive->count() < 2) {
         // Only one file system: choosing it again must still land on its root.
         ASSERT_TRUE(openFolder(dir, "/"));
-        EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
+        EXPECT_EQ(child<QLabel>("TestPath")->accessibleName(), "/");
         return;
     }
     drive->setCurrentIndex(1);
     ASSERT_TRUE(listsSettle(form()));
     EXPECT_EQ(dir->path(), drive->itemText(1));
-    EXPECT_TRUE(child<QLabel>("TestPath")->text().endsWith('/'));
-    EXPECT_FALSE(child<QLabel>("TestPath")->text().endsWith("//"));
+    EXPECT_TRUE(child<QLabel>("TestPath")->accessibleName().endsWith('/'));
+    EXPECT_FALSE(child<QLabel>("TestPath")->accessibleName().endsWith("//"));
     drive->setCurrentIndex(0);
     ASSERT_TRUE(listsSettle(form()));
-    EXPECT_EQ(child<QLabel>("TestPath")->text(), "/");
+    EXPECT_EQ(child<QLabel>("TestPath")->accessibleName(), "/");
 }
 
 TEST_F(MainWindowTest, AFailedSaveChangesNothing)
@@ -397,7 +461,7 @@ TEST_F(MainWindowTest, ABadConfigGivesAnEmptyFolderAndAMessage)
         form();
         EXPECT_TRUE(form().isVisible()) << c.name;
         EXPECT_EQ(form().gamePath().bytes(), "") << c.name;
-        EXPECT_EQ(child<QLabel>("TestPath")->text(), "") << c.name;
+        EXPECT_EQ(child<QLabel>("TestPath")->accessibleName(), "") << c.name;
         const QStringList problems = closeProblems();
         if (*c.problem == '\0') {
             EXPECT_TRUE(problems.isEmpty()) << c.name;
@@ -521,7 +585,7 @@ TEST_F(MainWindowTest, AFolderWhoseNameIsNotUtf8CanBeOpenedAndStored)
     ASSERT_TRUE(listsSettle(f));
     EXPECT_EQ(dir->nativePath(), QByteArray::fromStdString((root_ / odd).string()));
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("File1")), QStringList{"sw.exe"});
-    EXPECT_TRUE(child<QLabel>("TestPath")->text().endsWith(shown + "/"));
+    EXPECT_TRUE(child<QLabel>("TestPath")->accessibleName().endsWith(shown + "/"));
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
     QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);

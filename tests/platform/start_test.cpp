@@ -89,6 +89,24 @@ TEST(Ending, SaysHowTheProgramEnded)
     EXPECT_TRUE((platform::Ending{true, 9}.failed()));
 }
 
+TEST(Ending, TheEarlyFailureSaysWhenInWords)
+{
+    struct Case {
+        double seconds;
+        const char* words;
+    };
+    const Case cases[]
+        = {{0.0, "at once"},        {0.4, "at once"},         {0.99, "at once"},        {1.0, "after 1 second"},
+           {1.4, "after 1 second"}, {1.6, "after 2 seconds"}, {3.0, "after 3 seconds"}, {9.96, "after 10 seconds"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::whenInWords(c.seconds), c.words) << c.seconds;
+
+    const platform::Child none; // no log
+    EXPECT_EQ(platform::earlyFailureMessage("sw.exe", {false, 1}, 0.2, none), "sw.exe exited with status 1 at once.");
+    EXPECT_EQ(platform::earlyFailureMessage("sw.exe", {true, 11}, 3.1, none),
+              "sw.exe was ended by signal 11 (Segmentation fault) after 3 seconds.");
+}
+
 TEST(GameLog, LiesUnderTheStateFolder)
 {
     const char* saved = std::getenv("XDG_STATE_HOME");

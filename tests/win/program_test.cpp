@@ -178,7 +178,7 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
         const wchar_t* end;
         const char* message; // empty: no message
     };
-    const Case cases[] = {{L"fail", "exited with status 1, "}, {L"ok", ""}};
+    const Case cases[] = {{L"fail", "exited with status 1 "}, {L"ok", ""}};
     kestrune::Program program;
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
@@ -205,7 +205,10 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
             }
         if (*c.message) {
             EXPECT_EQ(failure.rfind(shown + " " + c.message, 0), 0u) << failure;
-            EXPECT_NE(failure.find(" seconds after it started."), std::string::npos) << failure;
+            const std::string sentence = failure.substr(0, failure.find('\n'));
+            EXPECT_TRUE(sentence.ends_with(" at once.") || sentence.ends_with(" second.")
+                        || sentence.ends_with(" seconds."))
+                << failure;
             EXPECT_EQ(problems, QStringList {QString::fromStdString(failure)}) << name;
         } else {
             EXPECT_EQ(failure, "") << name;

@@ -154,7 +154,7 @@ void Form1::setUpFocusOrder()
     // once: an order set while a page was still apart from the window does not
     // survive its move into the tab control.
     static const char* const order[] = {
-        "Picture1", "TitleBars", "SSTab1", "Picture2", "Command6", "Dummy",
+        "Picture1", "TitleBars", "SSTab1", "Label3", "Picture2", "Command6", "Dummy",
         "Command4", "monst", "nodemo", "nometers", "nopred", "Mapper", "usemap", "Level", "Skills", "UseSkillLevel",
         "Command8", "Drive1", "File1", "Dir1", "Command5",
         "Command7", "Command2", "Command3", "Command9",

@@ -3,6 +3,9 @@
 #include "platform/helper_process.h"
 #include "platform/toolkit.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QtConcurrent/QtConcurrentRun>
 
 using kestrune::platform::FolderNames;
@@ -96,3 +99,29 @@ NameListView::NameListView(QWidget* parent) : QListView(parent), model_(new Name
 void NameListView::setNames(Names names) { model_->setRows({}, std::move(names)); }
 
 QString NameListView::textAt(int row) const { return model_->data(model_->index(row)).toString(); }
+
+void NameListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // With the focus and no current row (an empty list), the focus rectangle
+    // goes round the whole list.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter p(viewport());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = viewport()->rect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void NameListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void NameListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}

@@ -63,6 +63,11 @@ public:
     int count() const { return model_->rowCount(); }
     QString textAt(int row) const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     NameListModel* model_;
 };

@@ -6,9 +6,12 @@
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
@@ -40,6 +43,8 @@ RunPage::RunPage(QWidget* parent)
     label3_->setStyleSheet(QStringLiteral("color: rgb(0, 0, 192);"));
     label3_->setCursor(Qt::CrossCursor);
     label3_->setMouseTracking(true);
+    // Tab reaches the link, and Return or Space then starts the game.
+    label3_->setFocusPolicy(Qt::StrongFocus);
     label3_->installEventFilter(this);
     Decor::placeAt(label3_, 2055, 915);
     label3_->adjustSize();
@@ -159,6 +164,24 @@ bool RunPage::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         }
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+                if (!key->isAutoRepeat()) {
+                    clickTime_ = key->timestamp();
+                    emit hereClicked();
+                }
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Move:
+        case QEvent::Resize:
+            update(); // the focus rectangle around it
+            break;
         case QEvent::ToolTip:
             if (commandText_)
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), commandText_(), label3_);
@@ -181,4 +204,11 @@ void RunPage::paintEvent(QPaintEvent*)
     // Line1 and Line2: the arrow from the frame to the picture.
     p.drawLine(px(3480), px(1200), px(3840), px(1200));
     p.drawLine(px(3600), px(1080), px(3840), px(1200));
+    // The focus rectangle around "here", a pixel clear of its letters.
+    if (label3_->hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(label3_);
+        focus.rect = label3_->geometry().adjusted(-1, -1, 1, 1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
 }

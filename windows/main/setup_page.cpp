@@ -5,6 +5,8 @@
 #include "decor/geometry.h"
 #include "decor/message_box.h"
 #include "platform/drives.h"
+#include "platform/toolkit.h"
+#include "windows/main/folder_label.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/name_list_model.h"
 
@@ -21,6 +23,10 @@ namespace {
 // The file list's filter, and the maps the folder list reads with it so that
 // storing a folder need not read it again.
 enum Filter : std::size_t { Programs = 0, Maps = 1 };
+
+// Where the folder shown ends, in twips: inside the page's frame (the tab
+// control's width, 6015, less its two pixels), a pixel clear of it.
+constexpr int kTestPathRight = 6015 - 45;
 
 QByteArray withSeparator(const QByteArray& path)
 {
@@ -39,7 +45,7 @@ SetupPage::SetupPage(QWidget* parent)
     , dir1_(Decor::named(new FolderList(this), "Dir1"))
     , file1_(Decor::named(new NameListView(this), "File1"))
     , label5_(Decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
-    , testPath_(Decor::named(new QLabel(this), "TestPath"))
+    , testPath_(Decor::named(new FolderLabel(this), "TestPath"))
 {
     Decor::placeAt(label6_, 120, 750);
     label6_->adjustSize();
@@ -50,7 +56,8 @@ SetupPage::SetupPage(QWidget* parent)
     Decor::place(file1_, 3960, 630, 1815, 1425);
     Decor::placeAt(label5_, 1560, 2070);
     label5_->adjustSize();
-    Decor::placeAt(testPath_, 2640, 2070);
+    // The folder shown keeps its place on the page: a long one is shortened.
+    Decor::place(testPath_, 2640, 2070, kTestPathRight - 2640, 195);
 
     // The drives come from the mount table, which asks no file system: a
     // stuck mount is offered too, and only the folder list's read of it,
@@ -158,7 +165,7 @@ bool SetupPage::storeFolder(const kestrune::NativePath& folder)
 
 void SetupPage::setTestPath(const kestrune::NativePath& folder)
 {
-    testPath_->setText(QString::fromStdString(folder.shown()));
-    testPath_->adjustSize();
+    testPath_->setFolder(QString::fromStdString(folder.shown()));
+    testPath_->resize(testPath_->width(), testPath_->sizeHint().height());
     testPathNative_ = folder;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class FolderLabel;
 class FolderList;
 class NameListView;
 class QComboBox;
@@ -56,7 +57,7 @@ private:
     FolderList* dir1_;
     NameListView* file1_;
     QLabel* label5_;
-    QLabel* testPath_;
+    FolderLabel* testPath_;
     kestrune::NativePath testPathNative_; // what TestPath shows
     QString chosen_;
 };

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
+
 namespace {
 const QColor kFace(192, 192, 192);
 const QColor kLight(255, 255, 255);
@@ -69,13 +71,61 @@ void TabControl::setCurrentIndex(int index)
     emit currentChanged(current_);
 }
 
+std::vector<int> TabControl::tabEdges() const
+{
+    // The tabs share the width equally, but a caption keeps kCaptionRoom
+    // clear of its tab's edges on either side: a tab that needs more than its
+    // share takes what it needs, and the others share the rest equally.
+    const int n = count();
+    const int total = width();
+    std::vector<int> need(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        need[static_cast<std::size_t>(i)] = fontMetrics().horizontalAdvance(captions_[i]) + 2 * kCaptionRoom;
+    std::vector<bool> wide(need.size(), false);
+    int room = total; // what the tabs of an equal share have between them
+    int shared = n;   // how many they are
+    for (bool changed = true; changed && shared > 0;) {
+        changed = false;
+        for (std::size_t i = 0; i < need.size(); ++i)
+            if (!wide[i] && need[i] * shared > room) {
+                wide[i] = true;
+                room -= need[i];
+                --shared;
+                changed = true;
+            }
+    }
+    std::vector<int> edges {0};
+    if (shared == 0) {
+        // The captions do not fit side by side: each tab in proportion to its need.
+        long long sum = 0;
+        for (int w : need)
+            sum += w;
+        long long upTo = 0;
+        for (int w : need) {
+            upTo += w;
+            edges.push_back(static_cast<int>(total * upTo / std::max(1LL, sum)));
+        }
+        return edges;
+    }
+    int sharedSoFar = 0;
+    int wideSoFar = 0;
+    for (std::size_t i = 0; i < need.size(); ++i) {
+        if (wide[i])
+            wideSoFar += need[i];
+        else
+            ++sharedSoFar;
+        edges.push_back(wideSoFar + room * sharedSoFar / shared);
+    }
+    return edges;
+}
+
 QRect TabControl::tabRect(int index) const
 {
-    // The tabs share the width equally; the last one takes what division leaves.
-    const int n = std::max(1, count());
-    const int left = width() * index / n;
-    const int right = width() * (index + 1) / n;
-    return QRect(left, 0, right - left, tabHeight_);
+    const std::vector<int> edges = tabEdges();
+    if (index < 0 || index >= count())
+        return QRect();
+    const auto i = static_cast<std::size_t>(index);
+    return QRect(edges[i], 0, edges[i + 1] - edges[i], tabHeight_);
 }
 
 void TabControl::paintEvent(QPaintEvent*)
@@ -121,7 +171,6 @@ void TabControl::paintTabs(QPainter& p)
 
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        // The classic face's "Run Shadow Warrior" takes the whole tab, as it did.
         const QRect textRect = r.adjusted(3, 2, -3, 0);
         Decor::drawClassicText(p, textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
         if (selected && hasFocus()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The tabbed dialog control: one row of tabs sharing the control's width
-// equally above a raised body. Pages cover the whole control, tab row
+// above a raised body, equally unless a caption needs more room. Pages cover the whole control, tab row
 // included, so their controls are placed from the control's own corner.
 
 #include <QStringList>
@@ -19,6 +19,8 @@ public:
     int count() const { return static_cast<int>(pages_.size()); }
     QWidget* page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     QRect tabRect(int index) const;
+    // The room a caption keeps from its tab's edges on either side.
+    static constexpr int kCaptionRoom = 6;
     QString caption(int index) const { return captions_.value(index); }
     // Moves by pages from the current one, round the row.
     void turn(int by);
@@ -35,6 +37,7 @@ protected:
 
 private:
     void paintTabs(QPainter& p);
+    std::vector<int> tabEdges() const; // the tabs' left edges, then the last one's right edge
 
     int tabHeight_;
     int current_ = -1;

@@ -1,0 +1,31 @@
+#pragma once
+// A label that shows a folder on one line: one too long for the label is
+// shortened in the middle ("C:\Program Files…\common\Shadow Warrior\"), its
+// last folders kept whole where they fit. The whole folder stays its
+// accessible name, and its tooltip when shortened.
+
+#include <QFontMetrics>
+#include <QLabel>
+
+class FolderLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FolderLabel(QWidget* parent = nullptr);
+
+    void setFolder(const QString& folder);
+    const QString& folder() const { return folder_; }
+    // Whether the label shows less than the whole folder.
+    bool isShortened() const { return text() != folder_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showFolder();
+
+    QString folder_;
+};
+
+// folder as it fits width in metrics: whole, or with its middle left out.
+QString shortenedFolder(const QString& folder, const QFontMetrics& metrics, int width);
