@@ -20,9 +20,16 @@ constexpr std::string_view kHelp =
     "Kestrune is started in.\n"
     "\n"
     "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
+    "      --version  print the version and exit\n";
+
+#ifdef _WIN32
+// kestrune.exe holds Qt's windows platform alone: there is none to choose.
+constexpr std::string_view kPlatforms = "";
+#else
+constexpr std::string_view kPlatforms =
     "\n"
     "As any Qt program, it also takes -platform NAME (xcb, wayland, offscreen).\n";
+#endif
 
 } // namespace
 
@@ -42,7 +49,7 @@ int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std:
     parser.addOptions({help, version, platform});
 
     const auto refuse = [&](const QString& why) {
-        err << "kestrune: " << why.toLocal8Bit().constData() << "\n" << kUsage;
+        err << "kestrune: " << why.toUtf8().constData() << "\n" << kUsage;
         return 2;
     };
     if (!parser.parse(arguments))
@@ -57,7 +64,7 @@ int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std:
             return 0;
         }
         if (help.names().contains(name)) {
-            out << kUsage << kHelp;
+            out << kUsage << kHelp << kPlatforms;
             return 0;
         }
     }

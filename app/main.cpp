@@ -1,20 +1,24 @@
 #include "app/command_line.h"
 #include "app/program.h"
+#include "platform/console.h"
 #include "platform/helper_process.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <iostream>
+#include <sstream>
 
 int main(int argc, char** argv)
 {
     // A helper process's work, before anything of Qt is made.
     if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
         return status;
-    if (const int status = kestrune::handleCommandLine(argc, argv, std::cout, std::cerr); status >= 0)
+    std::ostringstream out, err;
+    if (const int status = kestrune::handleCommandLine(argc, argv, out, err); status >= 0) {
+        kestrune::platform::printToConsole(out.str(), err.str());
         return status;
+    }
     if (const QString missing = kestrune::platform::missingDisplay(argc, argv); !missing.isEmpty()) {
         std::fprintf(stderr, "kestrune: %s\n", qPrintable(missing));
         return 1;

@@ -4,7 +4,8 @@
 // "here" on the Run page, then "Sayonara": the game (the Win32 stand-in as
 // sw.exe, in a folder with blanks and letters outside ASCII) gets the exact
 // command line and its folder, comes up maximized and in front, and stays
-// when Kestrune has gone.
+// when Kestrune has gone. And kestrune.exe --help and --version from a
+// console.
 
 #include <gtest/gtest.h> // before the X11 headers, whose macros None and Bool it would meet
 
@@ -15,9 +16,12 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
+#include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 extern char** environ;
@@ -31,15 +35,20 @@ namespace {
 const fs::path kCross = KESTRUNE_WIN64_DIR;
 
 // Starts argv[0] (a full path) in folder, its output to the file output
-// (nothing when empty); no shell. Returns its pid, or 0.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output = {})
+// (nothing when empty) and its errors to the file error (when empty, where
+// its output goes); no shell. Returns its pid, or 0.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output = {},
+            const fs::path& error = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const std::string out = output.empty() ? std::string("/dev/null") : output.string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (error.empty())
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -151,7 +160,8 @@ class WindowsProgramProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kCross / "kestrune.exe") || !fs::exists(kCross / "tests/win/standin_win.exe"))
+        if (!fs::exists(kCross / "kestrune.exe") || !fs::exists(kCross / "tests/win/standin_win.exe")
+            || !fs::exists(kCross / "tests/win/console_parent.exe"))
             GTEST_SKIP() << "skipped: the whole Windows program is built and tested once its static Qt is there: "
                             "run make windows";
         wine_ = onPath("wine");
@@ -177,6 +187,10 @@ protected:
         setenv("WINEARCH", "win64", 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
+        // Qt's messages to stderr, where the test reads them, rather than to
+        // the debugger. Wine hands no QT_ variable to a Windows program, but
+        // WINEQT_X as QT_X.
+        setenv("WINEQT_FORCE_STDERR_LOGGING", "1", 1);
         // Wine turns Windows file names into Unix ones through the locale.
         setenv("LC_ALL", "C.UTF-8", 1);
         wineStarted_ = true;
@@ -205,8 +219,8 @@ protected:
         if (display_)
             XCloseDisplay(display_);
         server_.stop();
-        for (const char* name :
-             {"TMPDIR", "WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "KESTRUNE_STANDIN_RECORD"})
+        for (const char* name : {"TMPDIR", "WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES",
+                                 "WINEQT_FORCE_STDERR_LOGGING", "KESTRUNE_STANDIN_RECORD"})
             unsetenv(name);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -302,4 +316,85 @@ TEST_F(WindowsProgramProcessTest, SplashOkHereStartsTheGameAndSayonaraEndsKestru
     const std::string processes = windowsProcesses(wine_, dir_);
     EXPECT_EQ(processes.find("'kestrune.exe'"), std::string::npos) << processes;
     EXPECT_NE(processes.find("'sw.exe'"), std::string::npos) << processes;
+
+    // Qt sets the DPI awareness at its start and finds the manifest's in
+    // place: it says nothing about it. What it says under wine 8 is about
+    // wine, with a manifest or without one: wine knows no per-monitor
+    // awareness v2 (SetProcessDpiAwarenessContext refuses it as an invalid
+    // parameter) and has no EnableNonClientDpiScaling.
+    std::istringstream log(readFile(dir_ / "kestrune.log"));
+    for (std::string line; std::getline(log, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("dpi") != std::string::npos) {
+            EXPECT_TRUE(line.find("(Invalid parameter.)") != std::string::npos
+                        || line.find("(Call not implemented.)") != std::string::npos)
+                << line;
+        }
+    }
+}
+
+// kestrune.exe is a window program: started from a console it is given no
+// standard output, and prints --help and --version on the console it was
+// started from. console_parent.exe starts it as a console's prompt does and
+// shows what came on its console; that console is wine's own (conhost, with
+// its window on the test's X server), so this runs without a terminal. A
+// plain "wine kestrune.exe" is the other case: wine hands a program started
+// from Unix the Unix process's output as its standard output (here a file),
+// as a console's "kestrune.exe --help > help.txt" does, and the text goes
+// there, lines ending in CR LF.
+TEST_F(WindowsProgramProcessTest, HelpAndVersionPrintOnTheConsoleItWasStartedFrom)
+{
+    const std::string kestrune = (kCross / "kestrune.exe").string();
+    const std::string parent = (kCross / "tests/win/console_parent.exe").string();
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    const auto run = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), wine_);
+        Run result;
+        // The first one makes the wine prefix, which takes a while.
+        if (const pid_t pid = spawn(argv, run_, dir_ / "out.txt", dir_ / "err.txt")) {
+            const int status = waitEnd(pid, 120s);
+            result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        result.out = readFile(dir_ / "out.txt");
+        result.err = readFile(dir_ / "err.txt");
+        return result;
+    };
+    const auto startsWith = [](const std::string& text, std::string_view start) { return text.rfind(start, 0) == 0; };
+    const auto endsWith = [](const std::string& text, std::string_view end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+
+    // The help lists the two options and nothing of Linux (-platform xcb, wayland).
+    Run help = run({parent, kestrune, "--help"});
+    EXPECT_EQ(help.status, 0) << help.out << help.err;
+    EXPECT_TRUE(
+        startsWith(help.out, "Usage: kestrune [--help | --version]\n\nKestrune starts the game Shadow Warrior."))
+        << help.out;
+    EXPECT_TRUE(endsWith(help.out,
+                         "  -h, --help     print this help and exit\n"
+                         "      --version  print the version and exit\n"))
+        << help.out;
+
+    Run version = run({parent, kestrune, "--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "kestrune " KESTRUNE_VERSION "\n");
+
+    // Sent to a file, the text stays there.
+    Run redirected = run({kestrune, "--help"});
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_TRUE(startsWith(redirected.out, "Usage: kestrune [--help | --version]\r\n\r\nKestrune starts"))
+        << redirected.out;
+    EXPECT_TRUE(endsWith(redirected.out, "print the version and exit\r\n")) << redirected.out;
+
+    // The manifest's UTF-8 code page: the C runtime's arguments keep letters
+    // that no ANSI code page of wine's English set-up has.
+    Run refused = run({kestrune, "\xE5\xBD\xB1\xC3\xBC"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("kestrune: unexpected argument \"\xE5\xBD\xB1\xC3\xBC\"\r\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
 }

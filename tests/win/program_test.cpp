@@ -256,6 +256,48 @@ TEST(WindowsScreenshots, EveryWindowIsPictured)
     }
 }
 
+BOOL CALLBACK listName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names)
+{
+    reinterpret_cast<std::vector<std::string>*>(names)->push_back(
+        IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<ULONG_PTR>(name)) : pathToUtf8(name));
+    return TRUE;
+}
+
+// kestrune.exe's manifest, as the system's loader reads it from the resource
+// section: one, resource 1, and nothing added beside it by the static Qt or
+// the linker.
+TEST(WindowsExecutable, CarriesItsManifest)
+{
+    const fs::path exe = here() / L".." / L".." / L"kestrune.exe";
+    const HMODULE module
+        = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << pathToUtf8(exe) << ": " << platform::systemMessage(GetLastError());
+    std::vector<std::string> names;
+    EnumResourceNamesW(module, RT_MANIFEST, listName, reinterpret_cast<LONG_PTR>(&names));
+    EXPECT_EQ(names, std::vector<std::string> {"1"});
+    std::string manifest;
+    if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST))
+        if (const HGLOBAL loaded = LoadResource(module, found))
+            manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+    FreeLibrary(module);
+    ASSERT_NE(manifest, "");
+    for (const char* entry : {
+             // Per-monitor DPI awareness v2, else v1; "true/pm" for Windows before 10 1607.
+             "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+             "PerMonitor</dpiAwareness>",
+             "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+             "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+             "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>", // Vista
+             "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
+             "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
+             "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
+         })
+        EXPECT_NE(manifest.find(entry), std::string::npos) << entry << "\n" << manifest;
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
