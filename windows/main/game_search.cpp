@@ -3,6 +3,10 @@
 #include "core/utf8.h"
 #include "platform/helper_process.h"
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -12,10 +16,6 @@ constexpr char kSeparator = '/';
 #endif
 
 } // namespace
-
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 struct GameSearch::Worker {
     std::atomic<bool> cancel {false};
