@@ -2,6 +2,7 @@
 // The "Setup" page: shows the stored game folder and, after "Make changes",
 // lets the user browse to sw.exe and store its folder.
 
+#include "core/game_programs.h"
 #include "core/native_path.h"
 #include "platform/folder_names.h"
 
@@ -35,6 +36,8 @@ public:
     bool storeFolder(const kestrune::NativePath& folder);
 
     bool drivesPending() const { return drivesPending_; }
+    // The ports on the PATH are being looked up for the file list.
+    bool portsPending() const { return portsPending_; }
     FolderList* folderList() const { return dir1_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -54,6 +57,8 @@ private:
     void saveChanges();
     void setTestPath(const kestrune::NativePath& folder);
     void drivesAnswered();
+    void lookUpPorts();
+    void portsAnswered();
 
     QLabel* label6_;
     QComboBox* drive1_;
@@ -64,7 +69,10 @@ private:
     QLabel* label5_;
     QLabel* testPath_;
     kestrune::NativePath testPathNative_; // what TestPath shows
-    QString chosen_;
+    std::string chosen_; // the program double-clicked: a name in the folder, or a port's full path
     QFutureWatcher<std::vector<std::string>> drives_;
     bool drivesPending_ = true;
+    QFutureWatcher<std::vector<kestrune::FoundProgram>> portSearch_;
+    std::vector<kestrune::FoundProgram> ports_; // listed after the folder's own programs
+    bool portsPending_ = false;
 };
