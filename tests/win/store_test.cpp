@@ -119,10 +119,10 @@ TEST(WindowsGameFolderStore, RemovesOnlyWhatKilledSavesLeft)
     const HANDLE held
         = CreateFileW(left[2].path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const std::string error = storeGameFolder(cfg, "D:\\");
+    const std::string error = storeGameFolder(cfg, NativePath("D:\\"));
     CloseHandle(held);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(readGameFolder(cfg).gamePath, "D:\\");
+    EXPECT_EQ(readGameFolder(cfg).gamePath.bytes(), "D:\\");
     for (const Left& l : left)
         EXPECT_EQ(fs::exists(l.path), !l.removed) << pathToUtf8(l.path);
 }
