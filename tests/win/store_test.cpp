@@ -84,7 +84,7 @@ TEST(WindowsGameFolderStore, RemovesOnlyWhatKilledSavesLeft)
 {
     TempDir dir("kestrune-stale");
     const fs::path cfg = dir.path() / kConfigFileName;
-    ASSERT_EQ(storeGameFolder(cfg, "C:\\GAMES\\SW\\"), "");
+    ASSERT_EQ(storeGameFolder(cfg, NativePath("C:\\GAMES\\SW\\")), "");
     struct Left {
         fs::path path;
         bool folder;
