@@ -98,7 +98,8 @@ GrpRead readGrpEdition(const fs::path& file)
     const std::uint32_t lumps = littleEndian32(std::string_view(head.bytes).substr(kGrpSignature.size()));
     const std::uintmax_t directoryEnd = kGrpEntry + std::uintmax_t {lumps} * kGrpEntry;
     if (lumps > kMostLumps || directoryEnd > head.size)
-        return {GrpEdition::Unknown, "its directory names " + std::to_string(lumps) + " lumps, more than the file holds"};
+        return {GrpEdition::Unknown,
+                "its directory names " + std::to_string(lumps) + " lumps, more than the file holds"};
 
     const FileHead directory = readFileHead(file, static_cast<std::size_t>(directoryEnd));
     if (!directory.error.empty() || directory.bytes.size() < directoryEnd)
@@ -159,7 +160,8 @@ PortData findPortData(Port port, const fs::path& program, const fs::path& gameFo
 JfswFolder jfswFolder(const fs::path& program, const fs::path& gameFolder, const fs::path& home)
 {
     JfswFolder state;
-    state.own = sameFolder(gameFolder, realFolderOf(program)) || (!home.empty() && sameFolder(gameFolder, home / ".jfsw"));
+    state.own
+        = sameFolder(gameFolder, realFolderOf(program)) || (!home.empty() && sameFolder(gameFolder, home / ".jfsw"));
     for (const char* shared : kJfswShared)
         state.own = state.own || sameFolder(gameFolder, shared);
     std::error_code ec;

@@ -36,7 +36,7 @@ GrpRead readGrpEdition(const std::filesystem::path& file);
 // The data a port will find.
 struct PortData {
     std::vector<std::filesystem::path> lookedIn; // the folders it looks in, in its order
-    std::filesystem::path grp;                   // the SW.GRP it will read; empty when there is none
+    std::filesystem::path grp; // the SW.GRP it will read; empty when there is none
 };
 
 // Where port (a native one) looks for SW.GRP when program starts in
@@ -59,7 +59,7 @@ inline constexpr std::string_view kJfswOwnFolderFile = "user_profiles_disabled";
 inline constexpr std::string_view kJfswConfigBackup = "sw.cfg.kestrune-backup";
 
 struct JfswFolder {
-    bool own = false;     // gameFolder is one jfsw reads anyway: its program's, its data's, ~/.jfsw
+    bool own = false; // gameFolder is one jfsw reads anyway: its program's, its data's, ~/.jfsw
     bool allowed = false; // gameFolder holds kJfswOwnFolderFile
     bool hasConfig = false; // gameFolder holds a file named exactly sw.cfg
     bool usesGameFolder() const { return allowed || !own; }

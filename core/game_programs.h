@@ -23,7 +23,7 @@ struct GameProgramName {
     bool native; // a program of this system, found by its exact name and only
                  // as a regular executable file; otherwise a DOS or Windows
                  // file, found whatever the case of its name
-    Port port;   // the port this name stands for (jfsw's: see Port)
+    Port port; // the port this name stands for (jfsw's: see Port)
     bool onPath; // the name packages install the port under: looked for on
                  // the PATH too, and stored by its full path when chosen there
 };

@@ -30,8 +30,8 @@ struct Launcher::Prepared {
     FoundProgram program;
     StartPlan plan;
     QString problem;
-    QString shown;         // the program, as a message about its end names it
-    bool askJfsw = false;  // jfsw may start only once the player lets it use the game folder
+    QString shown; // the program, as a message about its end names it
+    bool askJfsw = false; // jfsw may start only once the player lets it use the game folder
     bool jfswConfig = false; // the game folder holds a sw.cfg that jfsw will rewrite
 };
 
@@ -318,7 +318,8 @@ void Launcher::start(const Prepared& p, unsigned long userTime)
     finishOne();
     Started started = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath());
     if (!started.ok()) {
-        emit refused(text(started.error) + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
+        emit refused(text(started.error)
+                     + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
         return;
     }
     const qint64 pid = started.pid;

@@ -48,7 +48,8 @@ void add(const fs::path& folder, std::string entry)
     bool executable = entry.back() != '-';
     if (!executable)
         entry.pop_back();
-    std::string bytes = "\x7f" "ELF a program";
+    std::string bytes = "\x7f"
+                        "ELF a program";
     if (entry == "sw?")
         entry = "sw";
     else if (entry == "sw")
@@ -63,10 +64,7 @@ void add(const fs::path& folder, std::string entry)
 
 // The system's own games folder is always looked in; a port there would
 // change what these cases find.
-bool portsInUsrGames()
-{
-    return !findPortsOnPath("").empty();
-}
+bool portsInUsrGames() { return !findPortsOnPath("").empty(); }
 
 } // namespace
 
@@ -88,7 +86,7 @@ TEST(Ports, TheFirstOfEachPortOnThePath)
     struct Case {
         const char* name;
         std::vector<std::vector<std::string>> folders; // the PATH's folders, in order, and what each holds
-        std::vector<std::string> found;               // "folder number/name", in the order found
+        std::vector<std::string> found; // "folder number/name", in the order found
     };
     const Case cases[] = {
         {"nothing", {{}, {"readme"}}, {}},
@@ -129,8 +127,8 @@ TEST(Ports, WhatHereStartsInAGameFolder)
         const char* name;
         std::vector<std::string> folder;
         std::vector<std::string> path; // one PATH folder
-        const char* stored;            // "@" stands for the PATH folder
-        const char* starts;            // "game/…" or "path/…"; empty for none
+        const char* stored; // "@" stands for the PATH folder
+        const char* starts; // "game/…" or "path/…"; empty for none
         Port port;
     };
     const Case cases[] = {
@@ -146,8 +144,7 @@ TEST(Ports, WhatHereStartsInAGameFolder)
         {"the folder's sw of another program", {"sw?"}, {"voidsw"}, "", "game/sw", Port::None},
         {"a stored full path", {"SW.GRP", "sw.exe-"}, {"voidsw", "sw"}, "@/sw", "path/sw", Port::Jfsw},
         {"a stored full path that is gone", {"SW.GRP"}, {"sw"}, "@/voidsw", "path/sw", Port::Jfsw},
-        {"a stored full path, gone, beside a program", {"sw.exe-"}, {"sw"}, "@/voidsw", "game/sw.exe",
-         Port::None},
+        {"a stored full path, gone, beside a program", {"sw.exe-"}, {"sw"}, "@/voidsw", "game/sw.exe", Port::None},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -180,8 +177,8 @@ TEST(Ports, KestruneCfgTakesAPortsFullPath)
 {
     for (const char* taken : {"voidsw", "sw", "SW.EXE", "/usr/bin/voidsw", "/usr/games/sw", "/opt/my games/voidsw"})
         EXPECT_TRUE(isStorableProgram(taken)) << taken;
-    for (const char* ignored : {"", "bin/voidsw", "/usr/bin/sh", "/usr/bin/voidsw.exe", "/games/sw.exe",
-                                "/usr/bin/", "/usr/bin/voidsw/", "/a\"b/voidsw"})
+    for (const char* ignored : {"", "bin/voidsw", "/usr/bin/sh", "/usr/bin/voidsw.exe", "/games/sw.exe", "/usr/bin/",
+                                "/usr/bin/voidsw/", "/a\"b/voidsw"})
         EXPECT_FALSE(isStorableProgram(ignored)) << ignored;
 
     TempDir dir;
@@ -309,8 +306,8 @@ TEST(PortData, TheFoldersEachPortLooksIn)
 
     none = findPortData(Port::Jfsw, bin / "sw", game, false, home);
     EXPECT_TRUE(none.grp.empty());
-    EXPECT_EQ(none.lookedIn, (std::vector<fs::path> {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw", bin,
-                                                      home / ".jfsw"}));
+    EXPECT_EQ(none.lookedIn,
+              (std::vector<fs::path> {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw", bin, home / ".jfsw"}));
     EXPECT_EQ(findPortData(Port::Jfsw, bin / "sw", game, true, home).lookedIn.back(), game);
 
     // VoidSW's own folder, always under ~/.config; the Steam library's folder.

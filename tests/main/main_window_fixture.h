@@ -4,8 +4,8 @@
 
 #include "decor/geometry.h"
 #include "decor/settings.h"
-#include "standin_run.h"
 #include "platform/launcher.h"
+#include "standin_run.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
 #include "windows/main/options_page.h"
@@ -62,10 +62,12 @@ inline void doubleClickItem(QAbstractItemView* list, const QString& text)
 // program "here" starts has been looked up.
 inline bool listsSettle(Form1& form)
 {
-    return QTest::qWaitFor([&form] {
-        return !form.setupPage()->folderList()->isReading() && !form.optionsPage()->mapsPending()
-            && !form.setupPage()->portsPending() && !form.launcher()->lookingUp();
-    }, 10000);
+    return QTest::qWaitFor(
+        [&form] {
+            return !form.setupPage()->folderList()->isReading() && !form.optionsPage()->mapsPending()
+                && !form.setupPage()->portsPending() && !form.launcher()->lookingUp();
+        },
+        10000);
 }
 
 // Opens folder in the folder list and waits until it is shown (or failed).

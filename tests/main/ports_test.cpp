@@ -49,8 +49,9 @@ std::set<std::string> namesIn(const fs::path& folder)
 // for root immutable. False when this file system cannot do that.
 bool makeUnwritable(const fs::path& folder)
 {
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+                        | fs::perms::others_read | fs::perms::others_exec);
     if (geteuid() != 0)
         return true;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,12 +142,14 @@ protected:
     QString answer(bool yes)
     {
         QMessageBox* box = nullptr;
-        QTest::qWaitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->objectName() == "question" && b->isVisible())
-                    box = b;
-            return box || form().launcher()->pending() == 0;
-        }, 10000);
+        QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->objectName() == "question" && b->isVisible())
+                        box = b;
+                return box || form().launcher()->pending() == 0;
+            },
+            10000);
         if (!box)
             return {};
         const QString text = box->text();
@@ -204,10 +207,10 @@ TEST_F(PortsTest, WhatStartsForEachFolderAndPath)
         const char* name;
         std::vector<std::string> folder; // besides SW.GRP: "sw.exe" (the 1997 game), "nodata"
         std::vector<std::string> path;
-        const char* stored;   // "gone": a port's full path that is not there any more; "jfsw": the PATH's sw
-        const char* program;  // "bin/…" or "game/…"; empty: a message
-        bool asks;            // jfsw's question comes (and is answered Yes)
-        const char* message;  // a part of the message when nothing starts
+        const char* stored; // "gone": a port's full path that is not there any more; "jfsw": the PATH's sw
+        const char* program; // "bin/…" or "game/…"; empty: a message
+        bool asks; // jfsw's question comes (and is answered Yes)
+        const char* message; // a part of the message when nothing starts
     };
     const Case cases[] = {
         {"data only, VoidSW", {}, {"voidsw"}, "", "bin/voidsw", false, ""},
@@ -261,8 +264,8 @@ TEST_F(PortsTest, WhatStartsForEachFolderAndPath)
         const std::string expected = inGame ? (game / program.substr(5)).string() : (root_ / program).string();
         EXPECT_EQ(start.program, expected);
         EXPECT_EQ(start.record.workingFolder, game.string()) << "the game starts in the game folder";
-        const std::vector<std::string> arguments = inGame ? std::vector<std::string> {"-level1"}
-                                                          : std::vector<std::string> {"-nosetup", "-level1"};
+        const std::vector<std::string> arguments
+            = inGame ? std::vector<std::string> {"-level1"} : std::vector<std::string> {"-nosetup", "-level1"};
         EXPECT_EQ(start.record.arguments, arguments);
         // The tooltip names the program by its full path.
         const QString shown = shownCommand();
@@ -291,8 +294,8 @@ TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFu
     doubleClickItem(files, voidsw);
     QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
     ASSERT_TRUE(closeProblems().isEmpty());
-    EXPECT_EQ(fileText(root_ / "Kestrune.cfg"), "\"" + gameFolder().toStdString() + "\"\r\n\"" + voidsw.toStdString()
-                                                    + "\"\r\n");
+    EXPECT_EQ(fileText(root_ / "Kestrune.cfg"),
+              "\"" + gameFolder().toStdString() + "\"\r\n\"" + voidsw.toStdString() + "\"\r\n");
     EXPECT_EQ(shownCommand(), voidsw + " -nosetup -level1") << "over the folder's sw.exe";
 
     // Read back after a restart; "here" starts it.
@@ -460,7 +463,8 @@ TEST_F(PortsTest, APortThatWouldFindNoDataIsAMessageNamingTheFolders)
         EXPECT_TRUE(text.contains(QString::fromStdString(game_.string()))) << text.toStdString();
         if (*program) {
             EXPECT_TRUE(text.startsWith("jfsw (")) << text.toStdString();
-            EXPECT_TRUE(text.contains("/usr/share/games/jfsw, /usr/local/share/games/jfsw, " + QString::fromStdString(bin_.string())))
+            EXPECT_TRUE(text.contains("/usr/share/games/jfsw, /usr/local/share/games/jfsw, "
+                                      + QString::fromStdString(bin_.string())))
                 << text.toStdString();
         } else {
             EXPECT_TRUE(text.startsWith("VoidSW (" + QString::fromStdString((game_ / "voidsw").string()) + ")"))

@@ -107,8 +107,8 @@ void SetupPage::lookUpPorts()
     if (portsPending_)
         return;
     portsPending_ = true;
-    portSearch_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(),
-                                            [] { return kestrune::findPortsOnPath(); }));
+    portSearch_.setFuture(
+        QtConcurrent::run(kestrune::platform::fileSystemPool(), [] { return kestrune::findPortsOnPath(); }));
 }
 
 void SetupPage::portsAnswered()

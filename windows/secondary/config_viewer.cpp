@@ -62,8 +62,8 @@ Form2::Choice Form2::configFile(const kestrune::NativePath& folder, const QStrin
 {
     using kestrune::NativePath;
     const std::string& path = folder.bytes();
-    const std::vector<std::string> files =
-        kestrune::gameConfigFiles(path, kestrune::findProgram(path, program.toStdString(), kestrune::findPortsOnPath()).path);
+    const std::vector<std::string> files = kestrune::gameConfigFiles(
+        path, kestrune::findProgram(path, program.toStdString(), kestrune::findPortsOnPath()).path);
     for (const std::string& candidate : files) {
         std::error_code ec;
         if (std::filesystem::exists(NativePath(candidate).path(), ec))
