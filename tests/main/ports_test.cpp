@@ -142,7 +142,7 @@ protected:
     QString answer(bool yes)
     {
         QMessageBox* box = nullptr;
-        QTest::qWaitFor(
+        const bool settled = QTest::qWaitFor(
             [&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* b = qobject_cast<QMessageBox*>(w); b && b->objectName() == "question" && b->isVisible())
@@ -150,6 +150,7 @@ protected:
                 return box || form().launcher()->pending() == 0;
             },
             10000);
+        EXPECT_TRUE(settled);
         if (!box)
             return {};
         const QString text = box->text();
