@@ -74,8 +74,9 @@ GameSetting parseGameSetting(std::string_view bytes)
     skipLineEnd(text, i);
     if (i < text.size()) {
         std::string program = readField(text, i);
-        // Only a game program's name: the file cannot make "here" start anything else.
-        if (isGameProgramName(program))
+        // Only a game program's name, or a port's full path: the file cannot
+        // make "here" start anything else.
+        if (isStorableProgram(program))
             setting.program = std::move(program);
     }
     return setting;
@@ -134,7 +135,7 @@ std::string storeGameFolder(const fs::path& file, const NativePath& native, std:
         return failed
             + "the folder's name holds a line break, which its line in the file cannot keep. "
               "Rename the folder, or choose another one.";
-    if (!program.empty() && !isGameProgramName(program))
+    if (!program.empty() && !isStorableProgram(program))
         return failed + std::string(program) + " is not a game program Kestrune starts.";
 
     const std::string problem = replaceFileContent(file, encodeGameFolder(native, program));

@@ -1,7 +1,8 @@
 #pragma once
 // Kestrune.cfg: the game folder as one quoted field followed by CR LF, and,
-// when the chosen game program is not sw.exe, its file name as a second quoted
-// line (readers that take only the first line still read the folder).
+// when the chosen game program is not sw.exe, its file name (or, for a port
+// found on the PATH, its full path) as a second quoted line (readers that
+// take only the first line still read the folder).
 // The game path (gamePath) is that folder with its trailing separator, kept
 // in the file as the file system names it (see native_path.h): a folder whose
 // name is valid text is written as the classic program wrote it, and one whose
@@ -30,7 +31,7 @@ NativePath parseGameFolder(std::string_view bytes);
 
 struct GameSetting {
     NativePath folder;
-    std::string program; // the second line's field when it names a game program; else empty
+    std::string program; // the second line's field when isStorableProgram takes it; else empty
 };
 // The folder as parseGameFolder reads it, and the field of the second line read
 // the same way.

@@ -4,11 +4,14 @@
 #include "core/launch_command.h"
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -16,21 +19,26 @@ namespace kestrune {
 namespace {
 
 #ifdef _WIN32
-constexpr std::array<GameProgramName, 2> kNames {{{"voidsw.exe", false}, {"sw.exe", false}}};
+constexpr std::array<GameProgramName, 2> kNames {{
+    {"voidsw.exe", false, Port::VoidSW, true},
+    {"sw.exe", false, Port::Jfsw, true},
+}};
+constexpr char kPathSeparator = ';';
 #else
 constexpr std::array<GameProgramName, 4> kNames {{
-    {"voidsw", true},
-    {"sw", true},
-    {"sw.exe", false},
-    {"voidsw.exe", false},
+    {"voidsw", true, Port::VoidSW, true},
+    {"sw", true, Port::Jfsw, true},
+    {"sw.exe", false, Port::Jfsw, false},
+    {"voidsw.exe", false, Port::VoidSW, false},
 }};
+constexpr char kPathSeparator = ':';
 #endif
 
 fs::path folderPath(std::string_view folder) { return folder.empty() ? fs::path(".") : pathFromUtf8(folder); }
 
 bool usable(const fs::path& file, bool native)
 {
-    return isUsableGameProgram(file, GameProgramName{{}, native});
+    return isUsableGameProgram(file, GameProgramName {{}, native, Port::None, false});
 }
 
 // The names of a folder, read once and only when needed.
@@ -76,9 +84,172 @@ std::string present(const fs::path& folder, Listing& listing, std::string_view n
 #endif
 }
 
+// The game folder's own program: its name as it stands there and its entry;
+// stored first when it is a name there, then the table's order.
+std::pair<std::string, const GameProgramName*> folderProgram(const fs::path& dir, Listing& listing,
+                                                             std::string_view stored)
+{
+    if (const GameProgramName* program = gameProgramNamed(stored)) {
+        std::string found = present(dir, listing, stored, program->native);
+        if (!found.empty())
+            return {std::move(found), program};
+    }
+    for (const GameProgramName& program : kNames) {
+        std::string found = present(dir, listing, program.name, program.native);
+        if (!found.empty())
+            return {std::move(found), &program};
+    }
+    return {};
+}
+
+// The port a file found under program's name is.
+Port portOf(const fs::path& file, const GameProgramName& program)
+{
+    if (program.port != Port::Jfsw)
+        return program.port;
+    return holdsJfswMark(file) ? Port::Jfsw : Port::None;
+}
+
+FoundProgram inFolder(std::string_view folder, std::string name, const GameProgramName& program)
+{
+    FoundProgram found;
+    found.path = std::string(folder) + name;
+    found.port = portOf(folderPath(folder) / pathFromUtf8(name), program);
+    found.name = std::move(name);
+    found.native = program.native;
+    found.inGameFolder = true;
+    return found;
+}
+
+// The entry of a port's name on the PATH; null for any other name.
+const GameProgramName* pathProgramNamed(std::string_view name)
+{
+    const GameProgramName* program = gameProgramNamed(name);
+    return program && program->onPath ? program : nullptr;
+}
+
+// file as a port found outside the game folder, when it is one; else empty.
+FoundProgram portAt(const fs::path& file)
+{
+    const GameProgramName* program = pathProgramNamed(pathToUtf8(file.filename()));
+    if (!program || !file.is_absolute() || !isUsableGameProgram(file, *program))
+        return {};
+    const Port port = portOf(file, *program);
+    if (port == Port::None)
+        return {}; // a sw of some other program
+    return {pathToUtf8(file), pathToUtf8(file.filename()), port, program->native, false};
+}
+
 } // namespace
 
 std::span<const GameProgramName> gameProgramNames() { return kNames; }
+
+bool isStorableProgram(std::string_view program)
+{
+    if (isGameProgramName(program))
+        return true;
+    if (program.empty() || program.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
+        return false;
+    const fs::path file = pathFromUtf8(program);
+    return file.is_absolute() && pathProgramNamed(pathToUtf8(file.filename())) != nullptr;
+}
+
+bool holdsJfswMark(const fs::path& file)
+{
+    constexpr std::size_t kChunk = 1 << 20;
+    constexpr std::uintmax_t kMost = std::uintmax_t {256} << 20;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string buffer;
+    std::uintmax_t read = 0;
+    while (in && read < kMost) {
+        // The end of the last chunk stays in front, so a mark across two chunks is seen.
+        const std::size_t kept = std::min(buffer.size(), kJfswMark.size() - 1);
+        buffer.erase(0, buffer.size() - kept);
+        buffer.resize(kept + kChunk);
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        buffer.resize(kept + got);
+        read += got;
+        if (buffer.find(kJfswMark) != std::string::npos)
+            return true;
+        if (got == 0)
+            break;
+    }
+    return false;
+}
+
+std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
+{
+    std::vector<fs::path> folders;
+    for (std::size_t start = 0; start <= pathVariable.size();) {
+        std::size_t end = pathVariable.find(kPathSeparator, start);
+        if (end == std::string_view::npos)
+            end = pathVariable.size();
+        const fs::path folder = pathFromUtf8(pathVariable.substr(start, end - start));
+        start = end + 1;
+        // A relative entry would depend on where Kestrune was started.
+        if (folder.is_absolute())
+            folders.push_back(folder);
+    }
+#if defined(__linux__)
+    // Debian and others put games there, and not every PATH holds it.
+    folders.emplace_back("/usr/games");
+#endif
+    std::vector<FoundProgram> ports;
+    for (const GameProgramName& program : kNames) {
+        if (!program.onPath)
+            continue;
+        for (const fs::path& folder : folders) {
+            FoundProgram found = portAt(folder / pathFromUtf8(program.name));
+            if (!found.empty()) {
+                ports.push_back(std::move(found));
+                break;
+            }
+        }
+    }
+    // VoidSW before jfsw, whatever the order of the table.
+    std::stable_sort(ports.begin(), ports.end(), [](const FoundProgram& a, const FoundProgram& b) {
+        return a.port == Port::VoidSW && b.port != Port::VoidSW;
+    });
+    return ports;
+}
+
+std::vector<FoundProgram> findPortsOnPath()
+{
+    const char* variable = std::getenv("PATH");
+#ifdef _WIN32
+    return findPortsOnPath(variable ? variable : "");
+#else
+    return findPortsOnPath(variable ? variable : "/usr/local/bin:/usr/bin:/bin");
+#endif
+}
+
+std::string gameDataName(std::string_view folder)
+{
+    const std::string name = nameOnDisk(folder, "SW.GRP");
+    std::error_code ec;
+    const fs::file_status status = fs::status(folderPath(folder) / pathFromUtf8(name), ec);
+    return !ec && fs::is_regular_file(status) ? name : std::string();
+}
+
+FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports)
+{
+    const fs::path dir = folderPath(folder);
+    if (const fs::path file = pathFromUtf8(stored); !stored.empty() && file.is_absolute()) {
+        FoundProgram found = portAt(file);
+        if (!found.empty())
+            return found;
+        stored = {}; // gone, or no longer a port: the usual order
+    }
+    Listing listing(dir);
+    if (auto [name, program] = folderProgram(dir, listing, stored); program)
+        return inFolder(folder, std::move(name), *program);
+    if (!ports.empty() && !gameDataName(folder).empty())
+        return ports.front();
+    return {};
+}
 
 std::string gameProgramNameList()
 {
@@ -121,32 +292,23 @@ bool isGameProgramFile(std::string_view folder, std::string_view name)
 
 std::string findGameProgram(std::string_view folder, std::string_view stored)
 {
-    const fs::path dir = folderPath(folder);
-    Listing listing(dir);
-    if (const GameProgramName* program = gameProgramNamed(stored)) {
-        std::string found = present(dir, listing, stored, program->native);
-        if (!found.empty())
-            return found;
-    }
-    for (const GameProgramName& program : kNames) {
-        std::string found = present(dir, listing, program.name, program.native);
-        if (!found.empty())
-            return found;
-    }
-    return {};
+    Listing listing(folderPath(folder));
+    return folderProgram(folderPath(folder), listing, stored).first;
 }
 
 std::string programToStore(std::string_view folder, std::string_view chosen)
 {
-    if (!equalsIgnoringCase(chosen, "sw.exe"))
+    if (pathFromUtf8(chosen).is_absolute() || !equalsIgnoringCase(chosen, "sw.exe"))
         return std::string(chosen);
     // sw.exe is what "here" starts without a choice, unless a port lies beside it.
     const std::string found = findGameProgram(folder, {});
     return found.empty() || equalsIgnoringCase(found, "sw.exe") ? std::string() : std::string(chosen);
 }
 
-std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program)
+std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view path)
 {
+    const std::string name = pathToUtf8(pathFromUtf8(path).filename());
+    const std::string_view program = name;
     std::vector<std::string> files {std::string(folder) + nameOnDisk(folder, "sw.cfg")};
 #ifndef _WIN32
     auto absolute = [](const char* variable) {

@@ -11,17 +11,28 @@
 
 namespace kestrune {
 
+// Which game a program is. jfsw's names are shared: a file under one of them
+// is jfsw only when it holds kJfswMark (its window title, in every build);
+// otherwise it is the 1997 game (sw.exe) or a program of the player's own (sw).
+enum class Port { None, VoidSW, Jfsw };
+
+inline constexpr std::string_view kJfswMark = "JFShadowWarrior";
+
 struct GameProgramName {
     std::string_view name;
     bool native; // a program of this system, found by its exact name and only
                  // as a regular executable file; otherwise a DOS or Windows
                  // file, found whatever the case of its name
+    Port port; // the port this name stands for (jfsw's: see Port)
+    bool onPath; // the name packages install the port under: looked for on
+                 // the PATH too, and stored by its full path when chosen there
 };
 
-// In the order "here" tries them when no program is stored: the native ports
-// first (a player who put a port beside the 1997 data wants the port), then
-// sw.exe (run by its kind: natively, in DOSBox or with Wine), then voidsw.exe.
-// On Windows: voidsw.exe, then sw.exe.
+// In the order "here" tries them in the game folder when no program is
+// stored: the native ports first (a player who put a port beside the 1997
+// data wants the port), then sw.exe (run by its kind: natively, in DOSBox or
+// with Wine), then voidsw.exe. On Windows: voidsw.exe, then sw.exe. The ports
+// on the PATH come after all of these, VoidSW before jfsw.
 std::span<const GameProgramName> gameProgramNames();
 
 // The names above as a sentence: "voidsw, sw, sw.exe or voidsw.exe".
@@ -43,23 +54,60 @@ bool isUsableGameProgram(const std::filesystem::path& file, const GameProgramNam
 // name a regular executable file.
 bool isGameProgramFile(std::string_view folder, std::string_view name);
 
-// The file name (as it stands on disk) of the program "here" starts in folder:
-// stored when it is present, else the first present of gameProgramNames();
-// empty when there is none. An exact name costs one look at the file; the
-// folder is read only when one of the names that may differ in case is not
-// there exactly.
+// Whether program is a name Kestrune.cfg may hold as the game program: a game
+// program's name (one in the game folder), or an absolute path whose file name
+// is one of a port's names on the PATH (see onPath).
+bool isStorableProgram(std::string_view program);
+
+// Whether file holds kJfswMark. Reads the file through, up to 256 MiB.
+bool holdsJfswMark(const std::filesystem::path& file);
+
+// A program "here" may start, as found.
+struct FoundProgram {
+    std::string path; // the file: the game folder followed by its name, or a full path
+    std::string name; // its file name as it stands on disk
+    Port port = Port::None;
+    bool native = false; // a program of this system (see GameProgramName)
+    bool inGameFolder = false;
+    bool empty() const { return path.empty(); }
+};
+
+// The ports installed on this system: the first voidsw and the first sw that
+// is jfsw in the absolute folders of PATH (and, on Linux, /usr/games after
+// them), by their full paths; VoidSW first. Off the window's thread: it looks
+// at files in every PATH folder and reads each sw it finds.
+std::vector<FoundProgram> findPortsOnPath();
+// The same for a PATH text of your own (folders separated as the system does).
+std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable);
+
+// Whether folder (empty: the current one) holds the game's data, SW.GRP,
+// whatever its case; its name as it stands there, empty when none.
+std::string gameDataName(std::string_view folder);
+
+// The program "here" starts for folder (UTF-8, empty for the current one):
+// stored when it is present (a name in folder, or a full path to a port);
+// else the first present of gameProgramNames() in folder; else, when folder
+// holds the game's data (gameDataName), the first of ports. Empty when none.
+FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports);
+
+// The file name (as it stands on disk) of the program "here" starts in folder
+// among its own programs: stored when it is present, else the first present
+// of gameProgramNames(); empty when there is none. An exact name costs one
+// look at the file; the folder is read only when one of the names that may
+// differ in case is not there exactly.
 std::string findGameProgram(std::string_view folder, std::string_view stored);
 
 // What Kestrune.cfg stores as the program when chosen was double-clicked and
 // folder is stored: nothing for sw.exe (so a classic file stays as it was),
-// unless folder holds a port that "here" would start instead; else chosen.
+// unless folder holds a port that "here" would start instead; else chosen
+// (a port on the PATH by its full path).
 std::string programToStore(std::string_view folder, std::string_view chosen);
 
 // The settings files "View sw.cfg" looks at, in this order: the game folder's
 // sw.cfg (whatever the case of its name), which the 1997 game keeps there;
 // then, when program (the one "here" starts) is a port, the port's own file:
 // $XDG_CONFIG_HOME/voidsw/voidsw.cfg (~/.config when unset) for VoidSW,
-// ~/.jfsw/sw.cfg for jfsw. UTF-8 paths.
+// ~/.jfsw/sw.cfg for jfsw. UTF-8 paths; program may be a full path.
 std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program);
 
 } // namespace kestrune

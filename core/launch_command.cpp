@@ -49,7 +49,9 @@ std::string levelProblem(std::string_view level)
           "1-28 full version) on the Options page, or leave it empty.";
 }
 
-LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options)
+namespace {
+
+LaunchBuild build(const NativePath& gamePath, std::string program, Port port, const LaunchOptions& options)
 {
     LaunchBuild result;
     if (options.useMap && options.map.empty()) {
@@ -61,11 +63,21 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
     if (!result.ok())
         return result;
 
+    if (port == Port::Jfsw && options.useMap && options.map.size() >= kJfswMapNameBuffer) {
+        result.error = "jfsw (" + showableUtf8(program) + ") cannot load the map \"" + showableUtf8(options.map)
+            + "\" from " + gamePath.shown() + ": its name is " + std::to_string(options.map.size())
+            + " bytes long, and jfsw takes map names of at most " + std::to_string(kJfswMapNameBuffer - 1)
+            + " bytes. Give the map file a shorter name, or untick \"Use map\".";
+        return result;
+    }
+
     LaunchCommand& command = result.command;
-    command.program = gamePath.bytes() + std::string(programName);
+    command.program = std::move(program);
     command.workingFolder = gamePath.bytes();
 
     auto& args = command.arguments;
+    if (port != Port::None)
+        args.emplace_back("-nosetup");
     args.push_back("-level" + options.level);
     if (options.noPrediction)
         args.emplace_back("-nopredict");
@@ -84,6 +96,18 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 
     command.text = commandText(command.program, args);
     return result;
+}
+
+} // namespace
+
+LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options)
+{
+    return build(gamePath, gamePath.bytes() + std::string(programName), Port::None, options);
+}
+
+LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
+{
+    return build(gamePath, program.path, program.port, options);
 }
 
 } // namespace kestrune

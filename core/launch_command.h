@@ -1,6 +1,7 @@
 #pragma once
 // The game's command line, built from the game folder and the start options.
 
+#include "core/game_programs.h"
 #include "core/native_path.h"
 
 #include <string>
@@ -42,9 +43,19 @@ inline constexpr const char* kProgramName = "sw.exe";
 // number from 1 to 28, since the ports crash on any other level.
 std::string levelProblem(std::string_view level);
 
-// programName is the game program's file name as it stands on disk (see
-// findGameProgram). The start level is checked (levelProblem).
+// jfsw keeps the map's name in a buffer of this many bytes, its end included.
+inline constexpr std::size_t kJfswMapNameBuffer = 80;
+
+// programName is the game program's file name in the game folder as it stands
+// on disk (see findGameProgram), and is started as the 1997 game. The start
+// level is checked (levelProblem).
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options);
+
+// The same for a program as found (findProgram): a port gets -nosetup first,
+// so that it starts the game rather than its own startup window, and jfsw a
+// map name that fits its buffer. The game starts in the game folder wherever
+// the program lies.
+LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
 
 // The name of the file in folder that matches wanted without regard to ASCII
 // case, preferring an exact match; wanted itself when there is none. An empty

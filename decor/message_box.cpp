@@ -55,4 +55,22 @@ void showProblem(QWidget* parent, const QString& text)
         present(box);
 }
 
+void askYesNo(QWidget* parent, const QString& text, std::function<void(bool yes)> answered)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kestrune"), text,
+                                QMessageBox::Yes | QMessageBox::No, window);
+    box->setObjectName(QStringLiteral("question"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        answered(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    if (window)
+        new KeepInFront(window, box);
+    if (!window || window->isVisible())
+        present(box);
+}
+
 } // namespace Decor

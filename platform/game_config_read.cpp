@@ -124,7 +124,8 @@ GameConfigRead readGameConfigHere(const std::string& folder, const std::string& 
     GameConfigRead read;
     // Finding a name whatever its case lists the folder, which may hold a
     // million maps.
-    const std::vector<std::string> files = gameConfigFiles(folder, findGameProgram(folder, program));
+    const std::vector<std::string> files =
+        gameConfigFiles(folder, findProgram(folder, program, findPortsOnPath()).path);
     read.file = files.front();
     if (files.size() > 1)
         read.other = files.back();

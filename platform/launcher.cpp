@@ -1,61 +1,204 @@
 #include "platform/launcher.h"
 
-#include "core/game_programs.h"
+#include "core/game_data.h"
+#include "core/game_finder.h"
+#include "core/utf8.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
 #include "platform/process.h"
 #include "platform/start_plan.h"
+#include "platform/toolkit.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
+namespace fs = std::filesystem;
+
 namespace kestrune::platform {
 
-namespace {
-
-struct Plan {
+struct Launcher::Prepared {
+    Game game;
+    FoundProgram program;
     StartPlan plan;
     QString problem;
     QString shown; // the program, as a message about its end names it
+    bool askJfsw = false; // jfsw may start only once the player lets it use the game folder
+    bool jfswConfig = false; // the game folder holds a sw.cfg that jfsw will rewrite
 };
 
-Plan planFor(const Game& game, const LaunchOptions& options)
+namespace {
+
+// work() on the file system's threads; the future has its result.
+template <class T, class Work> QFuture<T> offThread(Work work)
 {
-    const NativePath& gamePath = game.folder;
-    const std::string program = findGameProgram(gamePath.bytes(), game.program.toStdString());
-    if (program.empty()) {
-        const QString folder
-            = gamePath.empty() ? QDir::currentPath() + QDir::separator() : QString::fromStdString(gamePath.shown());
-        // A hand-written Kestrune.cfg may name a file as the game folder.
-        std::error_code ec;
-        std::filesystem::path named = gamePath.path();
-        if (!named.has_filename())
-            named = named.parent_path(); // without its trailing separator
-        if (!gamePath.empty() && std::filesystem::exists(named, ec) && !std::filesystem::is_directory(named, ec))
-            return {{},
-                    QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
-                                   "program on the Setup page.")
-                        .arg(QDir::toNativeSeparators(folder)),
-                    {}};
-        return {{},
-                QStringLiteral("There is no game program in %1: Kestrune looks for %2. Choose the game's "
-                               "folder and its program on the Setup page.")
-                    .arg(QDir::toNativeSeparators(folder), QString::fromStdString(gameProgramNameList())),
-                {}};
-    }
-    const LaunchBuild built = buildLaunchCommand(gamePath, program, options);
-    if (!built.ok())
-        return {{}, QString::fromStdString(built.error), {}};
-    StartPlan plan = planStart(built.command);
-    QString problem = QString::fromStdString(plan.error);
-    QString shown = QString::fromStdString(plan.program);
-    if (plan.program != built.command.program) // DOSBox or Wine
-        shown += QStringLiteral(", which runs %1,").arg(QString::fromStdString(built.command.program));
-    return {std::move(plan), problem, shown};
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    fileSystemPool()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
 }
+
+// done(result) on the receiver's thread once future has it; nothing when
+// receiver is gone by then.
+template <class T, class Done> void whenReady(QObject* receiver, QFuture<T> future, Done done)
+{
+    auto* watcher = new QFutureWatcher<T>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            done(watcher->future().result());
+    });
+    watcher->setFuture(std::move(future));
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString shownPath(const fs::path& path) { return QDir::toNativeSeparators(text(showableUtf8(pathToUtf8(path)))); }
+
+QString shownFolder(const NativePath& folder)
+{
+    return QDir::toNativeSeparators(folder.empty() ? QDir::currentPath() + QDir::separator() : text(folder.shown()));
+}
+
+fs::path folderPath(const NativePath& folder)
+{
+    std::error_code ec;
+    fs::path path = folder.empty() ? fs::current_path(ec) : folder.path();
+    if (!path.has_filename())
+        path = path.parent_path(); // without its trailing separator
+    return path;
+}
+
+const char* portName(Port port) { return port == Port::VoidSW ? "VoidSW" : port == Port::Jfsw ? "jfsw" : "the game"; }
+
+// "VoidSW (/usr/bin/voidsw)".
+QString named(const FoundProgram& program)
+{
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(portName(program.port)), shownPath(pathFromUtf8(program.path)));
+}
+
+QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& ports)
+{
+    const QString folder = shownFolder(gamePath);
+    // A hand-written Kestrune.cfg may name a file as the game folder.
+    std::error_code ec;
+    const fs::path named = folderPath(gamePath);
+    if (!gamePath.empty() && fs::exists(named, ec) && !fs::is_directory(named, ec))
+        return QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
+                              "program on the Setup page.")
+            .arg(folder);
+    if (ports.empty())
+        return QStringLiteral("There is no game program in %1: Kestrune looks for %2. Choose the game's "
+                              "folder and its program on the Setup page.")
+            .arg(folder, text(gameProgramNameList()));
+    return QStringLiteral("There is no game program in %1, nor the game's data (SW.GRP) for %2 to start with: "
+                          "Kestrune looks for %3 in the folder, and for SW.GRP to start a port from the PATH. "
+                          "Choose the game's folder and its program on the Setup page.")
+        .arg(folder, shownPath(pathFromUtf8(ports.front().path)), text(gameProgramNameList()));
+}
+
+// The level the options start, 0 for the game's own first.
+int startLevel(const LaunchOptions& options) { return options.level.empty() ? 0 : std::stoi(options.level); }
+
+// What the shareware data rules out, in the player's words; empty when nothing.
+QString sharewareProblem(const FoundProgram& program, const fs::path& grp, const NativePath& gamePath,
+                         const LaunchOptions& options)
+{
+    if (readGrpEdition(grp).edition != GrpEdition::Shareware)
+        return {};
+    const QString data = QStringLiteral("the game's data (%1) is the shareware edition").arg(shownPath(grp));
+    if (const int level = startLevel(options); level > kSharewareLevels)
+        return QStringLiteral("%1 cannot start level %2 in %3: %4, which has levels 1-%5 only. Type a start level "
+                              "from 1 to %5 on the Options page, or put the full game's data in the game folder.")
+            .arg(named(program))
+            .arg(level)
+            .arg(shownFolder(gamePath), data)
+            .arg(kSharewareLevels);
+    if (options.useMap)
+        return QStringLiteral("%1 cannot load the map \"%2\" in %3: %4, and the shareware game does not load "
+                              "user maps. Untick \"Use map\" on the Options page, or put the full game's data in "
+                              "the game folder.")
+            .arg(named(program), text(showableUtf8(options.map)), shownFolder(gamePath), data);
+    return {};
+}
+
+Launcher::Prepared prepare(const Game& game, const LaunchOptions& options)
+{
+    Launcher::Prepared p;
+    p.game = game;
+    const NativePath& gamePath = game.folder;
+    const std::vector<FoundProgram> ports = findPortsOnPath();
+    p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
+    if (p.program.empty()) {
+        p.problem = noProgram(gamePath, ports);
+        return p;
+    }
+    const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
+    if (!built.ok()) {
+        p.problem = text(built.error);
+        return p;
+    }
+
+    const fs::path folder = folderPath(gamePath);
+    fs::path grp; // the data the program will read, when known
+    if (p.program.port != Port::None) {
+#ifndef _WIN32
+        if (p.program.native) {
+            const fs::path home = homeFolder(processEnvironment());
+            const fs::path programFile = fs::absolute(pathFromUtf8(p.program.path));
+            JfswFolder jfsw;
+            if (p.program.port == Port::Jfsw)
+                jfsw = jfswFolder(programFile, folder, home);
+            const bool jfswUsesGameFolder = p.program.port == Port::Jfsw && jfsw.usesGameFolder();
+            const PortData data = findPortData(p.program.port, programFile, folder, jfswUsesGameFolder, home);
+            if (data.grp.empty()) {
+                QStringList places;
+                for (const fs::path& place : data.lookedIn)
+                    places << shownPath(place);
+                p.problem = QStringLiteral("%1 will find no game data: there is no SW.GRP in the folders it looks "
+                                           "in (%2). Put the game's data in the game folder %3, or choose the "
+                                           "folder that holds it on the Setup page.")
+                                .arg(named(p.program), places.join(QStringLiteral(", ")), shownFolder(gamePath));
+                return p;
+            }
+            grp = data.grp;
+            p.askJfsw = p.program.port == Port::Jfsw && jfsw.needsQuestion();
+            p.jfswConfig = jfsw.hasConfig;
+        }
+#endif
+        if (grp.empty())
+            if (const std::string name = gameDataName(gamePath.bytes()); !name.empty())
+                grp = folder / pathFromUtf8(name);
+        if (!grp.empty()) {
+            p.problem = sharewareProblem(p.program, grp, gamePath, options);
+            if (!p.problem.isEmpty())
+                return p;
+        }
+    }
+
+    p.plan = planStart(built.command);
+    p.problem = text(p.plan.error);
+    p.shown = text(p.plan.program);
+    if (p.plan.program != built.command.program) // DOSBox or Wine
+        p.shown += QStringLiteral(", which runs %1,").arg(text(built.command.program));
+    return p;
+}
+
+struct Looked {
+    FoundProgram program;
+    QString problem;
+};
 
 } // namespace
 
@@ -69,24 +212,122 @@ Launcher::Launcher(QObject* parent) : QObject(parent)
     });
 }
 
-QString Launcher::commandText(const Game& game, const LaunchOptions& options) const
+void Launcher::lookUp(const Game& game)
 {
-    const Plan p = planFor(game, options);
-    return p.problem.isEmpty() ? QString::fromStdString(p.plan.text) : p.problem;
+    if (looking_) {
+        lookAgain_ = game;
+        return;
+    }
+    looking_ = true;
+    whenReady(this, offThread<Looked>([game] {
+                  const std::vector<FoundProgram> ports = findPortsOnPath();
+                  Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}};
+                  if (looked.program.empty())
+                      looked.problem = noProgram(game.folder, ports);
+                  return looked;
+              }),
+              [this, game](const Looked& looked) {
+                  looking_ = false;
+                  known_ = Known {game, looked.program, looked.problem};
+                  if (lookAgain_)
+                      lookUp(*std::exchange(lookAgain_, std::nullopt));
+                  emit lookedUp();
+              });
+}
+
+QString Launcher::commandText(const Game& game, const LaunchOptions& options)
+{
+    const bool known = known_ && known_->game == game;
+    lookUp(game);
+    if (!known)
+        return QStringLiteral("Kestrune is still looking for the game program in %1.").arg(shownFolder(game.folder));
+    if (known_->program.empty())
+        return known_->problem;
+    const LaunchBuild built = buildLaunchCommand(game.folder, known_->program, options);
+    if (!built.ok())
+        return text(built.error);
+    const StartPlan plan = planStart(built.command);
+    return plan.ok() ? text(plan.text) : text(plan.error);
 }
 
 QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigned long userTime)
 {
-    Plan p = planFor(game, options);
-    if (!p.problem.isEmpty())
-        return p.problem;
-    Started started = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath());
-    if (!started.ok())
-        return QString::fromStdString(started.error)
-            + QStringLiteral("\n\nCheck the game folder and its program on the Setup page.");
-    watch_->watch(started.pid, userTime);
-    games_->watch(std::move(started.child), p.shown);
+    // What the options alone rule out needs no look at the files.
+    const LaunchBuild check = buildLaunchCommand(game.folder, std::string_view(kProgramName), options);
+    if (!check.ok())
+        return text(check.error);
+    ++pending_;
+    whenReady(this, offThread<Prepared>([game, options] { return prepare(game, options); }),
+              [this, userTime](const Prepared& p) { prepared(p, userTime); });
     return {};
 }
+
+void Launcher::prepared(const Prepared& p, unsigned long userTime)
+{
+    // What the start found is what the tooltip shows from now on.
+    if (known_ && known_->game == p.game && !p.program.empty())
+        known_->program = p.program;
+    if (!p.problem.isEmpty()) {
+        finishOne();
+        emit refused(p.problem);
+        return;
+    }
+    if (!p.askJfsw) {
+        start(p, userTime);
+        return;
+    }
+    const QString folder = shownFolder(p.game.folder);
+    QString question
+        = QStringLiteral("%1 reads the game's data only from its own folders. May it use the game folder %2 as "
+                         "its own?\n\nIt will then keep its settings, saves and log there. Kestrune marks the folder "
+                         "for it with an empty file named %3.")
+              .arg(named(p.program), folder, text(std::string(kJfswOwnFolderFile)));
+    if (p.jfswConfig)
+        question += QStringLiteral("\n\njfsw will rewrite the folder's sw.cfg when it ends; Kestrune first keeps a "
+                                   "copy of it as %1.")
+                        .arg(text(std::string(kJfswConfigBackup)));
+    if (!ask_) {
+        finishOne();
+        emit refused(QStringLiteral("%1 was not started: it needs your Yes to use the game folder %2 as its own.")
+                         .arg(named(p.program), folder));
+        return;
+    }
+    ask_(question, [this, p, userTime, guard = QPointer<Launcher>(this)](bool yes) {
+        if (!guard)
+            return;
+        if (!yes) {
+            finishOne(); // nothing written, nothing started
+            return;
+        }
+        const fs::path gameFolder = folderPath(p.game.folder);
+        whenReady(this, offThread<std::string>([gameFolder] { return letJfswUseFolder(gameFolder); }),
+                  [this, p, userTime](const std::string& problem) {
+                      if (!problem.empty()) {
+                          finishOne();
+                          emit refused(QStringLiteral("%1 was not started: Kestrune %2 in the game folder %3.")
+                                           .arg(named(p.program), text(problem), shownFolder(p.game.folder)));
+                          return;
+                      }
+                      start(p, userTime);
+                  });
+    });
+}
+
+void Launcher::start(const Prepared& p, unsigned long userTime)
+{
+    finishOne();
+    Started started = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath());
+    if (!started.ok()) {
+        emit refused(text(started.error)
+                     + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
+        return;
+    }
+    const qint64 pid = started.pid;
+    watch_->watch(started.pid, userTime);
+    games_->watch(std::move(started.child), p.shown);
+    emit this->started(pid);
+}
+
+void Launcher::finishOne() { pending_ = std::max(0, pending_ - 1); }
 
 } // namespace kestrune::platform

@@ -1,13 +1,20 @@
 #pragma once
 // Starts the game from the main window's choices: finds the game program in
-// the game folder, builds the command and its start plan, starts it, brings
-// its window to the front and keeps it until it ends. The window only asks
-// for the command text or a start, and shows the messages.
+// the game folder or on the PATH, builds the command and its start plan,
+// checks that the program will find the game's data and can start what the
+// options ask, starts it, brings its window to the front and keeps it until
+// it ends. What looks at files runs off the window's thread; the window only
+// asks for the command text or a start, answers a question and shows the
+// messages.
 
+#include "core/game_programs.h"
 #include "core/launch_command.h"
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace kestrune::platform {
 
@@ -15,11 +22,13 @@ class ActivationWatch;
 class GameWatch;
 
 // The game as the Setup page stores it: the folder with its trailing
-// separator (empty: the current folder), and the program's file name when it
-// is not sw.exe (empty: whichever game program the folder holds).
+// separator (empty: the current folder), and the program when it is not
+// sw.exe (empty: whichever game program the folder holds, else a port on the
+// PATH): a file name in the folder, or a port's full path.
 struct Game {
     NativePath folder;
     QString program;
+    bool operator==(const Game&) const = default;
 };
 
 class Launcher : public QObject {
@@ -27,13 +36,28 @@ class Launcher : public QObject {
 public:
     explicit Launcher(QObject* parent = nullptr);
 
-    // The command that a start would run now, as the user is shown it, or why
-    // it cannot start.
-    QString commandText(const Game& game, const LaunchOptions& options) const;
+    // Asks the player a question with Yes and No; answered gets true for Yes.
+    // Without one, a start that needs the player's Yes starts nothing.
+    using Ask = std::function<void(const QString& question, std::function<void(bool yes)> answered)>;
+    void setAsk(Ask ask) { ask_ = std::move(ask); }
 
-    // Starts the game; returns why it could not, empty once it runs.
+    // Works out, off the window's thread, which program game starts, for
+    // commandText; lookedUp follows.
+    void lookUp(const Game& game);
+    bool lookingUp() const { return looking_; }
+
+    // The command that a start would run now, as the user is shown it, or why
+    // it cannot start, from the last look-up for game; each call looks again
+    // for the next. Until a first look-up for game has ended it says so.
+    QString commandText(const Game& game, const LaunchOptions& options);
+
+    // Starts the game. What the options alone rule out is returned at once;
+    // everything else is worked out off the window's thread, then the game
+    // starts, or refused tells why it did not, or the player is asked first.
     // userTime: the window system's time of the click (see ActivationWatch).
     QString launch(const Game& game, const LaunchOptions& options, unsigned long userTime);
+    // Starts that are being worked out or wait for an answer.
+    int pending() const { return pending_; }
 
     ActivationWatch* activationWatch() const { return watch_; }
     GameWatch* gameWatch() const { return games_; }
@@ -41,10 +65,33 @@ public:
 signals:
     // A game that failed right after its start, in words that name it.
     void gameFailed(const QString& message);
+    // A start that did not happen, and why.
+    void refused(const QString& message);
+    // A start went ahead; pid is the started program's.
+    void started(qint64 pid);
+    void lookedUp();
+
+public:
+    // What a start needs to know, found off the window's thread.
+    struct Prepared;
 
 private:
+    void prepared(const Prepared& p, unsigned long userTime);
+    void start(const Prepared& p, unsigned long userTime);
+    void finishOne();
+
     GameWatch* games_ = nullptr;
     ActivationWatch* watch_ = nullptr;
+    Ask ask_;
+    struct Known {
+        Game game;
+        FoundProgram program;
+        QString problem; // why there is none
+    };
+    std::optional<Known> known_;
+    bool looking_ = false;
+    std::optional<Game> lookAgain_;
+    int pending_ = 0;
 };
 
 } // namespace kestrune::platform

@@ -107,7 +107,7 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
     QSignalSpy clicked(f.runPage(), &RunPage::hereClicked);
     press(here);
     EXPECT_EQ(clicked.count(), 1);
-    EXPECT_EQ(closeProblems().size(), 1);
+    EXPECT_EQ(startProblems().size(), 1);
 
     QAccessibleInterface* c = accessible(child<QPushButton>("Command6"));
     EXPECT_EQ(c->role(), QAccessible::Button);

@@ -2,6 +2,8 @@
 
 #include "main_window_fixture.h"
 
+#include "grp_file.h"
+
 #include "app/program.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
@@ -112,11 +114,11 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     doubleClickItem(child<QAbstractItemView>("Mapper"), "c.Map");
 
     const QString expected = "'" + gameFolder() + "sw.exe' -level3 -nopredict -monst -nometers '-s2; touch pwned' -map c.Map";
-    EXPECT_EQ(form().commandText(), expected) << "the tooltip of \"here\"";
+    EXPECT_EQ(shownCommand(), expected) << "the tooltip of \"here\"";
 
     QSignalSpy watched(form().launcher()->activationWatch(), &kestrune::platform::ActivationWatch::finished);
     clickHere();
-    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(startProblems().isEmpty());
 
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
@@ -160,9 +162,9 @@ TEST_F(LaunchTest, AGameFolderWithoutAGameProgramIsAMessage)
     const QString expected = "There is no game program in " + gameFolder()
         + ": Kestrune looks for voidsw, sw, sw.exe or voidsw.exe. Choose the game's folder and its program on "
           "the Setup page.";
-    EXPECT_EQ(form().commandText(), expected) << "the tooltip";
+    EXPECT_EQ(shownCommand(), expected) << "the tooltip";
     clickHere();
-    const QStringList problems = closeProblems();
+    const QStringList problems = startProblems();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems[0], expected);
     EXPECT_TRUE(form().isVisible());
@@ -175,7 +177,7 @@ TEST_F(LaunchTest, UseMapWithoutAChosenMapStartsNothing)
     tick("usemap");
     QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
-    const QStringList problems = closeProblems();
+    const QStringList problems = startProblems();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("No map chosen"));
     EXPECT_EQ(startedGames(ended), 0);
@@ -186,9 +188,9 @@ TEST_F(LaunchTest, TheProgramIsFoundWhateverItsCase)
 {
     fs::rename(game_ / "sw.exe", game_ / "SW.EXE");
     form();
-    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "SW.EXE' -level1") << "quoted, for the blank in the folder";
+    EXPECT_EQ(shownCommand(), "'" + gameFolder() + "SW.EXE' -level1") << "quoted, for the blank in the folder";
     clickHere();
-    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(startProblems().isEmpty());
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
     EXPECT_EQ(rec.arguments, std::vector<std::string>{"-level1"});
@@ -200,11 +202,12 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     fs::remove(game_ / "sw.exe");
     std::ofstream(game_ / "sw.exe") << "not a program";
     fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
+    writeGrp(game_ / "SW.GRP", kFullGameLumps);
     form();
-    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "voidsw' -level1") << "the tooltip names the program";
+    EXPECT_EQ(shownCommand(), "'" + gameFolder() + "voidsw' -nosetup -level1") << "the tooltip names the program";
     QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
-    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(startProblems().isEmpty());
     Recorded rec;
     ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
     EXPECT_EQ(gameEnd(ended).second, "");
@@ -221,7 +224,7 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + gameFolder().toStdString() + "\"\r\n\"sw.exe\"\r\n");
-    EXPECT_EQ(form().commandText(), "'" + gameFolder() + "sw.exe' -level1");
+    EXPECT_EQ(shownCommand(), "'" + gameFolder() + "sw.exe' -level1");
 }
 
 TEST_F(LaunchTest, TheStartLevelIsChecked)
@@ -240,7 +243,7 @@ TEST_F(LaunchTest, TheStartLevelIsChecked)
         QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         const int before = form().launcher()->gameWatch()->running();
         clickHere();
-        const QStringList problems = closeProblems();
+        const QStringList problems = startProblems();
         if (c.starts) {
             EXPECT_TRUE(problems.isEmpty()) << c.level;
             Recorded rec;
@@ -359,9 +362,9 @@ TEST_F(LaunchTest, TheClickDoesNotListTheGameFolder)
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, game_.c_str(), IN_OPEN), 0);
     QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
-    form().commandText();
+    shownCommand();
     clickHere();
-    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(startProblems().isEmpty());
     gameEnd(ended);
     int folderOpened = 0;
     int programOpened = 0; // what is opened in the folder is seen
@@ -423,7 +426,7 @@ TEST_F(LaunchTest, ADoubleClickOnHereStartsOneGame)
     // A click well after it is a click of its own.
     QTest::mouseClick(window, Qt::LeftButton, {}, here, 2000);
     EXPECT_EQ(clicks.count(), 2);
-    EXPECT_TRUE(closeProblems().isEmpty());
+    EXPECT_TRUE(startProblems().isEmpty());
 
     // Every start is the game watch's until it has ended: once it has heard
     // two ends and keeps nothing, two games ran, and both have written.
@@ -437,7 +440,7 @@ TEST_F(LaunchTest, AScriptWhoseInterpreterIsMissingSaysSo)
     std::ofstream(game_ / "sw.exe", std::ios::trunc) << "#!/opt/no-such-port/bin/sw-runner\n";
     form();
     clickHere();
-    const QStringList problems = closeProblems();
+    const QStringList problems = startProblems();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains(gameFolder() + "sw.exe")) << problems[0].toStdString();
     EXPECT_TRUE(problems[0].contains("its interpreter /opt/no-such-port/bin/sw-runner")) << problems[0].toStdString();
@@ -482,13 +485,13 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
         EXPECT_EQ(child<QLabel>("TestPath")->text(), shown) << when;
         EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{QString::fromUtf8("caf\xef\xbf\xbd.map")})
             << when;
-        EXPECT_EQ(form().commandText(), "'" + shown + "sw.exe' -level1") << when;
+        EXPECT_EQ(shownCommand(), "'" + shown + "sw.exe' -level1") << when;
 
         fs::remove(record_);
         fs::remove(program);
         QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         clickHere();
-        EXPECT_TRUE(closeProblems().isEmpty()) << when;
+        EXPECT_TRUE(startProblems().isEmpty()) << when;
         Recorded rec;
         ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); })) << when;
         EXPECT_EQ(rec.workingFolder, odd) << when << ": the game's folder, byte for byte";

@@ -4,6 +4,7 @@
 
 #include "decor/geometry.h"
 #include "decor/settings.h"
+#include "platform/launcher.h"
 #include "standin_run.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
@@ -57,12 +58,16 @@ inline void doubleClickItem(QAbstractItemView* list, const QString& text)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-// Waits until the lists have read what they were asked to read.
+// Waits until the lists have read what they were asked to read, and the
+// program "here" starts has been looked up.
 inline bool listsSettle(Form1& form)
 {
-    return QTest::qWaitFor([&form] {
-        return !form.setupPage()->folderList()->isReading() && !form.optionsPage()->mapsPending();
-    }, 10000);
+    return QTest::qWaitFor(
+        [&form] {
+            return !form.setupPage()->folderList()->isReading() && !form.optionsPage()->mapsPending()
+                && !form.setupPage()->portsPending() && !form.launcher()->lookingUp();
+        },
+        10000);
 }
 
 // Opens folder in the folder list and waits until it is shown (or failed).
@@ -130,6 +135,20 @@ protected:
         W* w = form().findChild<W*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+
+    // The tooltip of "here", once the program it names has been looked up.
+    QString shownCommand()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form().launcher()->lookingUp(); }, 10000));
+        return form().commandText();
+    }
+
+    // The problems of the starts asked for, once they are worked out; closed.
+    QStringList startProblems()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form().launcher()->pending() == 0; }, 10000));
+        return closeProblems();
     }
 
     // The texts of the problem messages on screen; they are closed.

@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, ABadConfigGivesAnEmptyFolderAndAMessage)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("it is not a folder")) << problems[0].toStdString();
     QTest::mouseClick(child<QLabel>("Label3"), Qt::LeftButton, {}, QPoint(3, 3));
-    problems = closeProblems();
+    problems = startProblems();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("is a file, not a folder")) << problems[0].toStdString();
 }

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef QT_CORE_LIB
+#include <QCoreApplication>
+#endif
+
 namespace kestrune::testing {
 
 inline std::filesystem::path makeTempDir(const std::string& stem)
@@ -33,7 +37,8 @@ inline std::vector<std::string> readLines(const std::filesystem::path& file)
     return lines;
 }
 
-// Waits until pred() holds, up to timeout; true if it did.
+// Waits until pred() holds, up to timeout; true if it did. The event loop of
+// a Qt program turns meanwhile, for what the windows hear from other threads.
 template <class Pred>
 bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
@@ -41,6 +46,10 @@ bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds
     while (!pred()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
+#ifdef QT_CORE_LIB
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+#endif
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;

@@ -109,6 +109,11 @@ Form1::Form1() : FramedWindow(mainStyle())
     launcher_ = new kestrune::platform::Launcher(this);
     connect(launcher_, &kestrune::platform::Launcher::gameFailed, this,
             [this](const QString& message) { Decor::showProblem(this, message); });
+    connect(launcher_, &kestrune::platform::Launcher::refused, this,
+            [this](const QString& message) { Decor::showProblem(this, message); });
+    launcher_->setAsk([this](const QString& question, std::function<void(bool)> answered) {
+        Decor::askYesNo(this, question, std::move(answered));
+    });
     search_ = new GameSearch(this);
     connect(search_, &GameSearch::finished, this, [this](const std::vector<kestrune::NativePath>& folders) {
         found_ = folders;
@@ -145,6 +150,7 @@ Form1::Form1() : FramedWindow(mainStyle())
     picture1_->move(px(50000), picture1_->y());
     setup_->initialise(gamePath_);
     options_->setMapFolder(gamePath_);
+    launcher_->lookUp(game());
     picture1_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -209,6 +215,7 @@ void Form1::setGame(const kestrune::NativePath& folder, const QString& program)
 {
     gamePath_ = folder;
     gameProgram_ = program;
+    launcher_->lookUp(game());
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -21,11 +21,18 @@ void NameListModel::setRows(QStringList leading, Names names)
     endResetModel();
 }
 
+void NameListModel::setTrailing(QStringList trailing)
+{
+    beginResetModel();
+    trailing_ = std::move(trailing);
+    endResetModel();
+}
+
 int NameListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(leading_.size() + (names_ ? names_->size() : 0));
+    return static_cast<int>(leading_.size() + nameCount() + trailing_.size());
 }
 
 QVariant NameListModel::data(const QModelIndex& index, int role) const
@@ -35,9 +42,10 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const
     const qsizetype row = index.row();
     if (row < leading_.size())
         return leading_.at(row);
-    if (!names_ || row - leading_.size() >= names_->size())
-        return {};
-    return names_->nameAt(row - leading_.size());
+    if (const qsizetype at = row - leading_.size(); at < nameCount())
+        return names_->nameAt(at);
+    const qsizetype after = row - leading_.size() - nameCount();
+    return after < trailing_.size() ? QVariant(trailing_.at(after)) : QVariant();
 }
 
 FolderReader::FolderReader(QObject* parent) : QObject(parent)

@@ -9,15 +9,18 @@
 #include <QFutureWatcher>
 #include <QListView>
 
-// Rows: a few leading texts (the folder list's open folders), then the names.
+// Rows: a few leading texts (the folder list's open folders), then the names,
+// then a few trailing texts (the Setup page's ports on the PATH).
 class NameListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Shows the new rows at once, in place of the old ones.
+    // Shows the new rows at once, in place of the old ones; the trailing rows stay.
     void setRows(QStringList leading, kestrune::platform::Names names);
+    void setTrailing(QStringList trailing);
     const kestrune::platform::Names& names() const { return names_; }
+    qsizetype nameCount() const { return names_ ? names_->size() : 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -25,6 +28,7 @@ public:
 private:
     QStringList leading_;
     kestrune::platform::Names names_;
+    QStringList trailing_;
 };
 
 // Reads folders on a worker thread, one at a time that counts: a newer read
@@ -59,7 +63,10 @@ class NameListView : public QListView {
 public:
     explicit NameListView(QWidget* parent = nullptr);
     void setNames(kestrune::platform::Names names);
+    // Rows after the names, kept when the names change.
+    void setTrailing(QStringList trailing) { model_->setTrailing(std::move(trailing)); }
     const kestrune::platform::Names& names() const { return model_->names(); }
+    qsizetype nameCount() const { return model_->nameCount(); }
     int count() const { return model_->rowCount(); }
     QString textAt(int row) const;
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 using kestrune::platform::Names;
 using kestrune::platform::isMapName;
@@ -77,6 +78,9 @@ SetupPage::SetupPage(QWidget* parent)
     dir1_->setFileFilters({&kestrune::isGameProgramFile,
                            [](std::string_view, std::string_view name) { return isMapName(name); }});
 
+    connect(&portSearch_, &QFutureWatcherBase::finished, this, &SetupPage::portsAnswered);
+    lookUpPorts();
+
     connect(command8_, &QPushButton::clicked, this, &SetupPage::makeChanges);
     connect(drive1_, &QComboBox::currentIndexChanged, this, &SetupPage::driveChosen);
     connect(dir1_, &FolderList::opened, this, &SetupPage::folderOpened);
@@ -93,6 +97,25 @@ SetupPage::SetupPage(QWidget* parent)
 
 QWidget* SetupPage::firstInFocusOrder() const { return command8_; }
 QWidget* SetupPage::lastInFocusOrder() const { return command5_; }
+
+void SetupPage::lookUpPorts()
+{
+    if (portsPending_)
+        return;
+    portsPending_ = true;
+    portSearch_.setFuture(
+        QtConcurrent::run(kestrune::platform::fileSystemPool(), [] { return kestrune::findPortsOnPath(); }));
+}
+
+void SetupPage::portsAnswered()
+{
+    portsPending_ = false;
+    ports_ = portSearch_.result();
+    QStringList shown;
+    for (const kestrune::FoundProgram& port : ports_)
+        shown << QDir::toNativeSeparators(QString::fromStdString(kestrune::NativePath(port.path).shown()));
+    file1_->setTrailing(shown);
+}
 
 void SetupPage::initialise(const kestrune::NativePath& gamePath)
 {
@@ -111,6 +134,7 @@ void SetupPage::makeChanges()
     dir1_->show();
     file1_->show();
     command8_->setEnabled(false);
+    lookUpPorts(); // a port installed since is listed too
 }
 
 void SetupPage::driveChosen(int index)
@@ -135,7 +159,13 @@ void SetupPage::programChosen(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    chosen_ = index.data().toString();
+    const qsizetype port = index.row() - file1_->nameCount();
+    if (port >= 0 && static_cast<std::size_t>(port) < ports_.size())
+        chosen_ = ports_[static_cast<std::size_t>(port)].path;
+    else if (const kestrune::platform::Names& names = file1_->names(); names && index.row() < names->size())
+        chosen_ = std::string(names->bytesAt(index.row()));
+    else
+        return;
     command5_->setEnabled(true);
 }
 
@@ -143,7 +173,7 @@ void SetupPage::saveChanges() { storeFolder(testPathNative_); }
 
 bool SetupPage::storeFolder(const kestrune::NativePath& folder)
 {
-    const std::string program = kestrune::programToStore(folder.bytes(), chosen_.toStdString());
+    const std::string program = kestrune::programToStore(folder.bytes(), chosen_);
     const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder, program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.

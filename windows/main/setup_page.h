@@ -2,9 +2,11 @@
 // The "Setup" page: shows the stored game folder and, after "Make changes",
 // lets the user browse to sw.exe and store its folder.
 
+#include "core/game_programs.h"
 #include "core/native_path.h"
 #include "platform/folder_names.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <string>
@@ -31,6 +33,8 @@ public:
     // changes nothing. Returns whether the folder was stored.
     bool storeFolder(const kestrune::NativePath& folder);
 
+    // The ports on the PATH are being looked up for the file list.
+    bool portsPending() const { return portsPending_; }
     FolderList* folderList() const { return dir1_; }
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -49,6 +53,8 @@ private:
     void programChosen(const QModelIndex& index);
     void saveChanges();
     void setTestPath(const kestrune::NativePath& folder);
+    void lookUpPorts();
+    void portsAnswered();
 
     QLabel* label6_;
     QComboBox* drive1_;
@@ -59,5 +65,8 @@ private:
     QLabel* label5_;
     FolderLabel* testPath_;
     kestrune::NativePath testPathNative_; // what TestPath shows
-    QString chosen_;
+    std::string chosen_; // the program double-clicked: a name in the folder, or a port's full path
+    QFutureWatcher<std::vector<kestrune::FoundProgram>> portSearch_;
+    std::vector<kestrune::FoundProgram> ports_; // listed after the folder's own programs
+    bool portsPending_ = false;
 };

@@ -1,0 +1,195 @@
+#include "core/game_data.h"
+
+#include "core/ascii.h"
+#include "core/file_io.h"
+#include "core/key_values.h"
+#include "core/utf8.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune {
+namespace {
+
+constexpr std::size_t kGrpEntry = 16;
+constexpr std::uint32_t kMostLumps = 1u << 18;
+
+std::uint32_t littleEndian32(std::string_view bytes)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+// The shared data folders the ports' packages use.
+const char* const kJfswShared[] = {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw"};
+const char* const kVoidSwShared[] = {"/usr/share/games/voidsw", "/usr/local/share/games/voidsw"};
+
+fs::path realFolderOf(const fs::path& program)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(program, ec);
+    return (ec ? program : real).parent_path();
+}
+
+std::string dataIn(const fs::path& folder) { return gameDataName(pathToUtf8(folder) + '/'); }
+
+// The Steam libraries of the Steam installed in steam: itself and those its
+// libraryfolders.vdf names.
+std::vector<fs::path> steamLibraries(const fs::path& steam)
+{
+    std::vector<fs::path> libraries {steam};
+    for (const fs::path& vdf : {steam / "steamapps" / "libraryfolders.vdf", steam / "config" / "libraryfolders.vdf"}) {
+        const FileHead head = readFileHead(vdf, 1 << 20);
+        for (const std::string& library : steamLibraryPaths(head.bytes)) {
+            const fs::path path = pathFromUtf8(library);
+            bool known = false;
+            for (const fs::path& seen : libraries)
+                known = known || seen == path;
+            if (!known)
+                libraries.push_back(path);
+        }
+    }
+    return libraries;
+}
+
+// The SW.GRP in folder or in its sub-folders to depth levels down whose
+// names start with prefix (any case; all of them when prefix is empty).
+fs::path dataBelow(const fs::path& folder, std::string_view prefix, int depth)
+{
+    if (const std::string name = dataIn(folder); !name.empty())
+        return folder / pathFromUtf8(name);
+    if (depth <= 0)
+        return {};
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = pathToUtf8(it->path().filename());
+        if (!equalsIgnoringCase(std::string_view(name).substr(0, prefix.size()), prefix) || !it->is_directory(ec))
+            continue;
+        if (fs::path found = dataBelow(it->path(), {}, depth - 1); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+} // namespace
+
+GrpRead readGrpEdition(const fs::path& file)
+{
+    const FileHead head = readFileHead(file, kGrpSignature.size() + 4);
+    if (head.missing)
+        return {GrpEdition::Unknown, "there is no such file"};
+    if (!head.error.empty())
+        return {GrpEdition::Unknown, head.error};
+    if (head.bytes.size() < kGrpSignature.size() + 4 || head.bytes.compare(0, kGrpSignature.size(), kGrpSignature) != 0)
+        return {GrpEdition::Unknown, "it is not a GRP file (it does not start with KenSilverman)"};
+    const std::uint32_t lumps = littleEndian32(std::string_view(head.bytes).substr(kGrpSignature.size()));
+    const std::uintmax_t directoryEnd = kGrpEntry + std::uintmax_t {lumps} * kGrpEntry;
+    if (lumps > kMostLumps || directoryEnd > head.size)
+        return {GrpEdition::Unknown,
+                "its directory names " + std::to_string(lumps) + " lumps, more than the file holds"};
+
+    const FileHead directory = readFileHead(file, static_cast<std::size_t>(directoryEnd));
+    if (!directory.error.empty() || directory.bytes.size() < directoryEnd)
+        return {GrpEdition::Unknown, directory.error.empty() ? "it changed while it was read" : directory.error};
+    bool shareware = false;
+    for (std::uint32_t i = 0; i < lumps; ++i) {
+        std::string_view name = std::string_view(directory.bytes).substr(kGrpEntry * (i + 1), 12);
+        name = name.substr(0, name.find('\0'));
+        if (equalsIgnoringCase(name, kFullGameLump))
+            return {GrpEdition::Full, {}};
+        shareware = shareware || equalsIgnoringCase(name, kSharewareLump);
+    }
+    return {shareware ? GrpEdition::Shareware : GrpEdition::Unknown, {}};
+}
+
+PortData findPortData(Port port, const fs::path& program, const fs::path& gameFolder, bool jfswUsesGameFolder,
+                      const fs::path& home)
+{
+    PortData data;
+    bool readsGameFolder = false;
+    auto look = [&](const fs::path& folder, std::string_view prefix = {}, int depth = 0) {
+        data.lookedIn.push_back(folder);
+        if (!data.grp.empty())
+            return;
+        data.grp = dataBelow(folder, prefix, depth);
+    };
+    if (port == Port::VoidSW) {
+        readsGameFolder = true;
+        look(gameFolder);
+        if (!home.empty()) {
+            look(home / ".config" / "voidsw");
+            for (const fs::path& library : steamLibraries(home / ".steam" / "steam"))
+                look(library / "steamapps" / "common", "Shadow Warrior", 2);
+            look(home / "GOG Games" / "Shadow Warrior Classic Complete", {}, 1);
+        }
+        for (const char* shared : kJfswShared)
+            look(shared);
+        for (const char* shared : kVoidSwShared)
+            look(shared);
+    } else if (port == Port::Jfsw) {
+        for (const char* shared : kJfswShared)
+            look(shared);
+        look(realFolderOf(program));
+        if (jfswUsesGameFolder) {
+            readsGameFolder = true;
+            look(gameFolder);
+        } else if (!home.empty()) {
+            look(home / ".jfsw");
+        }
+    }
+    // The player's own copy, when the port reads it, is the one that counts.
+    if (readsGameFolder)
+        if (const std::string name = dataIn(gameFolder); !name.empty())
+            data.grp = gameFolder / pathFromUtf8(name);
+    return data;
+}
+
+JfswFolder jfswFolder(const fs::path& program, const fs::path& gameFolder, const fs::path& home)
+{
+    JfswFolder state;
+    state.own
+        = sameFolder(gameFolder, realFolderOf(program)) || (!home.empty() && sameFolder(gameFolder, home / ".jfsw"));
+    for (const char* shared : kJfswShared)
+        state.own = state.own || sameFolder(gameFolder, shared);
+    std::error_code ec;
+    state.allowed = fs::exists(gameFolder / kJfswOwnFolderFile, ec);
+    state.hasConfig = fs::is_regular_file(gameFolder / "sw.cfg", ec);
+    return state;
+}
+
+std::string letJfswUseFolder(const fs::path& gameFolder)
+{
+    std::error_code ec;
+    const fs::path config = gameFolder / "sw.cfg";
+    const fs::path backup = gameFolder / kJfswConfigBackup;
+    if (fs::is_regular_file(config, ec) && !fs::exists(backup, ec)) {
+        fs::copy_file(config, backup, fs::copy_options::skip_existing, ec);
+        if (ec)
+            return "could not keep a copy of sw.cfg as " + std::string(kJfswConfigBackup) + ": " + ec.message();
+    }
+    const fs::path mark = gameFolder / kJfswOwnFolderFile;
+    if (fs::exists(mark, ec))
+        return {};
+    errno = 0;
+    std::ofstream created(mark, std::ios::binary | std::ios::app);
+    const int why = errno;
+    if (!created || !fs::exists(mark, ec))
+        return "could not create the file " + std::string(kJfswOwnFolderFile) + ": "
+            + (why ? std::generic_category().message(why) : std::string("the folder may not be written"));
+    return {};
+}
+
+} // namespace kestrune
