@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kestrune::windows {
+
 using kestrune::NativePath;
 
 namespace {
@@ -84,3 +86,5 @@ QDialog* offerFoundGames(QWidget* parent, const std::vector<NativePath>& folders
         return askAboutOne(parent, folders.front(), std::move(chosen));
     return askAboutSeveral(parent, folders, std::move(chosen));
 }
+
+} // namespace kestrune::windows

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrune::windows {
+
 class GameSearch : public QObject {
     Q_OBJECT
 public:
@@ -40,3 +42,5 @@ private:
     std::shared_ptr<Worker> worker_;
     bool running_ = false;
 };
+
+} // namespace kestrune::windows
