@@ -466,14 +466,16 @@ struct GameWindowWatch::State {
             && XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
     }
 
-    void settle(Window w, GameWindow& g, unsigned state)
+    // sized: Kestrune asked for the window's size (maximized it), so the
+    // manager's moves that follow are not the user's; its state tells.
+    void settle(Window w, GameWindow& g, unsigned state, bool sized)
     {
         g.asked = false;
         g.settled = true;
         g.state = state;
         // Only a manager lets the user move a window; without one, Kestrune's
         // own centring is all that moves it.
-        g.placed = ewmh && !g.leftAlone && whereItIs(w, g.x, g.y, g.width, g.height);
+        g.placed = ewmh && !sized && whereItIs(w, g.x, g.y, g.width, g.height);
     }
 
     // Brings w to the front when it is a window of the game, on screen, and
@@ -537,7 +539,7 @@ struct GameWindowWatch::State {
         if (placing == Placing::Maximize && ewmh)
             g.asked = true; // settled once the manager says so
         else
-            settle(w, g, state);
+            settle(w, g, state, placing == Placing::Maximize);
         return true;
     }
 
@@ -561,7 +563,7 @@ struct GameWindowWatch::State {
         const unsigned state = stateOf(w);
         if (g.asked) {
             if ((state & kFullScreen) || (state & kMaximized) == kMaximized)
-                settle(w, g, state);
+                settle(w, g, state, true);
         } else if (g.settled && state != g.state) {
             g.leftAlone = true;
         }

@@ -51,6 +51,8 @@ public:
     }
 
     // Runs the event loop until pred() holds, up to timeout; true if it did.
+    // What the X server sent the watch along with what pred() saw is read
+    // before this returns, so the watch has heard of it too.
     template <class Pred>
     bool runUntil(Pred pred, std::chrono::milliseconds timeout)
     {
@@ -64,6 +66,7 @@ public:
         check.start(20);
         if (!pred())
             loop.exec();
+        QCoreApplication::processEvents();
         return pred();
     }
 

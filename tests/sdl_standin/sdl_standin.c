@@ -9,12 +9,14 @@
  *                           focus ID           it got the input focus
  *   KESTRUNE_SDL_WINDOWS  how the windows come:
  *                           replace     a first window, withdrawn and destroyed
- *                                       once something was done with it (or
- *                                       after two seconds), then the main one
+ *                                       once it is maximized or full screen
+ *                                       (or after two seconds), then the main
+ *                                       one
  *                           again       the first window withdrawn and mapped
  *                                       again: it is the main one too
  *                           startup     a small window of a fixed size first,
- *                                       then the main one
+ *                                       until it has the focus (or for two
+ *                                       seconds), then the main one
  *                           dialog      a dialog (_NET_WM_WINDOW_TYPE_DIALOG)
  *                                       first, then the main one
  *                           fullscreen  as replace, then the game makes its
@@ -100,8 +102,9 @@ static void makeDialog(SDL_Window* window)
     XFlush(display);
 }
 
-/* What the window manager has made of a window's state. */
-static void recordState(Window w)
+/* What the window manager has made of a window's state; true when it is
+ * maximized or full screen. */
+static int recordState(Window w)
 {
     Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
@@ -125,6 +128,7 @@ static void recordState(Window w)
     if (data)
         XFree(data);
     record("state %lu maximized=%d fullscreen=%d", (unsigned long)w, maxVert && maxHorz, fullScreen);
+    return (maxVert && maxHorz) || fullScreen;
 }
 
 int main(void)
@@ -170,11 +174,10 @@ int main(void)
                     record("mapped %lu", (unsigned long)x->xmap.window);
                 } else if (x->type == FocusIn && x->xfocus.mode == NotifyNormal) {
                     record("focus %lu", (unsigned long)x->xfocus.window);
-                    firstSeenTo |= x->xfocus.window == firstId;
+                    firstSeenTo |= (startup || dialog) && x->xfocus.window == firstId;
                 } else if (x->type == PropertyNotify
                            && x->xproperty.atom == XInternAtom(display, "_NET_WM_STATE", False)) {
-                    recordState(x->xproperty.window);
-                    firstSeenTo |= x->xproperty.window == firstId && x->xproperty.state == PropertyNewValue;
+                    firstSeenTo |= recordState(x->xproperty.window) && x->xproperty.window == firstId;
                 }
             }
         }
