@@ -149,8 +149,8 @@ int main(int argc, char** argv)
         (void)QTest::qWaitFor([&] { return !watch->isWatching(); }, 15000); // the game ends; found tells
         activated += found ? 1 : 0;
         std::cerr << "run " << run + 1 << ": " << watching.back() << " % watching, " << shown.back()
-                  << " % with the window shown, " << idle.back() << " % idle, window " << (found ? "found" : "NOT found")
-                  << '\n';
+                  << " % with the window shown, " << idle.back() << " % idle, window "
+                  << (found ? "found" : "NOT found") << '\n';
         QTest::qWait(1500);
     }
 
@@ -165,10 +165,15 @@ int main(int argc, char** argv)
     row.zeroIsMeasured = true;
     kestrune::bench::printRow(row);
     std::snprintf(precise, sizeof precise, " (%.4f against %.4f)", median(shown), median(idle));
-    Row shownRow{"CPU while the game's window is shown", "% of a CPU", allFound ? median(shown) : -1, median(idle),
-                 "the idle window", Row::Below, 1,
-                 std::to_string(runs) + " launches, " + std::to_string(kShownMs / 1000) + " s each, median" + precise
-                     + (allFound ? "" : "; a window was NOT found")};
+    Row shownRow {"CPU while the game's window is shown",
+                  "% of a CPU",
+                  allFound ? median(shown) : -1,
+                  median(idle),
+                  "the idle window",
+                  Row::Below,
+                  1,
+                  std::to_string(runs) + " launches, " + std::to_string(kShownMs / 1000) + " s each, median" + precise
+                      + (allFound ? "" : "; a window was NOT found")};
     shownRow.zeroIsMeasured = true;
     kestrune::bench::printRow(shownRow);
     std::error_code ec;

@@ -215,7 +215,7 @@ void sendToManager(Display* d, Window root, Window w, Atom type, long a0, long a
 
 // What Kestrune does with a window of the game it brings to the front.
 enum class Placing {
-    Maximize,  // the game's main window: maximized (full screen under a tiling manager)
+    Maximize, // the game's main window: maximized (full screen under a tiling manager)
     FrontOnly, // a startup window, or one the game made full screen: raised and focused as it is
 };
 
@@ -287,9 +287,9 @@ enum StateBit : unsigned {
 
 // What a mapped window of the game is to the watch.
 enum class Kind {
-    Main,    // an ordinary window: the game's own, maximized
+    Main, // an ordinary window: the game's own, maximized
     Startup, // a dialog, a splash, a window for another one, or one of a fixed size: to the front only
-    Other,   // a tool window, a menu and the like: left as it is
+    Other, // a tool window, a menu and the like: left as it is
 };
 
 // X server times wrap around: later is within half the range ahead.
@@ -338,13 +338,13 @@ struct GameWindowWatch::State {
     // game's until it is destroyed. Each time it is mapped it is looked at
     // anew: a game may withdraw a window and map it again.
     struct GameWindow {
-        bool handled = false;   // looked at since it was last mapped
-        bool asked = false;     // maximized (or full screen) asked for, not there yet
-        bool settled = false;   // as Kestrune left it: a change from now on is someone else's
+        bool handled = false; // looked at since it was last mapped
+        bool asked = false; // maximized (or full screen) asked for, not there yet
+        bool settled = false; // as Kestrune left it: a change from now on is someone else's
         bool leftAlone = false; // changed by the user (or the game) after Kestrune acted: not touched again
-        bool startup = false;   // a startup window
-        bool placed = false;    // Kestrune did not size it: its place and size are followed
-        unsigned state = 0;     // the StateBits it settled in
+        bool startup = false; // a startup window
+        bool placed = false; // Kestrune did not size it: its place and size are followed
+        unsigned state = 0; // the StateBits it settled in
         int x = 0, y = 0;
         unsigned width = 0, height = 0;
     };
@@ -363,25 +363,39 @@ struct GameWindowWatch::State {
     Atom userTimeWindow = 0;
     Atom typeNormal = 0;
     std::vector<Atom> startupTypes; // dialog, splash
-    std::vector<Atom> otherTypes;   // the rest of EWMH's window types
+    std::vector<Atom> otherTypes; // the rest of EWMH's window types
     bool lookedAtAll = false;
     bool lost = false;
-    std::set<Window> judged;               // not the game's: never looked at again
-    std::map<Window, GameWindow> game;     // the game's top-level windows
-    std::set<Window> unnamed;              // no _NET_WM_PID yet (SDL 1.2 sets it after mapping)
-    std::map<Window, long> listening;      // what we asked to be told of each window
+    std::set<Window> judged; // not the game's: never looked at again
+    std::map<Window, GameWindow> game; // the game's top-level windows
+    std::set<Window> unnamed; // no _NET_WM_PID yet (SDL 1.2 sets it after mapping)
+    std::map<Window, long> listening; // what we asked to be told of each window
 
     void openAtoms()
     {
-        const char* names[] = {"_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
-                               "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN",
-                               "_NET_WM_WINDOW_TYPE", "_NET_WM_USER_TIME", "_NET_WM_USER_TIME_WINDOW",
-                               "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-                               "_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
-                               "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
-                               "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
-                               "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                               "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO",
+        const char* names[] = {"_NET_CLIENT_LIST",
+                               "_NET_WM_PID",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ",
+                               "_NET_WM_STATE_FULLSCREEN",
+                               "_NET_WM_STATE_HIDDEN",
+                               "_NET_WM_WINDOW_TYPE",
+                               "_NET_WM_USER_TIME",
+                               "_NET_WM_USER_TIME_WINDOW",
+                               "_NET_WM_WINDOW_TYPE_NORMAL",
+                               "_NET_WM_WINDOW_TYPE_DIALOG",
+                               "_NET_WM_WINDOW_TYPE_SPLASH",
+                               "_NET_WM_WINDOW_TYPE_DESKTOP",
+                               "_NET_WM_WINDOW_TYPE_DOCK",
+                               "_NET_WM_WINDOW_TYPE_TOOLBAR",
+                               "_NET_WM_WINDOW_TYPE_MENU",
+                               "_NET_WM_WINDOW_TYPE_UTILITY",
+                               "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                               "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                               "_NET_WM_WINDOW_TYPE_COMBO",
                                "_NET_WM_WINDOW_TYPE_DND"};
         constexpr int count = sizeof names / sizeof names[0];
         Atom atoms[count] = {};

@@ -53,8 +53,7 @@ public:
     // Runs the event loop until pred() holds, up to timeout; true if it did.
     // What the X server sent the watch along with what pred() saw is read
     // before this returns, so the watch has heard of it too.
-    template <class Pred>
-    bool runUntil(Pred pred, std::chrono::milliseconds timeout)
+    template <class Pred> bool runUntil(Pred pred, std::chrono::milliseconds timeout)
     {
         QEventLoop loop;
         QTimer check;

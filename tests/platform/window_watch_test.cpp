@@ -34,8 +34,8 @@ struct Case {
     const char* name;
     const char* windows;
     bool gameFullScreen; // the game makes its main window full screen
-    bool startupFirst;   // the first window is a startup window: never maximized
-    bool sameWindow;     // the first window comes back as the main one
+    bool startupFirst; // the first window is a startup window: never maximized
+    bool sameWindow; // the first window comes back as the main one
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -73,10 +73,7 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 // The window system as the test sees it, on a connection of its own.
 class Screen {
 public:
-    explicit Screen(const std::string& display) : d_(XOpenDisplay(display.c_str()))
-    {
-        XSetErrorHandler(ignoreErrors);
-    }
+    explicit Screen(const std::string& display) : d_(XOpenDisplay(display.c_str())) { XSetErrorHandler(ignoreErrors); }
     ~Screen()
     {
         if (d_)

@@ -152,8 +152,8 @@ int main(void)
     const int dialog = strcmp(mode, "dialog") == 0;
     const int again = strcmp(mode, "again") == 0;
     const int fullscreen = strcmp(mode, "fullscreen") == 0;
-    SDL_Window* first = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480,
-                                   startup ? 0 : SDL_WINDOW_RESIZABLE);
+    SDL_Window* first
+        = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480, startup ? 0 : SDL_WINDOW_RESIZABLE);
     const Window firstId = xWindow(first);
     if (dialog)
         makeDialog(first);
