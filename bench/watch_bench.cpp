@@ -1,11 +1,13 @@
-// The CPU Kestrune uses while a game it started shows no window yet (a game
-// that loads, a first Wine start): the main window runs on a private Xvfb
-// with openbox, a click on "here" starts the stand-in game, whose window
-// comes only after kWindowAfterSeconds. From one second after the click
-// until a second before the window, the process's CPU time (user and system,
-// getrusage) is read against the wall clock. The reference is the same main
-// window over the same time with no game started. Afterwards the game's
-// window must have been found, or the figure does not count.
+// The CPU Kestrune uses while it watches a game it started: the main window
+// runs on a private Xvfb with openbox, a click on "here" starts the stand-in
+// game, whose window comes only after kWindowAfterSeconds. Two spans are
+// measured: from one second after the click until a second before the window
+// (a game that loads, a first Wine start), and, the watch following the game's
+// windows for the game's whole time, kShownMs from one second after the
+// window came. In each the process's CPU time (user and system, getrusage) is
+// read against the wall clock. The reference is the same main window over the
+// same time with no game started. The game's window must have been brought to
+// the front, or the figures do not count.
 //
 //   kestrune_bench_watch RUNS
 
@@ -44,6 +46,8 @@ namespace {
 
 constexpr int kWindowAfterSeconds = 8;
 constexpr int kMeasuredMs = (kWindowAfterSeconds - 2) * 1000;
+constexpr int kShownMs = 4000;
+constexpr int kGameSeconds = kWindowAfterSeconds + kShownMs / 1000 + 3;
 
 double cpuSeconds()
 {
@@ -52,15 +56,15 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Per cent of one CPU over the next kMeasuredMs, the event loop running (a
-// plain one: QTest::qWait would wake every 10 ms).
-double cpuPercentMeanwhile()
+// Per cent of one CPU over the next ms, the event loop running (a plain one:
+// QTest::qWait would wake every 10 ms).
+double cpuPercentMeanwhile(int ms = kMeasuredMs)
 {
     QElapsedTimer wall;
     const double before = cpuSeconds();
     wall.start();
     QEventLoop loop;
-    QTimer::singleShot(kMeasuredMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     return 100.0 * (cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
 }
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
     fs::current_path(root);
     std::ofstream(root / "Kestrune.cfg", std::ios::binary) << '"' << game.string() << "/\"\r\n";
     setenv("KESTRUNE_STANDIN_DELAY", std::to_string(kWindowAfterSeconds).c_str(), 1);
-    setenv("KESTRUNE_STANDIN_SECONDS", std::to_string(kWindowAfterSeconds + 2).c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", std::to_string(kGameSeconds).c_str(), 1);
     if (!std::getenv("KESTRUNE_BENCH_VERBOSE"))
         setenv("QT_LOGGING_RULES", "*=false", 1);
 
@@ -115,6 +119,7 @@ int main(int argc, char** argv)
     QTest::qWait(500);
 
     std::vector<double> watching;
+    std::vector<double> shown;
     std::vector<double> idle;
     int activated = 0;
     for (int run = 0; run < runs; ++run) {
@@ -132,16 +137,27 @@ int main(int argc, char** argv)
                          [&found](kestrune::platform::Activation a) { found = a == kestrune::platform::Activation::Activated; },
                          Qt::SingleShotConnection);
         QTest::qWait(1000);
-        if (!watch->isWatching()) {
-            std::cerr << "the watch ended before the game's window came\n";
+        if (!watch->isWatching() || watch->activations() > 0) {
+            std::cerr << "the watch ended, or found a window, before the game's window came\n";
             return 1;
         }
         watching.push_back(cpuPercentMeanwhile());
-        (void)QTest::qWaitFor([&] { return !watch->isWatching(); }, 10000); // found tells
+        if (!QTest::qWaitFor([&] { return watch->activations() > 0; }, 10000)) {
+            std::cerr << "the game's window was not brought to the front\n";
+            return 1;
+        }
+        QTest::qWait(1000);
+        if (!watch->isWatching()) {
+            std::cerr << "the watch ended while the game runs\n";
+            return 1;
+        }
+        shown.push_back(cpuPercentMeanwhile(kShownMs));
+        (void)QTest::qWaitFor([&] { return !watch->isWatching(); }, 15000); // the game ends; found tells
         activated += found ? 1 : 0;
-        std::cerr << "run " << run + 1 << ": " << watching.back() << " % watching, " << idle.back() << " % idle, window "
+        std::cerr << "run " << run + 1 << ": " << watching.back() << " % watching, " << shown.back()
+                  << " % with the window shown, " << idle.back() << " % idle, window "
                   << (found ? "found" : "NOT found") << '\n';
-        QTest::qWait(2500); // the stand-in ends
+        QTest::qWait(1500);
     }
 
     using kestrune::bench::Row;
@@ -154,6 +170,18 @@ int main(int argc, char** argv)
                 + (allFound ? "" : "; a window was NOT found")};
     row.zeroIsMeasured = true;
     kestrune::bench::printRow(row);
+    std::snprintf(precise, sizeof precise, " (%.4f against %.4f)", median(shown), median(idle));
+    Row shownRow {"CPU while the game's window is shown",
+                  "% of a CPU",
+                  allFound ? median(shown) : -1,
+                  median(idle),
+                  "the idle window",
+                  Row::Below,
+                  1,
+                  std::to_string(runs) + " launches, " + std::to_string(kShownMs / 1000) + " s each, median" + precise
+                      + (allFound ? "" : "; a window was NOT found")};
+    shownRow.zeroIsMeasured = true;
+    kestrune::bench::printRow(shownRow);
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(root, ec);

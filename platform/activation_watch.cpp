@@ -29,15 +29,21 @@ void ActivationWatch::watch(qint64 pid, unsigned long userTime)
     stop();
     pid_ = pid;
     userTime_ = userTime;
+    activations_ = 0;
+    heldByStartup_ = false;
     watching_ = true;
     giveUp_.start(kGiveUpMs);
 
 #ifdef _WIN32
-    // Windows: one look at the game's windows every 100 ms.
+    // Windows: one look at the game's windows every 100 ms, until the first.
     poll_.setInterval(100);
     disconnect(&poll_, nullptr, this, nullptr);
     connect(&poll_, &QTimer::timeout, this, [this] {
         const Activation result = activateWindow(pid_);
+        if (result == Activation::Activated) {
+            ++activations_;
+            emit activated();
+        }
         if (result != Activation::NotYet)
             finish(result);
     });
@@ -54,10 +60,24 @@ void ActivationWatch::watch(qint64 pid, unsigned long userTime)
         return;
     }
     const auto update = [this] {
-        if (windows_->update())
-            finish(Activation::Activated);
-        else if (windows_->lost())
+        const int brought = windows_->update();
+        if (windows_->lost()) {
             finish(Activation::NotYet);
+            return;
+        }
+        // A startup window waits for the user: the time to give up starts
+        // again once it has gone.
+        if (windows_->startupShown()) {
+            heldByStartup_ = true;
+            giveUp_.stop();
+        } else if (heldByStartup_) {
+            heldByStartup_ = false;
+            giveUp_.start(kGiveUpMs);
+        }
+        for (int i = 0; i < brought && watching_; ++i) {
+            ++activations_;
+            emit activated(); // which may end the watch
+        }
     };
     windowNews_ = new QSocketNotifier(windows_->socket(), QSocketNotifier::Read, this);
     connect(windowNews_, &QSocketNotifier::activated, this, update);
@@ -65,12 +85,12 @@ void ActivationWatch::watch(qint64 pid, unsigned long userTime)
 #endif
 }
 
-void ActivationWatch::finish(Activation result)
+void ActivationWatch::finish(Activation ending)
 {
     if (!watching_)
         return; // already finished
     stop();
-    emit finished(result);
+    emit finished(activations_ > 0 ? Activation::Activated : ending);
 }
 
 void ActivationWatch::stop()

@@ -26,7 +26,7 @@ g++-mingw-w64-x86-64 googletest wine wine64 ninja-build perl dpkg-dev
 "
 test="
 libgtest-dev googletest
-xvfb xauth openbox x11-utils xfwm4 i3-wm libxtst-dev
+xvfb xauth openbox x11-utils xfwm4 i3-wm libxtst-dev libsdl2-dev
 dosbox
 desktop-file-utils appstream dpkg-dev file man-db
 $windows

@@ -213,48 +213,89 @@ void sendToManager(Display* d, Window root, Window w, Atom type, long a0, long a
     XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-void activate(Display* d, Window root, Window w, unsigned long userTime)
+// What Kestrune does with a window of the game it brings to the front.
+enum class Placing {
+    Maximize, // the game's main window: maximized (full screen under a tiling manager)
+    FrontOnly, // a startup window, or one the game made full screen: raised and focused as it is
+};
+
+bool fixedSize(Display* d, Window w)
+{
+    XSizeHints hints {};
+    long supplied = 0;
+    return XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize)
+        && hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
+
+void activate(Display* d, Window root, Window w, unsigned long userTime, Placing placing)
 {
     if (hasEwmhManager(d, root)) {
         const long add = 1;
         const long fromPager = 2; // a user's request: honoured by focus-stealing prevention
-        const auto supported = longsProperty(d, root, atom(d, "_NET_SUPPORTED"), XA_ATOM);
-        const auto supports = [&](const char* name) {
-            return std::find(supported.begin(), supported.end(), atom(d, name)) != supported.end();
-        };
-        // Tiling managers (i3) have no maximized state; full screen is what
-        // puts the game over Kestrune's floating window there.
-        if (!supports("_NET_WM_STATE_MAXIMIZED_VERT") && supports("_NET_WM_STATE_FULLSCREEN"))
-            sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
-                          static_cast<long>(atom(d, "_NET_WM_STATE_FULLSCREEN")), 0, 1);
-        else
-            sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
-                          static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_VERT")),
-                          static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+        if (placing == Placing::Maximize) {
+            const auto supported = longsProperty(d, root, atom(d, "_NET_SUPPORTED"), XA_ATOM);
+            const auto supports = [&](const char* name) {
+                return std::find(supported.begin(), supported.end(), atom(d, name)) != supported.end();
+            };
+            // Tiling managers (i3) have no maximized state; full screen is what
+            // puts the game over Kestrune's floating window there.
+            if (!supports("_NET_WM_STATE_MAXIMIZED_VERT") && supports("_NET_WM_STATE_FULLSCREEN"))
+                sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
+                              static_cast<long>(atom(d, "_NET_WM_STATE_FULLSCREEN")), 0, 1);
+            else
+                sendToManager(d, root, w, atom(d, "_NET_WM_STATE"), add,
+                              static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                              static_cast<long>(atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+        }
         sendToManager(d, root, w, atom(d, "_NET_ACTIVE_WINDOW"), fromPager,
                       static_cast<long>(userTime ? userTime : CurrentTime), 0, 0);
     } else {
         // A window that says it cannot grow so far (DOSBox's keeps the size of
-        // the game's picture) gets its largest size, centred on the screen.
-        const int screen = DefaultScreen(d);
-        int width = DisplayWidth(d, screen);
-        int height = DisplayHeight(d, screen);
-        XSizeHints hints{};
-        long supplied = 0;
-        if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMaxSize)) {
-            if (hints.max_width > 1)
-                width = std::min(width, hints.max_width);
-            if (hints.max_height > 1)
-                height = std::min(height, hints.max_height);
+        // the game's picture) gets its largest size, centred on the screen; a
+        // dialog stays as it is.
+        if (placing == Placing::Maximize || fixedSize(d, w)) {
+            const int screen = DefaultScreen(d);
+            int width = DisplayWidth(d, screen);
+            int height = DisplayHeight(d, screen);
+            XSizeHints hints {};
+            long supplied = 0;
+            if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMaxSize)) {
+                if (hints.max_width > 1)
+                    width = std::min(width, hints.max_width);
+                if (hints.max_height > 1)
+                    height = std::min(height, hints.max_height);
+            }
+            XMoveResizeWindow(d, w, (DisplayWidth(d, screen) - width) / 2, (DisplayHeight(d, screen) - height) / 2,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height));
         }
-        XMoveResizeWindow(d, w, (DisplayWidth(d, screen) - width) / 2, (DisplayHeight(d, screen) - height) / 2,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height));
         XRaiseWindow(d, w);
         // The server's own time: focus given with an older one than its last
         // focus change would be ignored.
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
     }
     XFlush(d);
+}
+
+// The parts of a window's _NET_WM_STATE that the watch follows.
+enum StateBit : unsigned {
+    kMaximizedVert = 1,
+    kMaximizedHorz = 2,
+    kMaximized = kMaximizedVert | kMaximizedHorz,
+    kFullScreen = 4,
+    kHidden = 8,
+};
+
+// What a mapped window of the game is to the watch.
+enum class Kind {
+    Main, // an ordinary window: the game's own, maximized
+    Startup, // a dialog, a splash, a window for another one, or one of a fixed size: to the front only
+    Other, // a tool window, a menu and the like: left as it is
+};
+
+// X server times wrap around: later is within half the range ahead.
+bool later(unsigned long a, unsigned long b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)) > 0;
 }
 
 } // namespace
@@ -305,18 +346,83 @@ void requestActivation(void* display, unsigned long window)
 }
 
 struct GameWindowWatch::State {
+    // One top-level window of the game, from the moment it is known to be the
+    // game's until it is destroyed. Each time it is mapped it is looked at
+    // anew: a game may withdraw a window and map it again.
+    struct GameWindow {
+        bool handled = false; // looked at since it was last mapped
+        bool asked = false; // maximized (or full screen) asked for, not there yet
+        bool settled = false; // as Kestrune left it: a change from now on is someone else's
+        bool leftAlone = false; // changed by the user (or the game) after Kestrune acted: not touched again
+        bool startup = false; // a startup window
+        bool placed = false; // Kestrune did not size it: its place and size are followed
+        unsigned state = 0; // the StateBits it settled in
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0;
+    };
+
     long pid;
     unsigned long userTime;
     Display* d = nullptr;
     Window root = 0;
+    bool ewmh = false;
     Atom clientList = 0;
     Atom pidAtom = 0;
+    Atom netWmState = 0;
+    Atom stateAtoms[4] = {}; // maximized vertically, horizontally, full screen, hidden
+    Atom windowType = 0;
+    Atom userTimeAtom = 0;
+    Atom userTimeWindow = 0;
+    Atom typeNormal = 0;
+    std::vector<Atom> startupTypes; // dialog, splash
+    std::vector<Atom> otherTypes; // the rest of EWMH's window types
     bool lookedAtAll = false;
     bool lost = false;
-    std::set<Window> judged;           // not the game's, or handled: never looked at again
-    std::set<Window> waiting;          // the game's, not on screen yet
-    std::set<Window> unnamed;          // no _NET_WM_PID yet (SDL 1.2 sets it after mapping)
-    std::map<Window, long> listening;  // what we asked to be told of each window
+    std::set<Window> judged; // not the game's: never looked at again
+    std::map<Window, GameWindow> game; // the game's top-level windows
+    std::set<Window> unnamed; // no _NET_WM_PID yet (SDL 1.2 sets it after mapping)
+    std::map<Window, long> listening; // what we asked to be told of each window
+
+    void openAtoms()
+    {
+        const char* names[] = {"_NET_CLIENT_LIST",
+                               "_NET_WM_PID",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ",
+                               "_NET_WM_STATE_FULLSCREEN",
+                               "_NET_WM_STATE_HIDDEN",
+                               "_NET_WM_WINDOW_TYPE",
+                               "_NET_WM_USER_TIME",
+                               "_NET_WM_USER_TIME_WINDOW",
+                               "_NET_WM_WINDOW_TYPE_NORMAL",
+                               "_NET_WM_WINDOW_TYPE_DIALOG",
+                               "_NET_WM_WINDOW_TYPE_SPLASH",
+                               "_NET_WM_WINDOW_TYPE_DESKTOP",
+                               "_NET_WM_WINDOW_TYPE_DOCK",
+                               "_NET_WM_WINDOW_TYPE_TOOLBAR",
+                               "_NET_WM_WINDOW_TYPE_MENU",
+                               "_NET_WM_WINDOW_TYPE_UTILITY",
+                               "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                               "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                               "_NET_WM_WINDOW_TYPE_COMBO",
+                               "_NET_WM_WINDOW_TYPE_DND"};
+        constexpr int count = sizeof names / sizeof names[0];
+        Atom atoms[count] = {};
+        XInternAtoms(d, const_cast<char**>(names), count, False, atoms);
+        clientList = atoms[0];
+        pidAtom = atoms[1];
+        netWmState = atoms[2];
+        std::copy(atoms + 3, atoms + 7, stateAtoms);
+        windowType = atoms[7];
+        userTimeAtom = atoms[8];
+        userTimeWindow = atoms[9];
+        typeNormal = atoms[10];
+        startupTypes.assign(atoms + 11, atoms + 13);
+        otherTypes.assign(atoms + 13, atoms + count);
+    }
 
     // Asks for more news of w. Whatever changed before the request is read
     // after it, so nothing slips past.
@@ -329,88 +435,240 @@ struct GameWindowWatch::State {
         }
     }
 
-    // True when w (or, for a frame, a window inside it) is the game's window
-    // on screen and has been handled.
+    unsigned stateOf(Window w)
+    {
+        unsigned bits = 0;
+        for (unsigned long a : longsProperty(d, w, netWmState, XA_ATOM))
+            for (unsigned i = 0; i < 4; ++i)
+                if (a == stateAtoms[i])
+                    bits |= 1u << i;
+        return bits;
+    }
+
+    Kind kindOf(Window w)
+    {
+        // The types come in the client's order of preference: the first the
+        // watch knows counts.
+        for (unsigned long type : longsProperty(d, w, windowType, XA_ATOM)) {
+            if (type == typeNormal)
+                break;
+            if (std::find(startupTypes.begin(), startupTypes.end(), type) != startupTypes.end())
+                return Kind::Startup;
+            if (std::find(otherTypes.begin(), otherTypes.end(), type) != otherTypes.end())
+                return Kind::Other;
+        }
+        Window owner = 0;
+        if (XGetTransientForHint(d, w, &owner) && owner)
+            return Kind::Startup;
+        return fixedSize(d, w) ? Kind::Startup : Kind::Main;
+    }
+
+    // The latest user input the game's windows have seen, or the click that
+    // started it: a newer time than the manager last saw keeps focus-stealing
+    // prevention from holding a later window back.
+    unsigned long latestUserTime()
+    {
+        unsigned long latest = userTime;
+        for (const auto& [w, g] : game) {
+            Window timeWindow = w;
+            if (const auto other = longsProperty(d, w, userTimeWindow, XA_WINDOW); !other.empty())
+                timeWindow = static_cast<Window>(other[0]);
+            const auto time = longsProperty(d, timeWindow, userTimeAtom, XA_CARDINAL);
+            if (!time.empty() && time[0] != 0 && (latest == 0 || later(time[0], latest)))
+                latest = time[0];
+        }
+        return latest;
+    }
+
+    bool whereItIs(Window w, int& x, int& y, unsigned& width, unsigned& height)
+    {
+        Window rootReturn = 0;
+        Window child = 0;
+        int localX = 0;
+        int localY = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        return XGetGeometry(d, w, &rootReturn, &localX, &localY, &width, &height, &border, &depth)
+            && XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+    }
+
+    // sized: Kestrune asked for the window's size (maximized it), so the
+    // manager's moves that follow are not the user's; its state tells.
+    void settle(Window w, GameWindow& g, unsigned state, bool sized)
+    {
+        g.asked = false;
+        g.settled = true;
+        g.state = state;
+        // Only a manager lets the user move a window; without one, Kestrune's
+        // own centring is all that moves it.
+        g.placed = ewmh && !sized && whereItIs(w, g.x, g.y, g.width, g.height);
+    }
+
+    // Brings w to the front when it is a window of the game, on screen, and
+    // not yet handled since it was mapped; true when it did.
     bool consider(Window w, bool descend)
     {
         if (judged.count(w))
             return false;
-        long owner = windowPid(d, w);
-        if (!owner && !unnamed.count(w)) {
-            listen(w, PropertyChangeMask); // told when it gets one
-            unnamed.insert(w);
-            owner = windowPid(d, w);
+        auto known = game.find(w);
+        if (known == game.end()) {
+            long owner = windowPid(d, w);
+            if (!owner && !unnamed.count(w)) {
+                listen(w, PropertyChangeMask); // told when it gets one
+                unnamed.insert(w);
+                owner = windowPid(d, w);
+            }
+            if (!owner) {
+                if (descend)
+                    for (Window inner : children(d, w))
+                        if (consider(inner, false))
+                            return true;
+                return false;
+            }
+            unnamed.erase(w);
+            if (owner != pid && !ofTheGame(owner, pid)) {
+                judged.insert(w);
+                return false;
+            }
+            // Mapped, resized, withdrawn, destroyed; its state.
+            listen(w, StructureNotifyMask | PropertyChangeMask);
+            known = game.emplace(w, GameWindow {}).first;
         }
-        if (!owner) {
-            if (descend)
-                for (Window inner : children(d, w))
-                    if (consider(inner, false))
-                        return true;
+        GameWindow& g = known->second;
+        if (g.handled)
             return false;
-        }
-        unnamed.erase(w);
-        if (owner != pid && !ofTheGame(owner, pid)) {
-            judged.insert(w);
-            return false;
-        }
-        if (!waiting.count(w)) {
-            listen(w, StructureNotifyMask); // mapped, resized, destroyed
-            waiting.insert(w);
-        }
         switch (lookAt(d, w)) {
         case Look::Usable:
-            activate(d, root, w, userTime);
-            judged.insert(w);
-            return true;
+            break;
         case Look::Never:
+            game.erase(known);
             judged.insert(w);
-            waiting.erase(w);
             return false;
         case Look::NotYet:
             return false;
         }
-        return false;
+        g.handled = true;
+        g.asked = false;
+        g.settled = false;
+        if (g.leftAlone)
+            return false;
+        const Kind kind = kindOf(w);
+        g.startup = kind == Kind::Startup;
+        if (kind == Kind::Other)
+            return false;
+        const unsigned state = stateOf(w);
+        // A window the game made full screen stays so; one that came back
+        // maximized is left maximized.
+        const bool asItShouldBe = (state & kFullScreen) || (state & kMaximized) == kMaximized;
+        const Placing placing = g.startup || asItShouldBe ? Placing::FrontOnly : Placing::Maximize;
+        activate(d, root, w, latestUserTime(), placing);
+        if (placing == Placing::Maximize && ewmh)
+            g.asked = true; // settled once the manager says so
+        else
+            settle(w, g, state, placing == Placing::Maximize);
+        return true;
     }
 
-    bool lookAtAll()
+    int lookAtAll()
     {
+        int brought = 0;
         for (Window w : candidateWindows(d, root))
-            if (consider(w, false))
-                return true;
-        return false;
+            brought += consider(w, false) ? 1 : 0;
+        return brought;
+    }
+
+    void stateChanged(Window w)
+    {
+        const auto known = game.find(w);
+        if (known == game.end())
+            return;
+        GameWindow& g = known->second;
+        // While it is withdrawn the manager clears its state: no one's choice.
+        if (!g.handled || g.leftAlone)
+            return;
+        const unsigned state = stateOf(w);
+        if (g.asked) {
+            if ((state & kFullScreen) || (state & kMaximized) == kMaximized)
+                settle(w, g, state, true);
+        } else if (g.settled && state != g.state) {
+            g.leftAlone = true;
+        }
+    }
+
+    void moved(Window w)
+    {
+        const auto known = game.find(w);
+        if (known == game.end())
+            return;
+        GameWindow& g = known->second;
+        if (!g.handled || !g.settled || !g.placed || g.leftAlone)
+            return;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        if (whereItIs(w, x, y, width, height) && (x != g.x || y != g.y || width != g.width || height != g.height))
+            g.leftAlone = true;
+    }
+
+    void withdrawn(Window w)
+    {
+        const auto known = game.find(w);
+        if (known == game.end())
+            return;
+        GameWindow& g = known->second;
+        g.handled = false;
+        g.asked = false;
+        g.settled = false;
     }
 
     void forget(Window w)
     {
         judged.erase(w);
-        waiting.erase(w);
+        game.erase(w);
         unnamed.erase(w);
         listening.erase(w);
     }
 
-    bool handle(const XEvent& e)
+    bool startupShown() const
+    {
+        return std::any_of(game.begin(), game.end(),
+                           [](const auto& entry) { return entry.second.handled && entry.second.startup; });
+    }
+
+    // The number of windows the event brought to the front.
+    int handle(const XEvent& e)
     {
         switch (e.type) {
         case MapNotify:
             // A new top-level window (or a manager's frame) on the root, or
-            // one of the game's windows that was waiting.
-            return consider(e.xmap.window, e.xmap.event == root);
+            // one of the game's windows mapped again.
+            return consider(e.xmap.window, e.xmap.event == root) ? 1 : 0;
         case ConfigureNotify:
-            return waiting.count(e.xconfigure.window) && consider(e.xconfigure.window, false);
+            if (!game.count(e.xconfigure.window))
+                return 0;
+            moved(e.xconfigure.window);
+            return consider(e.xconfigure.window, false) ? 1 : 0; // one that was too small to count
+        case UnmapNotify:
+            withdrawn(e.xunmap.window);
+            return 0;
         case PropertyNotify:
             if (e.xproperty.window == root && e.xproperty.atom == clientList) {
+                int brought = 0;
                 for (unsigned long w : longsProperty(d, root, clientList, XA_WINDOW))
-                    if (consider(static_cast<Window>(w), false))
-                        return true;
-            } else if (e.xproperty.atom == pidAtom && unnamed.count(e.xproperty.window)) {
-                return consider(e.xproperty.window, true);
+                    brought += consider(static_cast<Window>(w), false) ? 1 : 0;
+                return brought;
             }
-            return false;
+            if (e.xproperty.atom == netWmState)
+                stateChanged(e.xproperty.window);
+            else if (e.xproperty.atom == pidAtom && unnamed.count(e.xproperty.window))
+                return consider(e.xproperty.window, true) ? 1 : 0;
+            return 0;
         case DestroyNotify:
             forget(e.xdestroywindow.window);
-            return false;
+            return 0;
         default:
-            return false;
+            return 0;
         }
     }
 };
@@ -438,8 +696,8 @@ bool GameWindowWatch::open()
     if (!s.d)
         return false;
     s.root = DefaultRootWindow(s.d);
-    s.clientList = atom(s.d, "_NET_CLIENT_LIST");
-    s.pidAtom = atom(s.d, "_NET_WM_PID");
+    s.openAtoms();
+    s.ewmh = hasEwmhManager(s.d, s.root);
     XSelectInput(s.d, s.root, SubstructureNotifyMask | PropertyChangeMask);
     XFlush(s.d);
     return true;
@@ -449,33 +707,34 @@ int GameWindowWatch::socket() const { return state_->d ? ConnectionNumber(state_
 
 bool GameWindowWatch::lost() const { return state_->lost; }
 
-bool GameWindowWatch::update()
+bool GameWindowWatch::startupShown() const { return state_->startupShown(); }
+
+int GameWindowWatch::update()
 {
     State& s = *state_;
     if (!s.d || s.lost)
-        return false;
+        return 0;
     if (connectionLost(s.d)) {
         s.lost = true;
-        return false;
+        return 0;
     }
     // Looking at a window reads replies, and Xlib queues the events that came
     // with them, as does the error guard's closing sync: read until the queue
     // is empty, or the socket would stay quiet with news in the queue.
+    int brought = 0;
     do {
         ErrorGuard guard(s.d);
         if (!s.lookedAtAll) {
             s.lookedAtAll = true;
-            if (s.lookAtAll())
-                return true;
+            brought += s.lookAtAll();
         }
         while (XPending(s.d) > 0) {
             XEvent event;
             XNextEvent(s.d, &event);
-            if (s.handle(event))
-                return true;
+            brought += s.handle(event);
         }
     } while (XEventsQueued(s.d, QueuedAlready) > 0);
-    return false;
+    return brought;
 }
 
 } // namespace x11
@@ -503,7 +762,7 @@ Activation activateWindow(std::int64_t pid)
         }
     if (!found)
         return Activation::NotYet;
-    activate(d, root, found, 0);
+    activate(d, root, found, 0, Placing::Maximize);
     return Activation::Activated;
 }
 

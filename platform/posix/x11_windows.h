@@ -11,10 +11,19 @@ namespace kestrune::platform::x11 {
 // windows: a window mapped (SubstructureNotify on the root), the window
 // manager's client list changed (PropertyNotify on _NET_CLIENT_LIST). Only a
 // window that is new is looked at; only a window of another process has its
-// owner's parents read from /proc, to tell whether the game started it. The
-// first window of the game, or of a process it started, is maximized (or
-// made full screen where the window manager knows no maximized state, as
-// tiling managers do) and activated.
+// owner's parents read from /proc, to tell whether the game started it.
+//
+// Every window of the game, or of a process it started, is followed from
+// then on (its mapping, withdrawal, state, place and size), and each time one
+// is mapped it is brought to the front and focused: an ordinary window
+// maximized (or made full screen where the window manager knows no maximized
+// state, as tiling managers do); a startup window (a dialog, a splash, a
+// window for another one, one of a fixed size) and a window the game made
+// full screen as they are. Games replace their first window (SDL maps one,
+// withdraws it and maps another, or the same again) and may show a startup
+// window first: each comes to the front in turn. A window whose state, place
+// or size someone else changed after Kestrune had acted on it is not touched
+// again.
 class GameWindowWatch {
 public:
     // userTime: the X server time of the user's click that started the game,
@@ -29,8 +38,10 @@ public:
     // Readable when the server has sent something.
     int socket() const;
     // Reads what has arrived; the first call also looks at the windows there
-    // are. True once the game's window has been found and handled.
-    bool update();
+    // are. Returns how many of the game's windows it brought to the front.
+    int update();
+    // A startup window of the game is on screen: its main window is still to come.
+    bool startupShown() const;
     // The server has gone: nothing more will come.
     bool lost() const;
 

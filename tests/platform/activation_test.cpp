@@ -62,7 +62,7 @@ class GameEndTest : public ActivationTest {};
 
 std::string deskName(const ::testing::TestParamInfo<Desk>& info)
 {
-    const char* names[] = {"WithoutWindowManager", "WithOpenbox", "WithXfwm4", "WithI3"};
+    const char* names[] = {"WithoutWindowManager", "WithOpenbox", "WithXfwm4", "WithI3", "WithMutter"};
     std::string name = names[static_cast<int>(info.param.manager)];
     if (info.param.delaySeconds > 0)
         name += "_WindowAfter" + std::to_string(info.param.delaySeconds) + "s";

@@ -202,6 +202,14 @@ std::string XServer::start(Manager manager, int width, int height)
         return startWithManager({"env", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xfwm4", "--compositor=off",
                                  "--sm-client-disable"},
                                 width, height);
+    case Manager::Mutter:
+        for (const char* program : {"mutter", "dbus-run-session"})
+            if (!haveProgram(program))
+                return fail(std::string(program) + " is not installed", true);
+        managerGroup_ = true;
+        return startWithManager(
+            {"env", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"}, width,
+            height);
     case Manager::I3: {
         if (!haveProgram("i3"))
             return fail("i3 is not installed", true);

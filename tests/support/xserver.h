@@ -25,10 +25,10 @@ public:
     // empty command starts no window manager.
     std::string startWithManager(const std::vector<std::string>& command, int width = 1024, int height = 768);
 
-    // The same with one of the window managers the tests know: xfwm4 runs in
-    // a D-Bus session of its own (for its settings daemon), the whole session
-    // ended with it; i3 with a small configuration of its own.
-    enum class Manager { NoManager, Openbox, Xfwm4, I3 };
+    // The same with one of the window managers the tests know: xfwm4 and
+    // mutter run in a D-Bus session of their own (for their settings), the
+    // whole session ended with them; i3 with a small configuration of its own.
+    enum class Manager { NoManager, Openbox, Xfwm4, I3, Mutter };
     std::string start(Manager manager, int width = 1024, int height = 768);
     void stop();
 
