@@ -85,7 +85,7 @@ TEST_P(ActivationTest, TheGameWindowEndsUpMaximizedAndActive)
     fs::path state = record_;
     state += ".state";
     bool shownAtReport = false;
-    QObject::connect(&watch, &platform::ActivationWatch::finished, &watch, [&] { shownAtReport = fs::exists(state); });
+    QObject::connect(&watch, &platform::ActivationWatch::activated, &watch, [&] { shownAtReport = fs::exists(state); });
     watch.watch(pid_);
     const auto result = report.wait(std::chrono::seconds(GetParam().delaySeconds + 60));
     ASSERT_TRUE(result.has_value()) << "the watch did not end";
