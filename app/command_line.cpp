@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-namespace kestrune {
+namespace kestrune::app {
 
 namespace {
 
@@ -71,4 +71,4 @@ int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std:
     return -1;
 }
 
-} // namespace kestrune
+} // namespace kestrune::app

@@ -6,7 +6,7 @@
 
 #include <iosfwd>
 
-namespace kestrune {
+namespace kestrune::app {
 
 // Reads the arguments before any window exists (so --help works without a
 // display). Returns -1 when the program is to start; otherwise it has written
@@ -14,4 +14,4 @@ namespace kestrune {
 // status: 0 after --help and --version, 2 for anything else.
 int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-} // namespace kestrune
+} // namespace kestrune::app

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
         return status;
     std::ostringstream out, err;
-    if (const int status = kestrune::handleCommandLine(argc, argv, out, err); status >= 0) {
+    if (const int status = kestrune::app::handleCommandLine(argc, argv, out, err); status >= 0) {
         kestrune::platform::printToConsole(out.str(), err.str());
         return status;
     }
@@ -31,9 +31,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only "Sayonara" ends the program
     // The splash shows no text at first: the font waits until it is on screen.
-    kestrune::Program::applyLook(kestrune::Program::FontFit::AfterSplash);
+    kestrune::app::Program::applyLook(kestrune::app::Program::FontFit::AfterSplash);
 
-    kestrune::Program program;
+    kestrune::app::Program program;
     program.start();
     return app.exec();
 }

@@ -17,7 +17,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-namespace kestrune {
+using namespace kestrune::windows;
+
+namespace kestrune::app {
 
 namespace {
 
@@ -31,7 +33,7 @@ Program::~Program() = default;
 void Program::applyLook(FontFit fit)
 {
     if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(new Decor::ClassicStyle(classic));
+        QApplication::setStyle(new decor::ClassicStyle(classic));
     // The classic dialog font; until it is loaded (fitFont()), or where it is
     // not installed, a look-alike stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -65,8 +67,8 @@ void Program::fitFont()
     QFont font = QApplication::font();
     // The face has whole pixels: at a scale between whole numbers
     // (1.25, 1.5, …) the stand-in draws the text at the scaled size.
-    if (Decor::loadClassicFace(QString::fromUtf8(Decor::kClassicFontFile), qApp->devicePixelRatio())) {
-        QApplication::setFont(Decor::classicTextFont(font)); // the windows take the face just loaded
+    if (decor::loadClassicFace(QString::fromUtf8(decor::kClassicFontFile), qApp->devicePixelRatio())) {
+        QApplication::setFont(decor::classicTextFont(font)); // the windows take the face just loaded
         return;
     }
     // The look-alikes run about a tenth wider than the classic bitmap font;
@@ -132,7 +134,7 @@ void Program::openViewer()
         // been, in a turn of the event loop of its own after the text went in.
         connect(form2_.get(), &Form2::prepared, this, [this](const QString& problem) {
             if (!problem.isEmpty())
-                Decor::showProblem(form1_.get(), problem);
+                decor::showProblem(form1_.get(), problem);
             else
                 handOver(form2_.get());
         }, Qt::QueuedConnection);
@@ -173,4 +175,4 @@ void Program::quit()
     QApplication::quit();
 }
 
-} // namespace kestrune
+} // namespace kestrune::app

@@ -7,14 +7,23 @@
 
 #include <memory>
 
+class QWidget;
+
+namespace kestrune::windows {
 class Form1;
 class Form2;
 class Form3;
 class Form4;
 class Form5;
-class QWidget;
+} // namespace kestrune::windows
 
-namespace kestrune {
+namespace kestrune::app {
+
+using windows::Form1;
+using windows::Form2;
+using windows::Form3;
+using windows::Form4;
+using windows::Form5;
 
 class Program : public QObject {
     Q_OBJECT
@@ -58,4 +67,4 @@ private:
     std::unique_ptr<Form4> form4_;
 };
 
-} // namespace kestrune
+} // namespace kestrune::app

@@ -59,6 +59,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace kestrune::windows;
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -419,7 +421,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
 
     std::cerr << "Generating the folders...\n";
     makeFolders();

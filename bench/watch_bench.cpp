@@ -36,6 +36,8 @@
 
 #include <sys/resource.h>
 
+using namespace kestrune::windows;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
     Form1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace Decor {
+namespace kestrune::decor {
 namespace {
 
 constexpr const char* kRoleProperty = "kestruneAccessibleRole";
@@ -63,4 +63,4 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& n
     widget->setAccessibleName(name);
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace Decor {
+namespace kestrune::decor {
 
 // The widget is read as role with the given name. A Link or a Button can be
 // pressed through the accessibility interface: a left click at its centre.
@@ -25,4 +25,4 @@ public:
     }
 };
 
-} // namespace Decor
+} // namespace kestrune::decor

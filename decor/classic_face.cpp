@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace Decor {
+namespace kestrune::decor {
 
 namespace {
 
@@ -141,4 +141,4 @@ void ClassicStyle::drawItemPixmap(QPainter* painter, const QRect& rect, int alig
     painter->setRenderHint(QPainter::SmoothPixmapTransform, wasSmooth);
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

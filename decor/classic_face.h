@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace Decor {
+namespace kestrune::decor {
 
 // Loads the bitmap face from fontFile for windows drawn at scale (device
 // pixels to a pixel; on Windows: nothing to load). Returns whether the windows
@@ -61,4 +61,4 @@ void drawClassicText(QPainter& painter, const QRect& rect, int flags, const QStr
 // painter's coordinates). Used by drawClassicText and ClassicStyle.
 void paintClassicText(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw);
 
-} // namespace Decor
+} // namespace kestrune::decor

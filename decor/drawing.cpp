@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace Decor {
+namespace kestrune::decor {
 
 void TileBackground(QPainter& painter, QSize windowSize, const QPixmap& tile, QSize holderSize)
 {
@@ -143,4 +143,4 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

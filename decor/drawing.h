@@ -12,7 +12,7 @@
 class QPainter;
 class QWidget;
 
-namespace Decor {
+namespace kestrune::decor {
 
 // Covers a window with copies of tile drawn at holderSize, column by column,
 // top to bottom, from column 0 to width/holder + 1 and row 0 to height/holder + 1.
@@ -52,4 +52,4 @@ QPixmap screenPicture(const QPixmap& picture);
 // Gives widget's text (its WindowText) colour.
 void setTextColour(QWidget* widget, const QColor& colour);
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace Decor {
+namespace kestrune::decor {
 
 FramedWindow::FramedWindow(const Style& style, QWidget* parent)
     : QWidget(parent, style.taskBarButton ? Qt::Window | Qt::FramelessWindowHint : Qt::Tool | Qt::FramelessWindowHint),
@@ -62,4 +62,4 @@ void FramedWindow::paintEvent(QPaintEvent*)
 
 void FramedWindow::paintDecoration(QPainter&) { }
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace Decor {
+namespace kestrune::decor {
 
 class FramedWindow : public QWidget {
     Q_OBJECT
@@ -48,4 +48,4 @@ private:
     QPointer<QAbstractButton> escapeButton_;
 };
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace Decor {
+namespace kestrune::decor {
 
 void place(QWidget* widget, int left, int top, int width, int height)
 {
@@ -44,4 +44,4 @@ void centreOnScreen(QWidget* window)
     window->move(keptOnScreen(centredPosition(screen->geometry(), size), size, screen->availableGeometry()));
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
-namespace Decor {
+namespace kestrune::decor {
 
 inline constexpr int kTwipsPerPixel = 15;
 
@@ -46,4 +46,4 @@ QPoint centredPosition(const QRect& screenPixels, QSize windowPixels);
 QPoint keptOnScreen(QPoint topLeft, QSize windowPixels, const QRect& available);
 void centreOnScreen(QWidget* window); // the centring rule, then keptOnScreen
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace Decor {
+namespace kestrune::decor {
 
 namespace {
 
@@ -73,4 +73,4 @@ void askYesNo(QWidget* parent, const QString& text, std::function<void(bool yes)
         present(box);
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace Decor {
+namespace kestrune::decor {
 
 // Tells the user about a failure without stopping anything: the text names the
 // file or program and the reason. The box is not modal to the event loop; it
@@ -22,4 +22,4 @@ void showProblem(QWidget* parent, const QString& text);
 // unread. answered gets true for Yes, once the box is closed.
 void askYesNo(QWidget* parent, const QString& text, std::function<void(bool yes)> answered);
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace Decor {
+namespace kestrune::decor {
 
 namespace {
 
@@ -324,4 +324,4 @@ QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold)
     return bytes;
 }
 
-} // namespace Decor
+} // namespace kestrune::decor

@@ -9,7 +9,7 @@
 
 class QRawFont;
 
-namespace Decor {
+namespace kestrune::decor {
 
 // A TrueType font holding cut's glyphs (cut: the bitmap face opened at the
 // size the windows ask for, emPixels) as squares, one pixel to a square at
@@ -18,4 +18,4 @@ namespace Decor {
 // if cut holds no glyph.
 QByteArray pixelOutlineFace(const QRawFont& cut, int emPixels, bool bold);
 
-} // namespace Decor
+} // namespace kestrune::decor

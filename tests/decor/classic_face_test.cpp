@@ -24,10 +24,10 @@ class ClassicFace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(QString::fromUtf8(Decor::kClassicFontFile)))
-            GTEST_SKIP() << "skipped: " << Decor::kClassicFontFile
+        if (!QFileInfo::exists(QString::fromUtf8(kestrune::decor::kClassicFontFile)))
+            GTEST_SKIP() << "skipped: " << kestrune::decor::kClassicFontFile
                          << " is missing (Debian: fonts-wine; tools/setup.sh installs it)";
-        ASSERT_TRUE(Decor::loadClassicFace(QString::fromUtf8(Decor::kClassicFontFile)));
+        ASSERT_TRUE(kestrune::decor::loadClassicFace(QString::fromUtf8(kestrune::decor::kClassicFontFile)));
     }
 };
 
@@ -38,10 +38,10 @@ TEST(ClassicFaceFile, ThatIsMissingOrNoFontChangesNothing)
     QFile notAFont(dir.filePath(QStringLiteral("ms_sans_serif.ttf")));
     ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly) && notAFont.write("not a font") > 0);
     notAFont.close();
-    const bool before = Decor::classicFaceLoaded();
+    const bool before = kestrune::decor::classicFaceLoaded();
     for (const QString& file : {QString(), dir.filePath(QStringLiteral("missing.ttf")), notAFont.fileName()}) {
-        EXPECT_FALSE(Decor::loadClassicFace(file)) << file.toStdString();
-        EXPECT_EQ(Decor::classicFaceLoaded(), before) << file.toStdString();
+        EXPECT_FALSE(kestrune::decor::loadClassicFace(file)) << file.toStdString();
+        EXPECT_EQ(kestrune::decor::classicFaceLoaded(), before) << file.toStdString();
     }
 }
 
@@ -68,9 +68,9 @@ class Caption : public ClassicFace, public ::testing::WithParamInterface<Caption
 TEST_P(Caption, IsDrawnByTheFaceClosestToTheClassicOne)
 {
     const CaptionCase& c = GetParam();
-    const QFont font = Decor::captionFont(sansSerif(c.points, c.bold, c.italic));
+    const QFont font = kestrune::decor::captionFont(sansSerif(c.points, c.bold, c.italic));
     EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(c.family));
-    EXPECT_EQ(Decor::drawsDoubled(font), c.doubled);
+    EXPECT_EQ(kestrune::decor::drawsDoubled(font), c.doubled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Captions, Caption,

@@ -40,7 +40,7 @@ TEST_P(TileGrid, CoversEveryColumnUpToOnePastTheEdge)
     canvas.fill(kWhite);
     {
         QPainter painter(&canvas);
-        Decor::TileBackground(painter, c.window, markedTile(), QSize(c.holder, c.holder));
+        kestrune::decor::TileBackground(painter, c.window, markedTile(), QSize(c.holder, c.holder));
     }
     const int step = c.holder;
     int copies = 0;
@@ -88,7 +88,7 @@ TEST_P(Shadow, OutlinesTheControlsSizeShifted)
     canvas.fill(kWhite);
     {
         QPainter painter(&canvas);
-        Decor::DrawShadowBox(painter, kControl, c.mode, kOffset, Qt::black);
+        kestrune::decor::DrawShadowBox(painter, kControl, c.mode, kOffset, Qt::black);
     }
     if (!c.draws) {
         QImage blank(canvas.size(), canvas.format());
@@ -130,7 +130,7 @@ TEST(Shadow, LeavesThePaintersPenTransformAndBrushAsTheyWere)
         painter.setPen(pen);
         painter.setBrush(brush);
         painter.setTransform(transform);
-        Decor::DrawShadowBox(painter, kControl, mode, kOffset, Qt::black);
+        kestrune::decor::DrawShadowBox(painter, kControl, mode, kOffset, Qt::black);
         EXPECT_EQ(painter.pen(), pen);
         EXPECT_EQ(painter.brush(), brush);
         EXPECT_EQ(painter.transform(), transform);
@@ -158,7 +158,7 @@ class KeptOnScreen : public ::testing::TestWithParam<Placement> {};
 TEST_P(KeptOnScreen, TheTopLeftCornerStaysInReach)
 {
     const Placement& p = GetParam();
-    EXPECT_EQ(Decor::keptOnScreen(p.centred, p.window, p.available), p.expected);
+    EXPECT_EQ(kestrune::decor::keptOnScreen(p.centred, p.window, p.available), p.expected);
 }
 
 // The help window, 347 × 461, on a 1280 × 800 screen at scale 2 (640 × 400

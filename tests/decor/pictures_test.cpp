@@ -88,7 +88,7 @@ double columnDifference(const QImage& image, int a, int b)
 
 TEST(Stone, IsGreyAndTilesWithoutSeams)
 {
-    const QImage stone = Decor::stoneTile().toImage();
+    const QImage stone = kestrune::decor::stoneTile().toImage();
     ASSERT_EQ(stone.size(), QSize(128, 128));
     for (const QImage& image : {stone, stone.transformed(QTransform(0, 1, 1, 0, 0, 0))}) { // columns, then rows
         const int last = image.width() - 1;

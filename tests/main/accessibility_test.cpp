@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 
@@ -115,7 +117,7 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
     EXPECT_FALSE(c->text(QAccessible::Description).isEmpty());
     f.move(f.pos() + QPoint(40, 30));
     press(c); // as a click, a moment later
-    const QPoint centred = Decor::centredPosition(f.screen()->geometry(), f.size());
+    const QPoint centred = kestrune::decor::centredPosition(f.screen()->geometry(), f.size());
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.pos() == centred; }, 10000));
 
     struct Named {

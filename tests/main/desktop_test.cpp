@@ -41,6 +41,8 @@
 #include <xcb/xproto.h>
 #include <X11/keysym.h>
 
+using namespace kestrune::windows;
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -268,7 +270,7 @@ protected:
 
     Form1* mainWindow()
     {
-        program_ = std::make_unique<kestrune::Program>();
+        program_ = std::make_unique<kestrune::app::Program>();
         program_->showMainWindow(); // as "Ok" on the splash does
         Form1* form = program_->mainWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -278,7 +280,7 @@ protected:
     fs::path root_;
     fs::path game_;
     fs::path previous_;
-    std::unique_ptr<kestrune::Program> program_;
+    std::unique_ptr<kestrune::app::Program> program_;
 };
 
 } // namespace
@@ -354,7 +356,7 @@ TEST_F(DesktopTest, EachWindowTakesTheFocusWhenShownAndKeysWorkWithoutAClick)
     };
     const Start starts[] = {{"Escape", {XK_Escape}, false}, {"Tab to Ok, Return", {XK_Tab, XK_Tab, XK_Return}, true}};
     for (const Start& s : starts) {
-        program_ = std::make_unique<kestrune::Program>();
+        program_ = std::make_unique<kestrune::app::Program>();
         program_->start();
         Form5* splash = program_->splash();
         QWidget* ok = splash->command1();
@@ -376,12 +378,12 @@ TEST_F(DesktopTest, EachWindowTakesTheFocusWhenShownAndKeysWorkWithoutAClick)
     Form1* form = program_->mainWindow();
     struct Secondary {
         const char* what;
-        void (kestrune::Program::*open)();
-        QWidget* (*window)(const kestrune::Program&);
+        void (kestrune::app::Program::*open)();
+        QWidget* (*window)(const kestrune::app::Program&);
     };
     const Secondary secondaries[] = {
-        {"help", &kestrune::Program::openHelp, [](const kestrune::Program& p) -> QWidget* { return p.help(); }},
-        {"about", &kestrune::Program::openAbout, [](const kestrune::Program& p) -> QWidget* { return p.about(); }},
+        {"help", &kestrune::app::Program::openHelp, [](const kestrune::app::Program& p) -> QWidget* { return p.help(); }},
+        {"about", &kestrune::app::Program::openAbout, [](const kestrune::app::Program& p) -> QWidget* { return p.about(); }},
     };
     for (const Secondary& w : secondaries) {
         (program_.get()->*w.open)();
@@ -451,7 +453,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kestrune::platform::restoreStartEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
     if (server) {
         // The manager may still be setting up: the first window goes to it
         // before the tests' own do.

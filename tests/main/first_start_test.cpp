@@ -20,6 +20,8 @@
 
 #include <future>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

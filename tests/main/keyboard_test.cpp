@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 
 namespace {

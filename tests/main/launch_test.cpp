@@ -29,6 +29,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 
@@ -313,7 +315,7 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
 TEST_F(LaunchTest, SayonaraLeavesTheGameRunning)
 {
     setenv("KESTRUNE_STANDIN_SECONDS", "30", 1);
-    kestrune::Program program;
+    kestrune::app::Program program;
     program.showMainWindow();
     QTest::mouseClick(program.mainWindow()->runPage()->here(), Qt::LeftButton, {}, QPoint(3, 3));
     Recorded rec;

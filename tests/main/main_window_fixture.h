@@ -24,6 +24,8 @@
 #include <fstream>
 #include <memory>
 
+using namespace kestrune::windows;
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(", ").toStdString(); }
 

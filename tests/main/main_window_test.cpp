@@ -40,6 +40,8 @@
 
 #include <sys/stat.h>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 
@@ -134,10 +136,10 @@ TEST_F(MainWindowTest, CentresOnLoadAndOnC)
         {{1920, 0, 1280, 1024}, {435, 223}, {1920 + 423, 401}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Decor::centredPosition(c.screen, c.window), c.expected);
+        EXPECT_EQ(kestrune::decor::centredPosition(c.screen, c.window), c.expected);
 
     Form1& f = form();
-    const QPoint centred = Decor::centredPosition(f.screen()->geometry(), f.size());
+    const QPoint centred = kestrune::decor::centredPosition(f.screen()->geometry(), f.size());
     EXPECT_EQ(f.pos(), centred);
     f.move(centred + QPoint(37, -21));
     QTest::mouseClick(child<QPushButton>("Command6"), Qt::LeftButton);
@@ -498,14 +500,14 @@ TEST_F(MainWindowTest, WebSiteOpensTheHomePage)
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
     ASSERT_EQ(handler.opened.size(), 1);
-    EXPECT_EQ(handler.opened[0], QUrl(QString::fromUtf8(Decor::kHomePage)));
+    EXPECT_EQ(handler.opened[0], QUrl(QString::fromUtf8(kestrune::decor::kHomePage)));
     EXPECT_TRUE(form().isVisible());
 }
 
 TEST_F(MainWindowTest, SayonaraAndClosingEndTheProgram)
 {
     for (bool byClose : {false, true}) {
-        kestrune::Program program;
+        kestrune::app::Program program;
         program.showMainWindow();
         Form1* main = program.mainWindow();
         ASSERT_NE(main, nullptr);

@@ -26,6 +26,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+using namespace kestrune::windows;
+
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 

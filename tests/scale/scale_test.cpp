@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+using namespace kestrune::windows;
+
 namespace {
 
 QString self; // this program, for the children
@@ -39,7 +41,7 @@ const char* const kPictures[] = {kTabRow, kSentence, kCredit};
 int capture(const QString& folder)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
     // A folder of its own, without Kestrune.cfg: the main window starts empty.
     QTemporaryDir run;
     if (!run.isValid() || !QDir::setCurrent(run.path()))
@@ -115,7 +117,7 @@ class Scale : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QFileInfo::exists(QString::fromUtf8(Decor::kClassicFontFile)))
+        if (!QFileInfo::exists(QString::fromUtf8(kestrune::decor::kClassicFontFile)))
             return;
         at1_ = new QTemporaryDir;
         takePictures("1", at1_->path());
@@ -127,8 +129,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!QFileInfo::exists(QString::fromUtf8(Decor::kClassicFontFile)))
-            GTEST_SKIP() << "skipped: " << Decor::kClassicFontFile
+        if (!QFileInfo::exists(QString::fromUtf8(kestrune::decor::kClassicFontFile)))
+            GTEST_SKIP() << "skipped: " << kestrune::decor::kClassicFontFile
                          << " is missing (Debian: fonts-wine; tools/setup.sh installs it)";
         ASSERT_TRUE(at1_ && at1_->isValid());
         for (const char* name : kPictures)

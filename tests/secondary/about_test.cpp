@@ -13,12 +13,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kestrune::windows;
+
 using kestrune::testing::focusOrder;
 
 TEST(About, TheCreditIsBuiltFromItsPiecesWithLfCrBreaks)
 {
-    const QString author = QString::fromUtf8(Decor::kAuthor);
-    const QString email = QString::fromUtf8(Decor::kAuthorEmail);
+    const QString author = QString::fromUtf8(kestrune::decor::kAuthor);
+    const QString email = QString::fromUtf8(kestrune::decor::kAuthorEmail);
     const QString expected =
         "Brought to you by " + author + "\n\r(" + email + ")\n\rv1.3\n\r\n\r" +
         "I wrote this for Freeware use.\n\r" + "I how this is the final version but it probly has some bugs...\n\r\n\r" +
@@ -43,10 +45,10 @@ TEST(About, TheFourControlsAreCentredOnTheWindow)
                        static_cast<QWidget*>(about.label2()), static_cast<QWidget*>(about.command1())}) {
         EXPECT_LE(std::abs(w->x() + w->width() / 2 - middle), 1) << w->objectName().toStdString();
     }
-    EXPECT_EQ(about.label1()->y(), Decor::px(120));
-    EXPECT_EQ(about.picture1()->geometry(), QRect(about.picture1()->x(), Decor::px(600), 61, 178));
-    EXPECT_EQ(about.label2()->y(), Decor::px(3360));
-    EXPECT_EQ(about.command1()->y(), Decor::px(5520));
+    EXPECT_EQ(about.label1()->y(), kestrune::decor::px(120));
+    EXPECT_EQ(about.picture1()->geometry(), QRect(about.picture1()->x(), kestrune::decor::px(600), 61, 178));
+    EXPECT_EQ(about.label2()->y(), kestrune::decor::px(3360));
+    EXPECT_EQ(about.command1()->y(), kestrune::decor::px(5520));
 }
 
 TEST(About, TitleFrameFocusAndTaskBar)
@@ -59,7 +61,7 @@ TEST(About, TitleFrameFocusAndTaskBar)
     EXPECT_EQ(about.label1()->text(), QStringLiteral("About Kestrune"));
     EXPECT_EQ(about.frame(), 1);
     EXPECT_EQ(about.windowType(), Qt::Window);
-    EXPECT_EQ(about.size(), QSize(Decor::px(5070), Decor::px(6150)));
+    EXPECT_EQ(about.size(), QSize(kestrune::decor::px(5070), kestrune::decor::px(6150)));
     EXPECT_EQ(focusOrder(&about), QStringList({"Picture1", "Command1", "Picture2"}));
     EXPECT_EQ(about.focusWidget(), about.picture1());
 }

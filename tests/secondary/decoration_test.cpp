@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace kestrune::windows;
+
 namespace {
 
 struct Shadow {
@@ -24,7 +26,7 @@ struct Shadow {
 
 void PrintTo(const Shadow& s, std::ostream* os) { *os << s.window << "." << s.control; }
 
-std::unique_ptr<Decor::FramedWindow> makeWindow(const std::string& name)
+std::unique_ptr<kestrune::decor::FramedWindow> makeWindow(const std::string& name)
 {
     if (name == "Form2")
         return std::make_unique<Form2>();

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kestrune::windows;
+
 using kestrune::testing::focusOrder;
 
 namespace {
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{2,
                {"Well I'm sorry but at the time you can't", "but isn't still nice to be able to look",
                 "at it?  Maybe in a future update..."}},
-        Answer{3, {"You can go to my homepage at:", Decor::kHomePage}},
+        Answer{3, {"You can go to my homepage at:", kestrune::decor::kHomePage}},
         Answer{4,
                {"This configuration part of this program is the hardest part for the user if you know about paths "
                 "for programs which I assume you do then this won't be hard",
@@ -115,8 +117,8 @@ TEST(Help, TheBoxIsDisabledWithoutScrollBarsAndOkIsCentred)
     EXPECT_EQ(help.text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(help.text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // 5205 \ 2 - 1215 \ 2 twips, in the client's coordinates.
-    EXPECT_EQ(help.command1()->x(), Decor::px(2602 - 607));
-    EXPECT_EQ(help.size(), QSize(Decor::px(5205), Decor::px(6915)));
+    EXPECT_EQ(help.command1()->x(), kestrune::decor::px(2602 - 607));
+    EXPECT_EQ(help.size(), QSize(kestrune::decor::px(5205), kestrune::decor::px(6915)));
     EXPECT_EQ(help.windowType(), Qt::Tool);
     QWidget* holder = help.findChild<QWidget*>("Picture1");
     ASSERT_NE(holder, nullptr);

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kestrune::windows;
+
 namespace {
 
 struct KeyCase {
@@ -32,7 +34,7 @@ void PrintTo(const KeyCase& c, std::ostream* os)
     *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens");
 }
 
-std::unique_ptr<Decor::FramedWindow> makeWindow(const std::string& name)
+std::unique_ptr<kestrune::decor::FramedWindow> makeWindow(const std::string& name)
 {
     if (name == "Form2")
         return std::make_unique<Form2>();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace kestrune::windows;
+
 using kestrune::testing::focusOrder;
 using kestrune::testing::shownChildren;
 
@@ -105,10 +107,10 @@ TEST(Splash, TheLettersStandInReadingOrderWithinTheNamesBand)
         QRect bounds;
         for (const QLine& s : letter->segments())
             bounds |= QRect(s.p1(), s.p2()).normalized();
-        EXPECT_GE(bounds.left(), Decor::px(600));
-        EXPECT_LE(bounds.right(), Decor::px(5520));
-        EXPECT_GE(bounds.top(), Decor::px(120));
-        EXPECT_LE(bounds.bottom(), Decor::px(1800));
+        EXPECT_GE(bounds.left(), kestrune::decor::px(600));
+        EXPECT_LE(bounds.right(), kestrune::decor::px(5520));
+        EXPECT_GE(bounds.top(), kestrune::decor::px(120));
+        EXPECT_LE(bounds.bottom(), kestrune::decor::px(1800));
         EXPECT_GT(bounds.left(), previousRight) << letter->objectName().toStdString();
         previousRight = bounds.right();
     }
@@ -147,7 +149,7 @@ TEST(Splash, ACloseRequestCountsOnlyOnceOkIsThere)
 TEST(Splash, BlackFramelessOutOfTheTaskBarWithTheFocusBelowTheVisibleArea)
 {
     Form5 splash;
-    EXPECT_EQ(splash.size(), QSize(Decor::px(6240), Decor::px(3285)));
+    EXPECT_EQ(splash.size(), QSize(kestrune::decor::px(6240), kestrune::decor::px(3285)));
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(splash.windowType(), Qt::Tool);
 

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace kestrune::windows;
+
 using kestrune::testing::focusOrder;
 
 namespace {
@@ -193,7 +195,7 @@ TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
 
 TEST_F(Viewer, TheProgramShowsTheProblemAndKeepsTheViewerClosed)
 {
-    kestrune::Program program;
+    kestrune::app::Program program;
     program.openViewer();
     ASSERT_NE(program.viewer(), nullptr);
     QMessageBox* box = nullptr;
@@ -280,7 +282,7 @@ TEST_F(Viewer, OkHidesTheViewerThenReports)
 
 TEST_F(Viewer, LayoutAndFocus)
 {
-    EXPECT_EQ(form_.size(), QSize(Decor::px(4605), Decor::px(6255)));
+    EXPECT_EQ(form_.size(), QSize(kestrune::decor::px(4605), kestrune::decor::px(6255)));
     EXPECT_EQ(form_.windowType(), Qt::Tool);
     EXPECT_EQ(form_.text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(focusOrder(&form_), QStringList({"Command1", "Command2", "Picture1", "Text1"}));

@@ -28,6 +28,8 @@
 #include <fstream>
 #include <functional>
 
+using namespace kestrune::windows;
+
 using namespace kestrune;
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
@@ -94,7 +96,7 @@ protected:
     }
 
     // The splash, once it has drawn everything, then "Ok": the main window.
-    Form1* throughTheSplash(kestrune::Program& program)
+    Form1* throughTheSplash(kestrune::app::Program& program)
     {
         program.start();
         Form5* splash = program.splash();
@@ -117,7 +119,7 @@ protected:
 
 TEST_F(WindowsProgramTest, HereStartsTheGameMaximizedInFrontAndSayonaraEndsTheProgram)
 {
-    kestrune::Program program;
+    kestrune::app::Program program;
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
     child<TabControl>(main, "SSTab1")->setCurrentIndex(0);
@@ -179,7 +181,7 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
         const char* message; // empty: no message
     };
     const Case cases[] = {{L"fail", "exited with status 1 "}, {L"ok", ""}};
-    kestrune::Program program;
+    kestrune::app::Program program;
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
     child<TabControl>(main, "SSTab1")->setCurrentIndex(0);
@@ -222,7 +224,7 @@ TEST_F(WindowsProgramTest, AGameThatFailsAtOnceIsAMessageNamingIt)
 // still sits in the gap the blanks leave after "click".
 TEST_F(WindowsProgramTest, HereSitsInTheGapOfTheSentence)
 {
-    kestrune::Program program;
+    kestrune::app::Program program;
     Form1* main = throughTheSplash(program);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(hereOutsideTheGap(main).toStdString(), "");
@@ -304,6 +306,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
     return RUN_ALL_TESTS();
 }

@@ -39,6 +39,8 @@
 #include <functional>
 #include <stdexcept>
 
+using namespace kestrune::windows;
+
 namespace {
 
 struct Failure : std::runtime_error {
@@ -148,7 +150,7 @@ void takeAll(const QString& gameFolder, const QString& output, const QString& su
         fail(QStringLiteral("cannot make ") + output);
     Camera camera(output, suffix);
 
-    kestrune::Program program;
+    kestrune::app::Program program;
     program.start();
 
     // The splash, once it has drawn everything and offers "Ok".
@@ -237,7 +239,7 @@ int main(int argc, char** argv)
     }
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrune::Program::applyLook();
+    kestrune::app::Program::applyLook();
     try {
         takeAll(QDir(QString::fromLocal8Bit(argv[1])).absolutePath(),
                 QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),

@@ -9,25 +9,27 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace kestrune::windows {
+
 ExitPage::ExitPage(QWidget* parent)
     : QWidget(parent)
-    , command3_(Decor::named(new QPushButton(QStringLiteral("About"), this), "Command3"))
-    , command2_(Decor::named(new QPushButton(QStringLiteral("Sayonara"), this), "Command2"))
-    , command7_(Decor::named(new QPushButton(QStringLiteral("Help"), this), "Command7"))
-    , command9_(Decor::named(new QPushButton(QStringLiteral("Web Site"), this), "Command9"))
+    , command3_(decor::named(new QPushButton(QStringLiteral("About"), this), "Command3"))
+    , command2_(decor::named(new QPushButton(QStringLiteral("Sayonara"), this), "Command2"))
+    , command7_(decor::named(new QPushButton(QStringLiteral("Help"), this), "Command7"))
+    , command9_(decor::named(new QPushButton(QStringLiteral("Web Site"), this), "Command9"))
 {
-    auto* label4 = Decor::named(new QLabel(QStringLiteral("I hope you were paying attention!"), this), "Label4");
+    auto* label4 = decor::named(new QLabel(QStringLiteral("I hope you were paying attention!"), this), "Label4");
     QFont big = label4->font();
     big.setPointSizeF(12);
     big.setBold(true);
-    label4->setFont(Decor::captionFont(big));
+    label4->setFont(decor::captionFont(big));
     label4->setWordWrap(true);
     label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Decor::place(label4, 1920, 750, 2325, 735);
-    Decor::place(command3_, 1920, 1710, 1095, 375);
-    Decor::place(command2_, 3000, 1710, 1095, 375);
-    Decor::place(command7_, 1920, 2070, 1095, 375);
-    Decor::place(command9_, 3015, 2085, 1080, 360);
+    decor::place(label4, 1920, 750, 2325, 735);
+    decor::place(command3_, 1920, 1710, 1095, 375);
+    decor::place(command2_, 3000, 1710, 1095, 375);
+    decor::place(command7_, 1920, 2070, 1095, 375);
+    decor::place(command9_, 3015, 2085, 1080, 360);
 
     connect(command7_, &QPushButton::clicked, this, &ExitPage::helpRequested);
     connect(command3_, &QPushButton::clicked, this, &ExitPage::aboutRequested);
@@ -44,9 +46,11 @@ QWidget* ExitPage::lastInFocusOrder() const { return command9_; }
 
 void ExitPage::openWebSite()
 {
-    const QString address = QString::fromUtf8(Decor::kHomePage);
+    const QString address = QString::fromUtf8(decor::kHomePage);
     if (!kestrune::platform::openAddress(address))
-        Decor::showProblem(window(), QStringLiteral("Could not open the home page %1: no web browser "
+        decor::showProblem(window(), QStringLiteral("Could not open the home page %1: no web browser "
                                                     "or other program for web addresses answered.")
                                          .arg(address));
 }
+
+} // namespace kestrune::windows

@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace kestrune::windows {
+
 class ExitPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ private:
     QPushButton* command7_;
     QPushButton* command9_;
 };
+
+} // namespace kestrune::windows

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+namespace kestrune::windows {
+
 namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
@@ -62,3 +64,5 @@ void FolderLabel::resizeEvent(QResizeEvent* event)
     QLabel::resizeEvent(event);
     showFolder();
 }
+
+} // namespace kestrune::windows

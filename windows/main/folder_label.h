@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+namespace kestrune::windows {
+
 class FolderLabel : public QLabel {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
 
 // folder as it fits width in metrics: whole, or with its middle left out.
 QString shortenedFolder(const QString& folder, const QFontMetrics& metrics, int width);
+
+} // namespace kestrune::windows

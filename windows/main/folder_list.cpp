@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+namespace kestrune::windows {
+
 using kestrune::platform::FolderNames;
 using kestrune::platform::NameFilter;
 using kestrune::platform::NameList;
@@ -209,3 +211,5 @@ void FolderList::showFolder(const QByteArray& folder, const FolderNames& names)
         emit pathChanged(path());
     emit opened(path());
 }
+
+} // namespace kestrune::windows

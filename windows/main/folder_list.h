@@ -8,6 +8,8 @@
 
 #include <QListView>
 
+namespace kestrune::windows {
+
 class FolderReader;
 class NameListModel;
 
@@ -64,3 +66,5 @@ private:
 
 // How a path is shown, from the file system's bytes.
 QString shownPath(const QByteArray& native);
+
+} // namespace kestrune::windows

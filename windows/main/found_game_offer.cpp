@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kestrune::windows {
+
 using kestrune::NativePath;
 
 namespace {
@@ -97,3 +99,5 @@ QDialog* offerFoundGames(QWidget* parent, const std::vector<FoundGame>& found, C
         return askAboutOne(parent, found.front(), std::move(chosen));
     return askAboutSeveral(parent, found, std::move(chosen));
 }
+
+} // namespace kestrune::windows

@@ -14,7 +14,11 @@
 class QDialog;
 class QWidget;
 
+namespace kestrune::windows {
+
 // A folder whose name is not UTF-8 is shown with replacement marks; chosen
 // gets it as the file system names it.
 QDialog* offerFoundGames(QWidget* parent, const std::vector<FoundGame>& found,
                          std::function<void(const kestrune::NativePath&)> chosen);
+
+} // namespace kestrune::windows

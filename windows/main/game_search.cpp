@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+namespace kestrune::windows {
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -83,3 +85,5 @@ void GameSearch::start(Search search)
         QMetaObject::invokeMethod(this, [this] { emit finished({}); }, Qt::QueuedConnection);
     }
 }
+
+} // namespace kestrune::windows

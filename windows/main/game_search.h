@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrune::windows {
+
 // A game folder found, with its trailing separator, as the main window keeps
 // its game folder; for a folder that holds only the game's data, the port on
 // the PATH that "here" starts in it.
@@ -49,3 +51,5 @@ private:
     std::shared_ptr<Worker> worker_;
     bool running_ = false;
 };
+
+} // namespace kestrune::windows

@@ -24,15 +24,17 @@
 
 #include <utility>
 
+namespace kestrune::windows {
+
 using kestrune::platform::Names;
 
-using Decor::px;
+using decor::px;
 
 namespace {
 
-Decor::FramedWindow::Style mainStyle()
+decor::FramedWindow::Style mainStyle()
 {
-    Decor::FramedWindow::Style s;
+    decor::FramedWindow::Style s;
     s.widthTwips = 6525;
     s.heightTwips = 3345;
     return s;
@@ -54,53 +56,53 @@ Form1::Form1() : FramedWindow(mainStyle())
     setWindowIcon(kestrune::assets::programIcon());
     QWidget* area = client();
 
-    picture1_ = Decor::named(new PictureBox(area), "Picture1");
+    picture1_ = decor::named(new PictureBox(area), "Picture1");
     picture1_->setFocusPolicy(Qt::StrongFocus);
-    Decor::place(picture1_, 0, 8000, 500, 135);
+    decor::place(picture1_, 0, 8000, 500, 135);
 
-    titleBars_ = Decor::named(new PictureBox(area), "TitleBars");
+    titleBars_ = decor::named(new PictureBox(area), "TitleBars");
     titleBars_->setFocusPolicy(Qt::StrongFocus);
     titleBars_->setAutoFillBackground(true);
     QPalette navy = titleBars_->palette();
     navy.setColor(QPalette::Window, QColor(0, 0, 128));
     titleBars_->setPalette(navy);
-    Decor::place(titleBars_, 0, 0, 8055, 255);
+    decor::place(titleBars_, 0, 0, 8055, 255);
 
-    image1_ = Decor::named(new QLabel(titleBars_), "Image1");
+    image1_ = decor::named(new QLabel(titleBars_), "Image1");
     image1_->setScaledContents(true);
     image1_->setPixmap(kestrune::assets::programIcon().pixmap(QSize(px(255), px(255))));
-    Decor::place(image1_, 30, 0, 255, 255);
+    decor::place(image1_, 30, 0, 255, 255);
 
-    label1_ = Decor::named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");
+    label1_ = decor::named(new QLabel(QStringLiteral("Kestrune"), titleBars_), "Label1");
     QFont titleFont = label1_->font();
     titleFont.setPointSizeF(9.75);
     titleFont.setBold(true);
     titleFont.setItalic(true);
-    label1_->setFont(Decor::captionFont(titleFont));
-    Decor::setTextColour(label1_, QColor(255, 0, 0));
-    Decor::placeAt(label1_, 240, 15);
+    label1_->setFont(decor::captionFont(titleFont));
+    decor::setTextColour(label1_, QColor(255, 0, 0));
+    decor::placeAt(label1_, 240, 15);
     label1_->adjustSize();
 
-    command6_ = Decor::named(new QPushButton(QStringLiteral("C"), titleBars_), "Command6");
+    command6_ = decor::named(new QPushButton(QStringLiteral("C"), titleBars_), "Command6");
     QFont bold = command6_->font();
     bold.setBold(true);
     command6_->setFont(bold);
-    Decor::place(command6_, 6240, 30, 240, 210);
+    decor::place(command6_, 6240, 30, 240, 210);
     command6_->setAccessibleDescription(QStringLiteral("Centres the window on the screen"));
 
     for (QWidget* strip : {static_cast<QWidget*>(titleBars_), static_cast<QWidget*>(image1_),
                            static_cast<QWidget*>(label1_)})
         strip->installEventFilter(this);
 
-    dummy_ = Decor::named(new QPushButton(area), "Dummy");
-    Decor::place(dummy_, 7200, 1200, 495, 495);
+    dummy_ = decor::named(new QPushButton(area), "Dummy");
+    decor::place(dummy_, 7200, 1200, 495, 495);
 
-    tabs_ = Decor::named(new TabControl(px(450), area), "SSTab1");
-    Decor::place(tabs_, 240, 480, 6015, 2655);
-    run_ = Decor::named(new RunPage, "RunPage");
-    options_ = Decor::named(new OptionsPage, "OptionsPage");
-    setup_ = Decor::named(new SetupPage, "SetupPage");
-    exit_ = Decor::named(new ExitPage, "ExitPage");
+    tabs_ = decor::named(new TabControl(px(450), area), "SSTab1");
+    decor::place(tabs_, 240, 480, 6015, 2655);
+    run_ = decor::named(new RunPage, "RunPage");
+    options_ = decor::named(new OptionsPage, "OptionsPage");
+    setup_ = decor::named(new SetupPage, "SetupPage");
+    exit_ = decor::named(new ExitPage, "ExitPage");
     tabs_->addPage(run_, QStringLiteral("Run Shadow Warrior"));
     tabs_->addPage(options_, QStringLiteral("Options"));
     tabs_->addPage(setup_, QStringLiteral("Setup"));
@@ -108,11 +110,11 @@ Form1::Form1() : FramedWindow(mainStyle())
 
     launcher_ = new kestrune::platform::Launcher(this);
     connect(launcher_, &kestrune::platform::Launcher::gameFailed, this,
-            [this](const QString& message) { Decor::showProblem(this, message); });
+            [this](const QString& message) { decor::showProblem(this, message); });
     connect(launcher_, &kestrune::platform::Launcher::refused, this,
-            [this](const QString& message) { Decor::showProblem(this, message); });
+            [this](const QString& message) { decor::showProblem(this, message); });
     launcher_->setAsk([this](const QString& question, std::function<void(bool)> answered) {
-        Decor::askYesNo(this, question, std::move(answered));
+        decor::askYesNo(this, question, std::move(answered));
     });
     search_ = new GameSearch(this);
     connect(search_, &GameSearch::finished, this, [this](const std::vector<FoundGame>& found) {
@@ -182,12 +184,12 @@ void Form1::ReadData()
     configReadable_ = read.error.empty();
     gameProgram_ = QString::fromStdString(read.program);
     if (!read.error.empty())
-        Decor::showProblem(this, QString::fromStdString(read.error));
+        decor::showProblem(this, QString::fromStdString(read.error));
 }
 
 void Form1::centre()
 {
-    Decor::centreOnScreen(this);
+    decor::centreOnScreen(this);
 }
 
 QString Form1::commandText() const
@@ -203,7 +205,7 @@ void Form1::launchGame()
     const QString problem = launcher_->launch(game(), options_->launchOptions(),
                                               x11 ? static_cast<unsigned long>(run_->clickTime()) : 0);
     if (!problem.isEmpty())
-        Decor::showProblem(this, problem);
+        decor::showProblem(this, problem);
 }
 
 kestrune::platform::Game Form1::game() const
@@ -247,7 +249,7 @@ void Form1::offerFoundGames()
     if (found_.empty() || !isVisible())
         return;
     const std::vector<FoundGame> found = std::exchange(found_, {});
-    ::offerFoundGames(this, found, [this](const kestrune::NativePath& folder) {
+    windows::offerFoundGames(this, found, [this](const kestrune::NativePath& folder) {
         if (gamePath_.empty())
             setup_->storeFolder(folder);
     });
@@ -264,15 +266,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (watched == titleBars_ || watched == image1_ || watched == label1_) {
         if (event->type() == QEvent::MouseButtonPress) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            dragStartX_ = static_cast<float>(Decor::twips(at.x()));
-            dragStartY_ = static_cast<qint16>(Decor::roundHalfEven(Decor::twips(at.y())));
+            dragStartX_ = static_cast<float>(decor::twips(at.x()));
+            dragStartY_ = static_cast<qint16>(decor::roundHalfEven(decor::twips(at.y())));
             return true; // handled here, not again by the strip under the label
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            const double x = Decor::twips(at.x());
-            const double y = Decor::twips(at.y());
-            double left = Decor::twips(this->x());
-            double top = Decor::twips(this->y());
+            const double x = decor::twips(at.x());
+            const double y = decor::twips(at.y());
+            double left = decor::twips(this->x());
+            double top = decor::twips(this->y());
             if (x > dragStartX_)
                 left += x - dragStartX_;
             if (dragStartX_ > x)
@@ -290,5 +292,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::paintDecoration(QPainter& painter)
 {
-    Decor::TileBackground(painter, size(), Decor::stoneTile(), QSize(128, 128));
+    decor::TileBackground(painter, size(), decor::stoneTile(), QSize(128, 128));
 }
+
+} // namespace kestrune::windows

@@ -6,11 +6,6 @@
 #include "decor/framed_window.h"
 #include "windows/main/game_search.h"
 
-class RunPage;
-class OptionsPage;
-class SetupPage;
-class ExitPage;
-class TabControl;
 class QLabel;
 class QPushButton;
 
@@ -19,7 +14,15 @@ class Launcher;
 struct Game;
 }
 
-class Form1 : public Decor::FramedWindow {
+namespace kestrune::windows {
+
+class RunPage;
+class OptionsPage;
+class SetupPage;
+class ExitPage;
+class TabControl;
+
+class Form1 : public decor::FramedWindow {
     Q_OBJECT
 public:
     Form1();
@@ -97,3 +100,5 @@ private:
     bool searchStarted_ = false;
     std::vector<FoundGame> found_; // waiting for the window to be shown again
 };
+
+} // namespace kestrune::windows

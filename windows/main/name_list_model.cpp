@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace kestrune::windows {
+
 using kestrune::platform::FolderNames;
 using kestrune::platform::NameFilter;
 using kestrune::platform::Names;
@@ -133,3 +135,5 @@ void NameListView::focusOutEvent(QFocusEvent* event)
     QListView::focusOutEvent(event);
     viewport()->update();
 }
+
+} // namespace kestrune::windows

@@ -9,6 +9,8 @@
 #include <QFutureWatcher>
 #include <QListView>
 
+namespace kestrune::windows {
+
 // Rows: a few leading texts (the folder list's open folders), then the names,
 // then a few trailing texts (the Setup page's ports on the PATH).
 class NameListModel : public QAbstractListModel {
@@ -78,3 +80,5 @@ protected:
 private:
     NameListModel* model_;
 };
+
+} // namespace kestrune::windows

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QPushButton>
 
+namespace kestrune::windows {
+
 using kestrune::platform::FolderNames;
 using kestrune::platform::NameList;
 using kestrune::platform::Names;
@@ -20,35 +22,35 @@ using kestrune::platform::isMapName;
 
 OptionsPage::OptionsPage(QWidget* parent)
     : QWidget(parent)
-    , command4_(Decor::named(new QPushButton(QStringLiteral("View sw.cfg"), this), "Command4"))
-    , monst_(Decor::named(new QCheckBox(QStringLiteral("No Monsters"), this), "monst"))
-    , nodemo_(Decor::named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
-    , nopred_(Decor::named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
-    , nometers_(Decor::named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
-    , mapper_(Decor::named(new NameListView(this), "Mapper"))
-    , usemap_(Decor::named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
-    , label8_(Decor::named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
-    , skills_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
-    , useSkillLevel_(Decor::named(new QCheckBox(QStringLiteral("Enable Skill Level"), this), "UseSkillLevel"))
-    , label7_(Decor::named(new QLabel(QStringLiteral("Start at level:") + QString(99, QLatin1Char(' '))
+    , command4_(decor::named(new QPushButton(QStringLiteral("View sw.cfg"), this), "Command4"))
+    , monst_(decor::named(new QCheckBox(QStringLiteral("No Monsters"), this), "monst"))
+    , nodemo_(decor::named(new QCheckBox(QStringLiteral("No demos on game startup"), this), "nodemo"))
+    , nopred_(decor::named(new QCheckBox(QStringLiteral("Disable Net Prediction Method"), this), "nopred"))
+    , nometers_(decor::named(new WrappingCheckBox(QStringLiteral("Don't show air or boss meter bars in game"), this), "nometers"))
+    , mapper_(decor::named(new NameListView(this), "Mapper"))
+    , usemap_(decor::named(new QCheckBox(QStringLiteral("Use map"), this), "usemap"))
+    , label8_(decor::named(new QLabel(QStringLiteral("Skill level        (1-4)"), this), "Label8"))
+    , skills_(decor::named(new QLineEdit(QStringLiteral("1"), this), "Skills"))
+    , useSkillLevel_(decor::named(new QCheckBox(QStringLiteral("Enable Skill Level"), this), "UseSkillLevel"))
+    , label7_(decor::named(new QLabel(QStringLiteral("Start at level:") + QString(99, QLatin1Char(' '))
                                    + QStringLiteral("(1-4 shareware : 1-28 Full version)"),
                                this),
                     "Label7"))
-    , level_(Decor::named(new QLineEdit(QStringLiteral("1"), this), "Level"))
+    , level_(decor::named(new QLineEdit(QStringLiteral("1"), this), "Level"))
     , reader_(new FolderReader(this))
 {
-    Decor::place(command4_, 240, 630, 1095, 375);
-    Decor::place(monst_, 240, 1110, 1335, 255);
-    Decor::place(nodemo_, 240, 1350, 2295, 255);
-    Decor::place(nopred_, 240, 1590, 2535, 255);
-    Decor::place(nometers_, 240, 1830, 2055, 615);
-    Decor::place(mapper_, 1680, 630, 2295, 645);
-    Decor::place(usemap_, 4080, 630, 1575, 255);
-    Decor::place(label8_, 2880, 1350, 1695, 375);
-    Decor::place(skills_, 3600, 1350, 255, 285);
-    Decor::place(useSkillLevel_, 4320, 1350, 1575, 255);
-    Decor::place(label7_, 2880, 1830, 2775, 615);
-    Decor::place(level_, 3840, 1830, 375, 285);
+    decor::place(command4_, 240, 630, 1095, 375);
+    decor::place(monst_, 240, 1110, 1335, 255);
+    decor::place(nodemo_, 240, 1350, 2295, 255);
+    decor::place(nopred_, 240, 1590, 2535, 255);
+    decor::place(nometers_, 240, 1830, 2055, 615);
+    decor::place(mapper_, 1680, 630, 2295, 645);
+    decor::place(usemap_, 4080, 630, 1575, 255);
+    decor::place(label8_, 2880, 1350, 1695, 375);
+    decor::place(skills_, 3600, 1350, 255, 285);
+    decor::place(useSkillLevel_, 4320, 1350, 1575, 255);
+    decor::place(label7_, 2880, 1830, 2775, 615);
+    decor::place(level_, 3840, 1830, 375, 285);
 
     for (QLabel* label : {label7_, label8_}) {
         label->setWordWrap(true);
@@ -56,7 +58,7 @@ OptionsPage::OptionsPage(QWidget* parent)
         // The blanks were counted for the classic font's wider blank; widened
         // to match in the stand-in, the text after them clears the box laid
         // over them.
-        if (!Decor::classicFaceLoaded()) {
+        if (!decor::classicFaceLoaded()) {
             QFont font = label->font();
             font.setWordSpacing(1);
             label->setFont(font);
@@ -70,7 +72,7 @@ OptionsPage::OptionsPage(QWidget* parent)
     connect(reader_, &FolderReader::done, this, [this](const QByteArray& folder, const FolderNames& read) {
         setMaps(read.error.isEmpty() ? read.files.front() : Names());
         if (!read.error.isEmpty() && !folder.isEmpty())
-            Decor::showProblem(window(), read.error);
+            decor::showProblem(window(), read.error);
     });
 
     connect(command4_, &QPushButton::clicked, this, &OptionsPage::viewConfigRequested);
@@ -134,3 +136,5 @@ kestrune::LaunchOptions OptionsPage::launchOptions() const
     o.map = chosenMap_.toStdString();
     return o;
 }
+
+} // namespace kestrune::windows

@@ -11,9 +11,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+
+namespace kestrune::windows {
+
 class FolderReader;
 class NameListView;
-class QPushButton;
 
 class OptionsPage : public QWidget {
     Q_OBJECT
@@ -56,3 +59,5 @@ private:
     QString chosenMap_;
     FolderReader* reader_;
 };
+
+} // namespace kestrune::windows

@@ -20,12 +20,14 @@
 #include <cmath>
 #include <utility>
 
-using Decor::px;
+namespace kestrune::windows {
+
+using decor::px;
 
 RunPage::RunPage(QWidget* parent)
     : QWidget(parent)
     , label2_(new QLabel(QStringLiteral("To run Shadow Warrior click         ! "), this))
-    , label3_(new Decor::LinkLabel(QStringLiteral("here"), this))
+    , label3_(new decor::LinkLabel(QStringLiteral("here"), this))
     , picture2_(new QLabel(this))
     , timer69_(new QTimer(this))
 {
@@ -34,7 +36,7 @@ RunPage::RunPage(QWidget* parent)
     label2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label2_->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
     label2_->setCursor(Qt::ArrowCursor);
-    Decor::place(label2_, 1680, 720, 1815, 495);
+    decor::place(label2_, 1680, 720, 1815, 495);
 
     label3_->setObjectName(QStringLiteral("Label3"));
     QFont linkFont = label3_->font();
@@ -46,14 +48,14 @@ RunPage::RunPage(QWidget* parent)
     // Tab reaches the link, and Return or Space then starts the game.
     label3_->setFocusPolicy(Qt::StrongFocus);
     label3_->installEventFilter(this);
-    Decor::placeAt(label3_, 2055, 915);
+    decor::placeAt(label3_, 2055, 915);
     label3_->adjustSize();
 
     picture2_->setObjectName(QStringLiteral("Picture2"));
     picture2_->setFocusPolicy(Qt::StrongFocus);
     const QPixmap warrior(QStringLiteral(":/assets/warrior.png"));
-    picture2_->setPixmap(Decor::screenPicture(warrior));
-    Decor::placeAt(picture2_, 3840, 750);
+    picture2_->setPixmap(decor::screenPicture(warrior));
+    decor::placeAt(picture2_, 3840, 750);
     if (warrior.isNull())
         picture2_->resize(px(1125), px(1680));
     else
@@ -212,3 +214,5 @@ void RunPage::paintEvent(QPaintEvent*)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 }
+
+} // namespace kestrune::windows

@@ -9,6 +9,8 @@
 class QLabel;
 class QTimer;
 
+namespace kestrune::windows {
+
 class RunPage : public QWidget {
     Q_OBJECT
 public:
@@ -40,3 +42,5 @@ private:
     bool secondPress_ = false; // the left button went down as a double-click
     quint64 clickTime_ = 0;
 };
+
+} // namespace kestrune::windows

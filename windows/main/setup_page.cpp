@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace kestrune::windows {
+
 using kestrune::platform::Names;
 using kestrune::platform::isMapName;
 
@@ -39,26 +41,26 @@ QByteArray withSeparator(const QByteArray& path)
 
 SetupPage::SetupPage(QWidget* parent)
     : QWidget(parent)
-    , label6_(Decor::named(new QLabel(QStringLiteral("Were is Sw.exe?"), this), "Label6"))
-    , drive1_(Decor::named(new QComboBox(this), "Drive1"))
-    , command5_(Decor::named(new QPushButton(QStringLiteral("Save changes"), this), "Command5"))
-    , command8_(Decor::named(new QPushButton(QStringLiteral("Make changes"), this), "Command8"))
-    , dir1_(Decor::named(new FolderList(this), "Dir1"))
-    , file1_(Decor::named(new NameListView(this), "File1"))
-    , label5_(Decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
-    , testPath_(Decor::named(new FolderLabel(this), "TestPath"))
+    , label6_(decor::named(new QLabel(QStringLiteral("Were is Sw.exe?"), this), "Label6"))
+    , drive1_(decor::named(new QComboBox(this), "Drive1"))
+    , command5_(decor::named(new QPushButton(QStringLiteral("Save changes"), this), "Command5"))
+    , command8_(decor::named(new QPushButton(QStringLiteral("Make changes"), this), "Command8"))
+    , dir1_(decor::named(new FolderList(this), "Dir1"))
+    , file1_(decor::named(new NameListView(this), "File1"))
+    , label5_(decor::named(new QLabel(QStringLiteral("Current path is:"), this), "Label5"))
+    , testPath_(decor::named(new FolderLabel(this), "TestPath"))
 {
-    Decor::placeAt(label6_, 120, 750);
+    decor::placeAt(label6_, 120, 750);
     label6_->adjustSize();
-    Decor::place(drive1_, 120, 1110, 1335, 315);
-    Decor::place(command5_, 120, 1830, 1335, 375);
-    Decor::place(command8_, 120, 2190, 1335, 375);
-    Decor::place(dir1_, 1560, 630, 2295, 1380);
-    Decor::place(file1_, 3960, 630, 1815, 1425);
-    Decor::placeAt(label5_, 1560, 2070);
+    decor::place(drive1_, 120, 1110, 1335, 315);
+    decor::place(command5_, 120, 1830, 1335, 375);
+    decor::place(command8_, 120, 2190, 1335, 375);
+    decor::place(dir1_, 1560, 630, 2295, 1380);
+    decor::place(file1_, 3960, 630, 1815, 1425);
+    decor::placeAt(label5_, 1560, 2070);
     label5_->adjustSize();
     // The folder shown keeps its place on the page: a long one is shortened.
-    Decor::place(testPath_, 2640, 2070, kTestPathRight - 2640, 195);
+    decor::place(testPath_, 2640, 2070, kTestPathRight - 2640, 195);
 
     // The drives come from the mount table, which asks no file system: a
     // stuck mount is offered too, and only the folder list's read of it,
@@ -84,7 +86,7 @@ SetupPage::SetupPage(QWidget* parent)
     connect(command8_, &QPushButton::clicked, this, &SetupPage::makeChanges);
     connect(drive1_, &QComboBox::currentIndexChanged, this, &SetupPage::driveChosen);
     connect(dir1_, &FolderList::opened, this, &SetupPage::folderOpened);
-    connect(dir1_, &FolderList::failed, this, [this](const QString& error) { Decor::showProblem(window(), error); });
+    connect(dir1_, &FolderList::failed, this, [this](const QString& error) { decor::showProblem(window(), error); });
     connect(file1_, &QListView::activated, this, &SetupPage::programChosen);
     connect(file1_, &QListView::doubleClicked, this, &SetupPage::programChosen);
     connect(command5_, &QPushButton::clicked, this, &SetupPage::saveChanges);
@@ -177,7 +179,7 @@ bool SetupPage::storeFolder(const kestrune::NativePath& folder)
     const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder, program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
-        Decor::showProblem(window(), QString::fromStdString(problem));
+        decor::showProblem(window(), QString::fromStdString(problem));
         return false;
     }
     setTestPath(folder);
@@ -199,3 +201,5 @@ void SetupPage::setTestPath(const kestrune::NativePath& folder)
     testPath_->resize(testPath_->width(), testPath_->sizeHint().height());
     testPathNative_ = folder;
 }
+
+} // namespace kestrune::windows

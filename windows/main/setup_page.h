@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-class FolderLabel;
-class FolderList;
-class NameListView;
 class QComboBox;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+
+namespace kestrune::windows {
+
+class FolderLabel;
+class FolderList;
+class NameListView;
 
 class SetupPage : public QWidget {
     Q_OBJECT
@@ -70,3 +73,5 @@ private:
     std::vector<kestrune::FoundProgram> ports_; // listed after the folder's own programs
     bool portsPending_ = false;
 };
+
+} // namespace kestrune::windows

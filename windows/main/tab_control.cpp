@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace kestrune::windows {
+
 namespace {
 const QColor kFace(192, 192, 192);
 const QColor kLight(255, 255, 255);
@@ -133,7 +135,7 @@ void TabControl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // Lines of one pixel: drawn at 1 and scaled at a whole scale, so they lie
     // where they lie at 1.
-    Decor::paintAtOne(painter, rect(), [this](QPainter& p) { paintTabs(p); });
+    decor::paintAtOne(painter, rect(), [this](QPainter& p) { paintTabs(p); });
 }
 
 void TabControl::paintTabs(QPainter& p)
@@ -172,7 +174,7 @@ void TabControl::paintTabs(QPainter& p)
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         const QRect textRect = r.adjusted(3, 2, -3, 0);
-        Decor::drawClassicText(p, textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
+        decor::drawClassicText(p, textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, captions_[i]);
         if (selected && hasFocus()) {
             QRect focus = p.fontMetrics().boundingRect(textRect, Qt::AlignCenter, captions_[i]);
             QStyleOptionFocusRect option;
@@ -216,3 +218,5 @@ void TabControl::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     update();
 }
+
+} // namespace kestrune::windows

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace kestrune::windows {
+
 class TabControl : public QWidget {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ private:
     std::vector<QWidget*> pages_;
     QStringList captions_;
 };
+
+} // namespace kestrune::windows

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace kestrune::windows {
+
 namespace {
 
 QAccessibleInterface* tabListOf(TabControl* tabs) { return QAccessible::queryAccessibleInterface(tabs); }
@@ -188,3 +190,5 @@ void selectionChanged(TabControl* tabs)
 }
 
 } // namespace TabControlAccessible
+
+} // namespace kestrune::windows

@@ -3,6 +3,8 @@
 // the tabs, named by their captions; each tab holds its page, a property page
 // of the same name.
 
+namespace kestrune::windows {
+
 class TabControl;
 
 namespace TabControlAccessible {
@@ -12,3 +14,5 @@ void install();
 void selectionChanged(TabControl* tabs);
 
 } // namespace TabControlAccessible
+
+} // namespace kestrune::windows

@@ -6,6 +6,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace kestrune::windows {
+
 void WrappingCheckBox::paintEvent(QPaintEvent*)
 {
     QStylePainter p(this);
@@ -24,7 +26,7 @@ void WrappingCheckBox::paintEvent(QPaintEvent*)
     const int textLeft = indicator.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
     const QRect textRect(textLeft, 0, width() - textLeft, height());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    Decor::drawClassicText(p, textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
+    decor::drawClassicText(p, textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
@@ -37,3 +39,5 @@ bool WrappingCheckBox::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
 }
+
+} // namespace kestrune::windows

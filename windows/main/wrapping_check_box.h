@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 
+namespace kestrune::windows {
+
 class WrappingCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -12,3 +14,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 };
+
+} // namespace kestrune::windows

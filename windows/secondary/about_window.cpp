@@ -12,13 +12,15 @@
 #include <QPainter>
 #include <QPushButton>
 
+namespace kestrune::windows {
+
 namespace {
 
 const QColor kLightGrey(192, 192, 192); // &H00C0C0C0&
 
-Decor::FramedWindow::Style aboutStyle()
+decor::FramedWindow::Style aboutStyle()
 {
-    Decor::FramedWindow::Style s;
+    decor::FramedWindow::Style s;
     s.widthTwips = 5070;
     s.heightTwips = 6150;
     s.frame = 1;
@@ -44,8 +46,8 @@ void flatBox(QLabel* label)
 QString Form3::credit()
 {
     const QString br = QStringLiteral("\n\r");
-    return QStringLiteral("Brought to you by ") + QString::fromUtf8(Decor::kAuthor) + br
-           + QStringLiteral("(") + QString::fromUtf8(Decor::kAuthorEmail) + QStringLiteral(")") + br
+    return QStringLiteral("Brought to you by ") + QString::fromUtf8(decor::kAuthor) + br
+           + QStringLiteral("(") + QString::fromUtf8(decor::kAuthorEmail) + QStringLiteral(")") + br
            + QStringLiteral("v1.3") + br + br
            + QStringLiteral("I wrote this for Freeware use.") + br
            + QStringLiteral("I how this is the final version but it probly has some bugs...") + br + br
@@ -73,10 +75,10 @@ Form3::Form3() : SecondaryWindow(aboutStyle())
     title.setPointSize(12);
     title.setBold(true);
     title.setUnderline(true);
-    label1_->setFont(Decor::captionFont(title));
+    label1_->setFont(decor::captionFont(title));
     label1_->setWordWrap(false);
     flatBox(label1_);
-    Decor::place(label1_, 0, 120, 1950, 360);
+    decor::place(label1_, 0, 120, 1950, 360);
     label1_->resize(label1_->sizeHint());
 
     // The picture box sizes itself to its picture, border included.
@@ -85,8 +87,8 @@ Form3::Form3() : SecondaryWindow(aboutStyle())
     flatBox(picture1_);
     picture1_->setFocusPolicy(Qt::StrongFocus);
     const QPixmap swordsman(QStringLiteral(":/assets/swordsman.png"));
-    picture1_->setPixmap(Decor::screenPicture(swordsman));
-    Decor::place(picture1_, 0, 600, 915, 2670);
+    picture1_->setPixmap(decor::screenPicture(swordsman));
+    decor::place(picture1_, 0, 600, 915, 2670);
     if (!swordsman.isNull())
         picture1_->resize(swordsman.deviceIndependentSize().toSize() + QSize(2, 2));
 
@@ -94,33 +96,33 @@ Form3::Form3() : SecondaryWindow(aboutStyle())
     label2_->setObjectName(QStringLiteral("Label2"));
     label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     flatBox(label2_);
-    Decor::place(label2_, 0, 3360, 4815, 1935);
+    decor::place(label2_, 0, 3360, 4815, 1935);
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
     setOkButton(command1_);
-    Decor::place(command1_, 0, 5520, 615, 375);
+    decor::place(command1_, 0, 5520, 615, 375);
 
     setTabOrder(picture1_, command1_);
     setTabOrder(command1_, picture2_);
     picture1_->setFocus();
 
     // On load: centre the window, then the four controls, then the credit.
-    Decor::centreOnScreen(this);
-    const int middle = Decor::halfTwips(width());
+    decor::centreOnScreen(this);
+    const int middle = decor::halfTwips(width());
     for (QWidget* w : {static_cast<QWidget*>(command1_), static_cast<QWidget*>(picture1_),
                        static_cast<QWidget*>(label1_), static_cast<QWidget*>(label2_)})
-        w->move(Decor::px(middle - Decor::halfTwips(w->width())), w->y());
+        w->move(decor::px(middle - decor::halfTwips(w->width())), w->y());
     label2_->setCaption(credit());
 }
 
 void Form3::paintDecoration(QPainter& painter)
 {
-    Decor::TileBackground(painter, size(), Decor::stoneTile(), picture2_->size());
-    Decor::DrawShadowBox(painter, label1_->geometry(), 2, 5, Qt::black);
-    Decor::DrawShadowBox(painter, label2_->geometry(), 2, 5, Qt::black);
-    Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
-    Decor::DrawShadowBox(painter, picture1_->geometry(), 2, 5, Qt::black);
+    decor::TileBackground(painter, size(), decor::stoneTile(), picture2_->size());
+    decor::DrawShadowBox(painter, label1_->geometry(), 2, 5, Qt::black);
+    decor::DrawShadowBox(painter, label2_->geometry(), 2, 5, Qt::black);
+    decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+    decor::DrawShadowBox(painter, picture1_->geometry(), 2, 5, Qt::black);
 }
 
-
+} // namespace kestrune::windows

@@ -3,9 +3,12 @@
 
 #include "windows/secondary/secondary_window.h"
 
-class FormLabel;
 class QLabel;
 class QPushButton;
+
+namespace kestrune::windows {
+
+class FormLabel;
 
 class Form3 : public SecondaryWindow {
     Q_OBJECT
@@ -31,3 +34,5 @@ private:
     QPushButton* command1_ = nullptr;
     QWidget* picture2_ = nullptr;
 };
+
+} // namespace kestrune::windows

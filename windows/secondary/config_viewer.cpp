@@ -27,14 +27,15 @@
 #include <memory>
 #include <string>
 
+namespace kestrune::windows {
 
 namespace {
 
 const QColor kGrey(128, 128, 128); // &H00808080&
 
-Decor::FramedWindow::Style viewerStyle()
+decor::FramedWindow::Style viewerStyle()
 {
-    Decor::FramedWindow::Style s;
+    decor::FramedWindow::Style s;
     s.widthTwips = 4605;
     s.heightTwips = 6255;
     s.frame = 3;
@@ -134,9 +135,9 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
     QFont big = label1_->font();
     big.setPointSize(18);
     big.setBold(true);
-    label1_->setFont(Decor::captionFont(big));
-    Decor::setTextColour(label1_, QColor(255, 0, 0));
-    Decor::place(label1_, 0, 0, 4575, 375);
+    label1_->setFont(decor::captionFont(big));
+    decor::setTextColour(label1_, QColor(255, 0, 0));
+    decor::place(label1_, 0, 0, 4575, 375);
     label1_->hide();
 
     text1_ = new QPlainTextEdit(c);
@@ -145,7 +146,7 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setTabChangesFocus(true);
     text1_->setTabStopDistance(8 * text1_->fontMetrics().averageCharWidth());
-    Decor::place(text1_, 240, 480, 4095, 5055);
+    decor::place(text1_, 240, 480, 4095, 5055);
     setTextColour(kGrey);
     text1_->installEventFilter(this);
     text1_->viewport()->installEventFilter(this);
@@ -153,11 +154,11 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
     setOkButton(command1_);
-    Decor::place(command1_, 1320, 5760, 975, 375);
+    decor::place(command1_, 1320, 5760, 975, 375);
 
     command2_ = new QPushButton(QStringLiteral("Save"), c);
     command2_->setObjectName(QStringLiteral("Command2"));
-    Decor::place(command2_, 2280, 5760, 975, 375);
+    decor::place(command2_, 2280, 5760, 975, 375);
     command2_->setEnabled(false); // the changes are never saved
 
     setTabOrder(command1_, command2_);
@@ -166,7 +167,7 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
     command1_->setFocus();
     connect(&reading_, &QFutureWatcherBase::finished, this, &Form2::readDone);
 
-    Decor::centreOnScreen(this);
+    decor::centreOnScreen(this);
 }
 
 Form2::~Form2()
@@ -266,10 +267,10 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
 
 void Form2::paintDecoration(QPainter& painter)
 {
-    Decor::TileBackground(painter, size(), Decor::stoneTile(), picture1_->size());
-    Decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
-    Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
-    Decor::DrawShadowBox(painter, command2_->geometry(), 2, 5, Qt::black);
+    decor::TileBackground(painter, size(), decor::stoneTile(), picture1_->size());
+    decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
+    decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+    decor::DrawShadowBox(painter, command2_->geometry(), 2, 5, Qt::black);
 }
 
-
+} // namespace kestrune::windows

@@ -17,6 +17,8 @@ class QTextDocument;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kestrune::windows {
+
 class Form2 : public SecondaryWindow {
     Q_OBJECT
 public:
@@ -84,3 +86,5 @@ private:
     QFutureWatcher<Read> reading_;
     std::shared_ptr<std::atomic<bool>> unwanted_; // set when the read under way is not wanted any more
 };
+
+} // namespace kestrune::windows

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace kestrune::windows {
+
 FormLabel::FormLabel(QWidget* parent, const QString& caption) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -50,3 +52,5 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
     if (click)
         emit clicked();
 }
+
+} // namespace kestrune::windows

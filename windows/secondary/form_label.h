@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+namespace kestrune::windows {
+
 class FormLabel : public QLabel {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
     QString caption_;
     bool pressed_ = false;
 };
+
+} // namespace kestrune::windows

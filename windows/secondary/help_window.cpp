@@ -11,11 +11,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace kestrune::windows {
+
 namespace {
 
-Decor::FramedWindow::Style helpStyle()
+decor::FramedWindow::Style helpStyle()
 {
-    Decor::FramedWindow::Style s;
+    decor::FramedWindow::Style s;
     s.widthTwips = 5205;
     s.heightTwips = 6915;
     s.frame = 3;
@@ -27,7 +29,7 @@ FormLabel* whiteLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new FormLabel(parent, caption);
     label->setObjectName(QLatin1String(name));
-    Decor::setTextColour(label, Qt::white);
+    decor::setTextColour(label, Qt::white);
     return label;
 }
 
@@ -58,7 +60,7 @@ QStringList Form4::answer(int question)
     case 3:
         return {
             QStringLiteral("You can go to my homepage at:"),
-            QString::fromUtf8(Decor::kHomePage),
+            QString::fromUtf8(decor::kHomePage),
         };
     case 4:
         // The blanks of lines 5 to 10 draw a small diagram.
@@ -99,7 +101,7 @@ Form4::Form4() : SecondaryWindow(helpStyle())
 
     label1_ = whiteLabel(c, "Label1", {});
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Decor::place(label1_, 0, 0, 4695, 495);
+    decor::place(label1_, 0, 0, 4695, 495);
 
     static const struct {
         const char* name;
@@ -114,7 +116,7 @@ Form4::Form4() : SecondaryWindow(helpStyle())
     };
     for (int i = 0; i < 4; ++i) {
         FormLabel* label = whiteLabel(c, questions[i].name, QString::fromLatin1(questions[i].caption));
-        Decor::place(label, 240, questions[i].top, questions[i].width, 255);
+        decor::place(label, 240, questions[i].top, questions[i].width, 255);
         connect(label, &FormLabel::clicked, this, [this, i] { questionClick(i + 1); });
         questions_[i] = label;
     }
@@ -125,20 +127,20 @@ Form4::Form4() : SecondaryWindow(helpStyle())
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setEnabled(false);
-    Decor::place(text1_, 240, 1440, 4695, 4935);
+    decor::place(text1_, 240, 1440, 4695, 4935);
 
     command1_ = new QPushButton(QStringLiteral("Ok"), c);
     command1_->setObjectName(QStringLiteral("Command1"));
     setOkButton(command1_);
-    Decor::place(command1_, 1800, 6480, 1215, 375);
+    decor::place(command1_, 1800, 6480, 1215, 375);
 
     setTabOrder(picture1_, text1_);
     setTabOrder(text1_, command1_);
     picture1_->setFocus();
 
     // On load: centre the window, centre "Ok", then the greeting.
-    Decor::centreOnScreen(this);
-    Decor::placeAt(command1_, Decor::halfTwips(width()) - Decor::halfTwips(command1_->width()), 6480);
+    decor::centreOnScreen(this);
+    decor::placeAt(command1_, decor::halfTwips(width()) - decor::halfTwips(command1_->width()), 6480);
     label1_->setCaption(QStringLiteral("What would you like assistance doing?") + QChar(u'\n') + QChar(u'\r')
                         + QStringLiteral("Click on what you want."));
 }
@@ -160,9 +162,9 @@ void Form4::questionClick(int question)
 
 void Form4::paintDecoration(QPainter& painter)
 {
-    Decor::TileBackground(painter, size(), Decor::stoneTile(), picture1_->size());
-    Decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
-    Decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+    decor::TileBackground(painter, size(), decor::stoneTile(), picture1_->size());
+    decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
+    decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
 }
 
-
+} // namespace kestrune::windows

@@ -5,9 +5,12 @@
 
 #include <QStringList>
 
-class FormLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace kestrune::windows {
+
+class FormLabel;
 
 class Form4 : public SecondaryWindow {
     Q_OBJECT
@@ -39,3 +42,5 @@ private:
     QPushButton* command1_ = nullptr;
     QWidget* picture1_ = nullptr;
 };
+
+} // namespace kestrune::windows

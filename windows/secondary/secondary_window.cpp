@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+namespace kestrune::windows {
+
 SecondaryWindow::SecondaryWindow(const Style& style) : FramedWindow(style) { }
 
 void SecondaryWindow::setOkButton(QPushButton* button)
@@ -23,3 +25,5 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
     if (closeCountsAsOk())
         okClick();
 }
+
+} // namespace kestrune::windows

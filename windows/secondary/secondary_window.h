@@ -7,7 +7,9 @@
 
 class QPushButton;
 
-class SecondaryWindow : public Decor::FramedWindow {
+namespace kestrune::windows {
+
+class SecondaryWindow : public decor::FramedWindow {
     Q_OBJECT
 public:
     explicit SecondaryWindow(const Style& style);
@@ -25,3 +27,5 @@ protected:
 private:
     void okClick();
 };
+
+} // namespace kestrune::windows

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kestrune::windows {
+
 LineFigure::LineFigure(QWidget* parent, const QList<QLine>& segmentsTwips, const QColor& colour, int width)
     : QWidget(parent), colour_(colour), width_(width)
 {
@@ -13,7 +15,7 @@ LineFigure::LineFigure(QWidget* parent, const QList<QLine>& segmentsTwips, const
     QRect bounds;
     QList<QLine> onParent;
     for (const QLine& s : segmentsTwips) {
-        const QLine line(Decor::px(s.x1()), Decor::px(s.y1()), Decor::px(s.x2()), Decor::px(s.y2()));
+        const QLine line(decor::px(s.x1()), decor::px(s.y1()), decor::px(s.x2()), decor::px(s.y2()));
         onParent.append(line);
         bounds |= QRect(line.p1(), line.p2()).normalized();
     }
@@ -60,3 +62,5 @@ void CircleFigure::paintEvent(QPaintEvent*)
         painter.drawEllipse(circle.adjusted(0, 0, -1, -1));
     }
 }
+
+} // namespace kestrune::windows

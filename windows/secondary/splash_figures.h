@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+namespace kestrune::windows {
+
 // Straight segments given in twips on the parent, drawn with a pen of
 // width pixels.
 class LineFigure : public QWidget {
@@ -41,3 +43,5 @@ private:
     Kind kind_;
     QColor colour_;
 };
+
+} // namespace kestrune::windows

@@ -11,14 +11,16 @@
 #include <QLineEdit>
 #include <QTimer>
 
+namespace kestrune::windows {
+
 namespace {
 
 const QColor kRed(255, 0, 0);     // &H000000FF&
 const QColor kDarkRed(128, 0, 0); // &H00000080&
 
-Decor::FramedWindow::Style splashStyle()
+decor::FramedWindow::Style splashStyle()
 {
-    Decor::FramedWindow::Style s;
+    decor::FramedWindow::Style s;
     s.widthTwips = 6240;
     s.heightTwips = 3285;
     s.frame = 3;
@@ -66,7 +68,7 @@ FormLabel* darkRedLabel(QWidget* parent, const char* name)
 {
     auto* label = new FormLabel(parent, QString());
     label->setObjectName(QLatin1String(name));
-    Decor::setTextColour(label, kDarkRed);
+    decor::setTextColour(label, kDarkRed);
     label->hide();
     return label;
 }
@@ -83,34 +85,34 @@ Form5::Form5() : SecondaryWindow(splashStyle())
         auto* letter = new LineFigure(c, letterSegments(i), kRed, 2);
         letter->setObjectName(QStringLiteral("Letter%1").arg(i + 1));
         // Drawn, not written: a screen reader gets the letter as text.
-        Decor::setAccessibleRole(letter, QAccessible::StaticText, QString(QLatin1Char("KESTRUNE"[i])));
+        decor::setAccessibleRole(letter, QAccessible::StaticText, QString(QLatin1Char("KESTRUNE"[i])));
         letter->hide();
         letters_.append(letter);
     }
     version_ = new LineFigure(c, kVersionSegments, kRed, 2);
     version_->setObjectName(QStringLiteral("Version"));
-    Decor::setAccessibleRole(version_, QAccessible::StaticText, QStringLiteral("v1.3"));
+    decor::setAccessibleRole(version_, QAccessible::StaticText, QStringLiteral("v1.3"));
     version_->hide();
 
     shape1_ = new CircleFigure(c, CircleFigure::Kind::Filled, kRed);
     shape1_->setObjectName(QStringLiteral("Shape1"));
-    Decor::place(shape1_, 2955, 2700, 135, 135);
+    decor::place(shape1_, 2955, 2700, 135, 135);
     shape1_->hide();
 
     shape2_ = new CircleFigure(c, CircleFigure::Kind::Outline, kDarkRed);
     shape2_->setObjectName(QStringLiteral("Shape2"));
-    Decor::place(shape2_, 5895, 2775, 180, 210);
+    decor::place(shape2_, 5895, 2775, 180, 210);
     shape2_->hide();
 
     label1_ = darkRedLabel(c, "Label1");
-    Decor::place(label1_, 3840, 2880, 2175, 375);
+    decor::place(label1_, 3840, 2880, 2175, 375);
     label2_ = darkRedLabel(c, "Label2");
-    Decor::place(label2_, 5925, 2790, 225, 225);
+    decor::place(label2_, 5925, 2790, 225, 225);
 
     command1_ = new QPushButton(c);
     command1_->setObjectName(QStringLiteral("Command1"));
     setOkButton(command1_);
-    Decor::place(command1_, 2400, 2880, 1335, 375);
+    decor::place(command1_, 2400, 2880, 1335, 375);
     command1_->hide();
 
     // Nothing on the client shows before the first tick; shown with the window,
@@ -118,7 +120,7 @@ Form5::Form5() : SecondaryWindow(splashStyle())
     // bus, before the window is mapped. It is shown right after the first paint.
     c->hide();
 
-    Decor::centreOnScreen(this);
+    decor::centreOnScreen(this);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -133,11 +135,11 @@ void Form5::loadBelowTheVisibleArea()
         return;
     QWidget* c = client();
     // The tile holder; this window never draws from it.
-    picture1_ = makeTileHolder(c, "Picture1", QPoint(Decor::px(2400), Decor::px(3600)), HolderBorder::None);
+    picture1_ = makeTileHolder(c, "Picture1", QPoint(decor::px(2400), decor::px(3600)), HolderBorder::None);
 
     text1_ = new QLineEdit(QStringLiteral("1"), c);
     text1_->setObjectName(QStringLiteral("Text1"));
-    Decor::place(text1_, 1200, 4080, 255, 615);
+    decor::place(text1_, 1200, 4080, 255, 615);
 
     client()->show();
     label1_->setCaption(QStringLiteral("Front-End for Shadow Warrior Shareware and Full version.  "));
@@ -206,3 +208,5 @@ bool Form5::closeCountsAsOk() const
     // Only "Ok" leaves the splash, so a close request counts once "Ok" is there.
     return !command1_->isHidden();
 }
+
+} // namespace kestrune::windows

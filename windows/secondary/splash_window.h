@@ -7,9 +7,12 @@
 #include <QList>
 #include <QPushButton>
 
-class FormLabel;
 class QLineEdit;
 class QTimer;
+
+namespace kestrune::windows {
+
+class FormLabel;
 
 class Form5 : public SecondaryWindow {
     Q_OBJECT
@@ -53,3 +56,5 @@ private:
     QList<QWidget*> letters_;
     QWidget* version_ = nullptr;
 };
+
+} // namespace kestrune::windows

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+namespace kestrune::windows {
+
 QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft, HolderBorder border)
 {
     auto* holder = new QLabel(parent);
@@ -12,10 +14,12 @@ QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft,
     const int edge = border == HolderBorder::Sunken ? 2 : 0;
     if (border == HolderBorder::Sunken)
         holder->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    const QPixmap& tile = Decor::stoneTile();
-    holder->setPixmap(Decor::screenPicture(tile));
+    const QPixmap& tile = decor::stoneTile();
+    holder->setPixmap(decor::screenPicture(tile));
     // Sized to its picture; without one, to the tile's usual 128 × 128.
     const QSize picture = tile.isNull() ? QSize(128, 128) : tile.deviceIndependentSize().toSize();
     holder->setGeometry(QRect(topLeft, picture + QSize(2 * edge, 2 * edge)));
     return holder;
 }
+
+} // namespace kestrune::windows

@@ -7,7 +7,11 @@ class QLabel;
 class QPoint;
 class QWidget;
 
+namespace kestrune::windows {
+
 enum class HolderBorder { None, Sunken }; // a sunken 3D border is 2 pixels each side
 
 // The holder at topLeft (pixels), sized to the tile plus its border.
 QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft, HolderBorder border);
+
+} // namespace kestrune::windows
