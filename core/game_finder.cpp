@@ -74,7 +74,7 @@ void addSteam(std::vector<SearchRoot>& roots, const fs::path& install)
         for (const std::string& library : steamLibraryPaths(readSmallFile(vdf)))
             libraries.push_back(pathFromUtf8(library));
     for (const fs::path& library : libraries)
-        roots.push_back({library / "steamapps" / "common", 3});
+        roots.push_back({library / "steamapps" / "common", 3, true});
 }
 
 } // namespace
@@ -96,7 +96,7 @@ fs::path homeFolder(const Environment& env)
     return pathFromUtf8(env("HOME"));
 }
 
-std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment& env)
+std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment& env, const fs::path& systemRoot)
 {
     std::vector<SearchRoot> roots;
 #ifdef _WIN32
@@ -105,12 +105,13 @@ std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment&
         if (folder.empty())
             continue;
         addSteam(roots, folder / "Steam");
-        roots.push_back({folder / "GOG Galaxy" / "Games", 2});
+        roots.push_back({folder / "GOG Galaxy" / "Games", 2, true});
     }
     const std::string drive = env("SystemDrive");
-    roots.push_back({pathFromUtf8((drive.empty() ? std::string("C:") : drive) + "\\GOG Games"), 2});
+    roots.push_back({pathFromUtf8((drive.empty() ? std::string("C:") : drive) + "\\GOG Games"), 2, true});
     if (!home.empty())
         roots.push_back({home / "Games", 4});
+    (void)systemRoot; // the ports' shared data folders are those of POSIX systems
 #else
     if (home.empty())
         return roots;
@@ -128,7 +129,7 @@ std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment&
 
     // GOG's own installers, and the launchers' game folders (Heroic and Lutris
     // install into ~/Games by default, with their Wine prefixes beside the games).
-    roots.push_back({home / "GOG Games", 3});
+    roots.push_back({home / "GOG Games", 3, true});
     roots.push_back({home / "Games", 7});
     roots.push_back({home / "games", 7});
 
@@ -139,10 +140,21 @@ std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment&
     roots.push_back({flatpak / "com.usebottles.bottles" / "data" / "bottles" / "bottles", 7});
     roots.push_back({data / "wineprefixes", 7});
 
-    // The ports' own data folders.
-    for (const fs::path& port :
-         {home / ".jfsw", home / ".voidsw", config / "voidsw", config / "jfsw", data / "voidsw", data / "jfsw"})
+    // The ports' own data folders; the data alone counts in those the ports
+    // read it from (VoidSW's is always under $HOME/.config).
+    roots.push_back({home / ".jfsw", 2, true});
+    roots.push_back({home / ".voidsw", 2});
+    roots.push_back({home / ".config" / "voidsw", 2, true});
+    if (config != home / ".config")
+        roots.push_back({config / "voidsw", 2});
+    for (const fs::path& port : {config / "jfsw", data / "voidsw", data / "jfsw"})
         roots.push_back({port, 2});
+
+    // The shared data folders that packages install the data into.
+    if (!systemRoot.empty())
+        for (const char* port : {"jfsw", "voidsw"})
+            for (const char* share : {"usr/share/games", "usr/local/share/games"})
+                roots.push_back({systemRoot / share / port, 0, true});
 #endif
     return roots;
 }
@@ -164,7 +176,8 @@ bool isGameFolder(const fs::path& folder)
 }
 
 FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderLimits& limits,
-                             const std::atomic<bool>* cancel, const FinderProgress& progress, std::size_t firstPlace)
+                             const std::atomic<bool>* cancel, const FinderProgress& progress, std::size_t firstPlace,
+                             const std::vector<FoundProgram>& ports)
 {
     FinderResult result;
     auto cancelled = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
@@ -247,10 +260,12 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                     queue.emplace_back(folder / entry.path().filename(), depth + 1);
                 }
             }
-            if (program && data) {
+            if (data && (program || (roots[place].dataOnly && !ports.empty()))) {
+                // "here" starts a folder's own program before any port.
                 result.folders.push_back(folder);
+                result.ports.push_back(program ? FoundProgram {} : ports.front());
                 if (progress.found)
-                    progress.found(folder);
+                    progress.found(folder, result.ports.back());
             }
         }
     }

@@ -182,6 +182,11 @@ bool holdsJfswMark(const fs::path& file)
 
 std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
 {
+    return findPortsOnPath(pathVariable, fs::path("/"));
+}
+
+std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const fs::path& systemRoot)
+{
     std::vector<fs::path> folders;
     for (std::size_t start = 0; start <= pathVariable.size();) {
         std::size_t end = pathVariable.find(kPathSeparator, start);
@@ -195,7 +200,10 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
     }
 #if defined(__linux__)
     // Debian and others put games there, and not every PATH holds it.
-    folders.emplace_back("/usr/games");
+    if (!systemRoot.empty())
+        folders.push_back(systemRoot / "usr" / "games");
+#else
+    (void)systemRoot;
 #endif
     std::vector<FoundProgram> ports;
     for (const GameProgramName& program : kNames) {
@@ -216,15 +224,17 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
     return ports;
 }
 
-std::vector<FoundProgram> findPortsOnPath()
+std::string pathVariable()
 {
     const char* variable = std::getenv("PATH");
 #ifdef _WIN32
-    return findPortsOnPath(variable ? variable : "");
+    return variable ? variable : "";
 #else
-    return findPortsOnPath(variable ? variable : "/usr/local/bin:/usr/bin:/bin");
+    return variable ? variable : "/usr/local/bin:/usr/bin:/bin";
 #endif
 }
+
+std::vector<FoundProgram> findPortsOnPath() { return findPortsOnPath(pathVariable()); }
 
 std::string gameDataName(std::string_view folder)
 {

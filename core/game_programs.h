@@ -79,6 +79,11 @@ struct FoundProgram {
 std::vector<FoundProgram> findPortsOnPath();
 // The same for a PATH text of your own (folders separated as the system does).
 std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable);
+// And with the system's usr in systemRoot ("/" for the system itself): on
+// Linux its usr/games is looked in after PATH; an empty systemRoot adds none.
+std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const std::filesystem::path& systemRoot);
+// The PATH text findPortsOnPath() looks in: PATH, or the system's default when it is unset.
+std::string pathVariable();
 
 // Whether folder (empty: the current one) holds the game's data, SW.GRP,
 // whatever its case; its name as it stands there, empty when none.

@@ -39,15 +39,24 @@ inline constexpr std::chrono::milliseconds kHelperSilence {5000};
 FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                                  const std::function<bool()>& stop);
 
-// The first start's search (gameSearchRoots, then findGameFolders with the
-// default bounds) of the home folder home, with this process's environment
-// when withEnvironment, else none. A place that does not end in time (its
-// file system does not answer) is given up, its helper killed, and the search
-// goes on with the next place in a new one. found is told of each game folder
-// as it is found; the result holds them too, each once.
-FinderResult findInstalledGamesApart(const std::filesystem::path& home, bool withEnvironment,
-                                     const std::atomic<bool>& cancel,
-                                     const std::function<void(const std::filesystem::path&)>& found = {});
+// What the first start's search takes of the system besides the home folder.
+struct SearchSystem {
+    std::string path; // the PATH text the ports are looked for in (pathVariable() for this process's)
+    std::filesystem::path root; // the folder the system's usr lies in ("/"); empty for none of its folders
+};
+
+// The first start's search of the home folder home, with this process's
+// environment when withEnvironment, else none: the ports on system's PATH
+// (findPortsOnPath), then gameSearchRoots with system's root, searched by
+// findGameFolders with the default bounds and those ports. A place that
+// does not end in time (its file system does not answer) is given up, its
+// helper killed, and the search goes on with the next place in a new one;
+// a PATH that does not answer counts as one without ports. found is told of
+// each game folder as it is found; the result holds them too, each once.
+FinderResult
+findInstalledGamesApart(const std::filesystem::path& home, bool withEnvironment, const std::atomic<bool>& cancel,
+                        const std::function<void(const std::filesystem::path&, const FoundProgram&)>& found = {},
+                        const SearchSystem& system = {});
 
 // The viewer's read of the game's settings file in the game folder folder
 // (with its trailing separator) for the stored program: the first of

@@ -242,19 +242,47 @@ int listNames(const std::vector<std::string>& args, RecordOut& out)
     return 0;
 }
 
+// A port the caller has found already, by its full path.
+FoundProgram portFoundAt(const std::string& path)
+{
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    const GameProgramName* program = gameProgramNamed(name);
+    return program ? FoundProgram {path, name, program->port, program->native, false} : FoundProgram {};
+}
+
+// The search: the home folder, "1" for this process's environment, the first
+// place, the system's root, then "?" and the PATH text the ports are looked
+// for in, or "=" and the ports found already. Records: 'V' a port (its full
+// path), 'T' all ports told, 'R' the number of places, 'P' a place begun, 'F'
+// a game folder, 'D' a folder of the data alone (it starts with the first port).
 int searchGames(const std::vector<std::string>& args, RecordOut& out)
 {
-    if (args.size() != 3)
+    if (args.size() < 5 || (args[4] == "?" && args.size() != 6) || (args[4] != "?" && args[4] != "="))
         return 2;
     const Environment env
         = args[1] == "1" ? processEnvironment() : Environment([](const char*) { return std::string(); });
-    const std::vector<SearchRoot> roots = gameSearchRoots(args[0], env);
+    const fs::path root(args[3]);
+    std::vector<FoundProgram> ports;
+    if (args[4] == "?") {
+        ports = findPortsOnPath(args[5], root);
+    } else {
+        for (std::size_t i = 5; i < args.size(); ++i)
+            if (FoundProgram port = portFoundAt(args[i]); !port.empty())
+                ports.push_back(std::move(port));
+    }
+    for (const FoundProgram& port : ports)
+        out.put('V', port.path);
+    out.put('T', {}, true);
+    const std::vector<SearchRoot> roots = gameSearchRoots(args[0], env, ports.empty() ? fs::path() : root);
     out.put('R', std::to_string(roots.size()), true);
     FinderProgress progress;
     progress.placeBegun = [&](std::size_t place) { out.put('P', std::to_string(place), true); };
-    progress.found = [&](const fs::path& folder) { out.put('F', folder.string(), true); };
+    progress.found = [&](const fs::path& folder, const FoundProgram& port) {
+        out.put(port.empty() ? 'F' : 'D', folder.string(), true);
+    };
     const FinderResult result
-        = findGameFolders(roots, {}, nullptr, progress, static_cast<std::size_t>(std::stoull(args[2])));
+        = findGameFolders(roots, {}, nullptr, progress, static_cast<std::size_t>(std::stoull(args[2])), ports);
     out.end((result.complete ? "1 " : "0 ") + std::to_string(result.foldersListed));
     return 0;
 }
@@ -348,7 +376,8 @@ FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, con
 }
 
 FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment, const std::atomic<bool>& cancel,
-                                     const std::function<void(const fs::path&)>& found)
+                                     const std::function<void(const fs::path&, const FoundProgram&)>& found,
+                                     const SearchSystem& system)
 {
     FinderResult result;
     std::set<fs::path> seen;
@@ -356,29 +385,50 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
     std::size_t first = 0;
     std::size_t places = 0;
     bool rootsTold = false;
+    // The ports are looked for once, by the first helper; a later one is told them.
+    std::vector<FoundProgram> ports;
+    bool portsKnown = false;
     // One helper for the whole search, and after a place that does not end
     // in time, a new one from the next place on.
     for (;;) {
-        HelperRun helper({"search", home.string(), withEnvironment ? "1" : "0", std::to_string(first)});
+        std::vector<std::string> args {"search", home.string(), withEnvironment ? "1" : "0", std::to_string(first),
+                                       system.root.string()};
+        if (portsKnown) {
+            args.emplace_back("=");
+            for (const FoundProgram& port : ports)
+                args.push_back(port.path);
+        } else {
+            args.emplace_back("?");
+            args.push_back(system.path);
+        }
+        HelperRun helper(args);
         if (!helper.error().empty()) {
             result.complete = false;
             return result;
         }
+        std::vector<FoundProgram> told;
         std::size_t place = first;
         char tag = 0;
         std::string bytes;
         for (bool reading = true; reading;) {
             switch (helper.next(tag, bytes, kHelperSilence, stop)) {
             case HelperRun::Next::Record:
-                if (tag == 'R') {
+                if (tag == 'V') {
+                    if (FoundProgram port = portFoundAt(bytes); !port.empty())
+                        told.push_back(std::move(port));
+                } else if (tag == 'T') {
+                    ports = std::move(told);
+                    portsKnown = true;
+                } else if (tag == 'R') {
                     places = std::stoull(bytes);
                     rootsTold = true;
                 } else if (tag == 'P') {
                     place = std::stoull(bytes);
-                } else if (tag == 'F' && seen.insert(fs::path(bytes)).second) {
+                } else if ((tag == 'F' || (tag == 'D' && !ports.empty())) && seen.insert(fs::path(bytes)).second) {
                     result.folders.emplace_back(bytes);
+                    result.ports.push_back(tag == 'D' ? ports.front() : FoundProgram {});
                     if (found)
-                        found(result.folders.back());
+                        found(result.folders.back(), result.ports.back());
                 }
                 continue;
             case HelperRun::Next::End:
@@ -397,6 +447,10 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
             }
         }
         result.complete = false;
+        if (!portsKnown) { // the PATH did not answer: the search goes on without ports
+            portsKnown = true;
+            continue;
+        }
         first = place + 1;
         if (!rootsTold || first >= places)
             return result; // the places could not even be told, or none is left

@@ -16,15 +16,17 @@ FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, con
     return readFolderNames(folder, wantFolders, filters, stop);
 }
 
-FinderResult findInstalledGamesApart(const std::filesystem::path& home, bool withEnvironment,
-                                     const std::atomic<bool>& cancel,
-                                     const std::function<void(const std::filesystem::path&)>& found)
+FinderResult
+findInstalledGamesApart(const std::filesystem::path& home, bool withEnvironment, const std::atomic<bool>& cancel,
+                        const std::function<void(const std::filesystem::path&, const FoundProgram&)>& found,
+                        const SearchSystem& system)
 {
     const Environment env
         = withEnvironment ? processEnvironment() : Environment([](const char*) { return std::string(); });
     FinderProgress progress;
     progress.found = found;
-    return findGameFolders(gameSearchRoots(home, env), {}, &cancel, progress);
+    const std::vector<FoundProgram> ports = findPortsOnPath(system.path, system.root);
+    return findGameFolders(gameSearchRoots(home, env, system.root), {}, &cancel, progress, 0, ports);
 }
 
 GameConfigRead readGameConfigApart(const std::string& folder, const std::string& program, const std::string& shown,

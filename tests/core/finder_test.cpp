@@ -304,7 +304,7 @@ TEST(GameFinder, TellsEachPlaceAndEachFindAsItGoesAndStartsWhereAsked)
     std::vector<std::string> told;
     FinderProgress progress;
     progress.placeBegun = [&](std::size_t place) { begun.push_back(place); };
-    progress.found = [&](const fs::path& folder) {
+    progress.found = [&](const fs::path& folder, const FoundProgram&) {
         told.push_back(relative(std::vector<fs::path> {folder}, h.home()).front());
     };
 

@@ -79,6 +79,42 @@ protected:
         };
     }
 
+    // The system of the test's own: a PATH of one folder, bin, and the
+    // folders of /usr under system.
+    fs::path bin() const { return root_ / "bin"; }
+    fs::path system() const { return root_ / "system"; }
+    kestrune::platform::SearchSystem searchSystem() const { return {bin().string(), system()}; }
+    GameSearch::Search searchHomeAndSystem() const
+    {
+        const fs::path home = home_;
+        const kestrune::platform::SearchSystem system = searchSystem();
+        return [home, system](const std::atomic<bool>& cancel) {
+            return kestrune::platform::findInstalledGamesApart(home, false, cancel, {}, system);
+        };
+    }
+
+    // The stand-in under a port's name in folder: "voidsw", "sw" (jfsw: its
+    // file holds jfsw's title), "sw?" (a sw of some other program).
+    static void installPort(const fs::path& folder, std::string name)
+    {
+        const bool jfsw = name == "sw";
+        if (name == "sw?")
+            name = "sw";
+        fs::create_directories(folder);
+        fs::copy_file(KESTRUNE_STANDIN, folder / name, fs::copy_options::overwrite_existing);
+        if (jfsw)
+            std::ofstream(folder / name, std::ios::binary | std::ios::app) << "JFShadowWarrior";
+    }
+
+    // The game's data alone: "~/…" in the home folder, "/…" under the system's root.
+    fs::path dataOnly(const std::string& where) const
+    {
+        const fs::path folder = where[0] == '~' ? home_ / where.substr(2) : system() / where.substr(1);
+        fs::create_directories(folder);
+        std::ofstream(folder / "sw.grp") << "data";
+        return fs::canonical(folder);
+    }
+
     Form1& start(GameSearch::Search search)
     {
         form_ = std::make_unique<Form1>();
@@ -267,4 +303,96 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     form_.reset(); // would not come back, were the search waited for
     go.set_value();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 10000));
+}
+
+TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
+{
+    struct Case {
+        std::string data; // where the data lies alone
+        std::vector<std::string> path; // what the PATH folder holds
+        std::string port; // "VoidSW bin/voidsw", "jfsw system/usr/games/sw"; empty: offered with its own program;
+                          // "-": not offered
+    };
+    const std::string places[] = {"~/.jfsw",
+                                  "~/.config/voidsw",
+                                  "/usr/share/games/jfsw",
+                                  "/usr/local/share/games/jfsw",
+                                  "/usr/share/games/voidsw",
+                                  "/usr/local/share/games/voidsw",
+                                  "~/.local/share/Steam/steamapps/common/Shadow Warrior Classic",
+                                  "~/GOG Games/Shadow Warrior Classic Complete"};
+    std::vector<Case> cases;
+    for (const std::string& place : places) {
+        cases.push_back({place, {"voidsw"}, "VoidSW bin/voidsw"});
+        cases.push_back({place, {"sw"}, "jfsw bin/sw"});
+        cases.push_back({place, {}, "-"});
+    }
+    cases.push_back({"~/.jfsw", {"sw", "voidsw"}, "VoidSW bin/voidsw"});
+    cases.push_back({"~/.jfsw", {"sw?"}, "-"});
+    cases.push_back({"~/.jfsw", {"usr/games/sw"}, "jfsw system/usr/games/sw"});
+    cases.push_back({"~/Games/Shadow Warrior", {"voidsw"}, "-"}); // where the ports never look
+    cases.push_back({"~/.config/voidsw", {"voidsw", "here/sw.exe"}, ""}); // its own program comes first
+
+    for (const Case& c : cases) {
+        const std::string what = c.data + " with " + (c.path.empty() ? "nothing" : c.path.front()) + " on the PATH";
+        fs::remove_all(home_);
+        fs::remove_all(bin());
+        fs::remove_all(system());
+        fs::create_directories(bin());
+        const fs::path data = dataOnly(c.data);
+        for (const std::string& entry : c.path) {
+            if (entry.rfind("here/", 0) == 0)
+                fs::copy_file(KESTRUNE_STANDIN, data / entry.substr(5));
+            else if (entry.rfind("usr/", 0) == 0)
+                installPort(system() / fs::path(entry).parent_path(), fs::path(entry).filename().string());
+            else
+                installPort(bin(), entry);
+        }
+        std::atomic<bool> cancel {false};
+        const kestrune::FinderResult found
+            = kestrune::platform::findInstalledGamesApart(home_, false, cancel, {}, searchSystem());
+        ASSERT_EQ(found.folders.size(), found.ports.size()) << what;
+        if (c.port == "-") {
+            EXPECT_TRUE(found.folders.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(found.folders, std::vector<fs::path> {data}) << what;
+        const kestrune::FoundProgram& port = found.ports.front();
+        std::string named;
+        if (!port.empty())
+            named = (port.port == kestrune::Port::VoidSW ? "VoidSW " : "jfsw ")
+                + fs::path(port.path).lexically_relative(root_).string();
+        EXPECT_EQ(named, c.port) << what;
+    }
+}
+
+TEST_F(FirstStartTest, TheOfferNamesThePortAndYesStoresTheFolder)
+{
+    installPort(bin(), "voidsw");
+    const QString data = QString::fromStdString(dataOnly("~/.config/voidsw").string()) + "/";
+    const QString port = QString::fromStdString((bin() / "voidsw").string());
+    start(searchHomeAndSystem());
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = visibleTopLevel("foundGame")) != nullptr; }, 10000));
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Shadow Warrior was found in " + data + " (with VoidSW, " + port + "). Use it?");
+
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + data.toStdString() + "\"\r\n");
+    EXPECT_EQ(form_->gamePath().bytes(), data.toStdString());
+    EXPECT_TRUE(closeProblems().isEmpty());
+    form_.reset();
+
+    // Several: each folder of the data alone named with its port in the list.
+    fs::remove(root_ / "Kestrune.cfg");
+    const QString game = install("GOG Games/Shadow Warrior");
+    start(searchHomeAndSystem());
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel("foundGames")) != nullptr; }, 10000));
+    auto* list = dialog->findChild<QListWidget*>("foundGameList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), game);
+    EXPECT_EQ(list->item(1)->text(), data + " (with VoidSW, " + port + ")");
 }

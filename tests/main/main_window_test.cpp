@@ -689,6 +689,26 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
         EXPECT_EQ(found.folders, std::vector<fs::path> {fs::canonical(home / "Games/sw")});
         EXPECT_FALSE(found.complete) << "a place was given up";
 
+        // With a port on the PATH, the helper after the one given up knows it
+        // still, and offers the data alone with it; a PATH folder on the mount
+        // is given up as well, and the search goes on without ports.
+        const fs::path bin = root_ / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(KESTRUNE_STANDIN, bin / "voidsw");
+        fs::create_directories(home / ".jfsw");
+        std::ofstream(home / ".jfsw/SW.GRP") << "x";
+        const kestrune::FinderResult withPort
+            = kestrune::platform::findInstalledGamesApart(home, false, cancel, {}, {bin.string(), {}});
+        EXPECT_EQ(withPort.folders,
+                  (std::vector<fs::path> {fs::canonical(home / "Games/sw"), fs::canonical(home / ".jfsw")}));
+        ASSERT_EQ(withPort.ports.size(), 2u);
+        EXPECT_TRUE(withPort.ports[0].empty());
+        EXPECT_EQ(withPort.ports[1].path, (bin / "voidsw").string());
+        const kestrune::FinderResult stuckPath = kestrune::platform::findInstalledGamesApart(
+            home, false, cancel, {}, {std::string(stuck) + ":" + bin.string(), {}});
+        EXPECT_EQ(stuckPath.folders, std::vector<fs::path> {fs::canonical(home / "Games/sw")});
+        EXPECT_FALSE(stuckPath.complete);
+
         // The window closes, and the test program ends.
         form_.reset();
         return;

@@ -16,12 +16,22 @@ namespace {
 
 using Chosen = std::function<void(const NativePath&)>;
 
-QString shown(const NativePath& folder) { return QString::fromStdString(folder.shown()); }
-
-QDialog* askAboutOne(QWidget* parent, const NativePath& folder, Chosen chosen)
+// The folder as the offer names it: with the port that will start it when
+// it holds only the data.
+QString shown(const FoundGame& game)
 {
+    const QString folder = QString::fromStdString(game.folder.shown());
+    if (game.port.empty())
+        return folder;
+    const QString port = game.port.port == kestrune::Port::VoidSW ? QStringLiteral("VoidSW") : QStringLiteral("jfsw");
+    return QStringLiteral("%1 (with %2, %3)").arg(folder, port, QString::fromStdString(game.port.path));
+}
+
+QDialog* askAboutOne(QWidget* parent, const FoundGame& game, Chosen chosen)
+{
+    const NativePath folder = game.folder;
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kestrune"),
-                                QStringLiteral("Shadow Warrior was found in %1. Use it?").arg(shown(folder)),
+                                QStringLiteral("Shadow Warrior was found in %1. Use it?").arg(shown(game)),
                                 QMessageBox::Yes | QMessageBox::No, parent);
     box->setObjectName(QStringLiteral("foundGame"));
     box->setDefaultButton(QMessageBox::Yes);
@@ -35,7 +45,7 @@ QDialog* askAboutOne(QWidget* parent, const NativePath& folder, Chosen chosen)
     return box;
 }
 
-QDialog* askAboutSeveral(QWidget* parent, const std::vector<NativePath>& folders, Chosen chosen)
+QDialog* askAboutSeveral(QWidget* parent, const std::vector<FoundGame>& found, Chosen chosen)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("foundGames"));
@@ -45,8 +55,11 @@ QDialog* askAboutSeveral(QWidget* parent, const std::vector<NativePath>& folders
     auto* text = new QLabel(QStringLiteral("Shadow Warrior was found in these folders. Use the one selected?"), dialog);
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("foundGameList"));
-    for (const NativePath& folder : folders)
-        list->addItem(shown(folder));
+    std::vector<NativePath> folders;
+    for (const FoundGame& game : found) {
+        list->addItem(shown(game));
+        folders.push_back(game.folder);
+    }
     list->setCurrentRow(0);
     text->setBuddy(list);
     list->setAccessibleName(text->text());
@@ -78,13 +91,13 @@ QDialog* askAboutSeveral(QWidget* parent, const std::vector<NativePath>& folders
 
 } // namespace
 
-QDialog* offerFoundGames(QWidget* parent, const std::vector<NativePath>& folders, Chosen chosen)
+QDialog* offerFoundGames(QWidget* parent, const std::vector<FoundGame>& found, Chosen chosen)
 {
-    if (folders.empty())
+    if (found.empty())
         return nullptr;
-    if (folders.size() == 1)
-        return askAboutOne(parent, folders.front(), std::move(chosen));
-    return askAboutSeveral(parent, folders, std::move(chosen));
+    if (found.size() == 1)
+        return askAboutOne(parent, found.front(), std::move(chosen));
+    return askAboutSeveral(parent, found, std::move(chosen));
 }
 
 } // namespace kestrune::windows

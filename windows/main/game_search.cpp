@@ -40,7 +40,8 @@ GameSearch::Search GameSearch::installedGames()
 {
     return [](const std::atomic<bool>& cancel) {
         const kestrune::Environment env = kestrune::processEnvironment();
-        return kestrune::platform::findInstalledGamesApart(kestrune::homeFolder(env), true, cancel);
+        return kestrune::platform::findInstalledGamesApart(kestrune::homeFolder(env), true, cancel, {},
+                                                           {kestrune::pathVariable(), "/"});
     };
 }
 
@@ -57,12 +58,13 @@ void GameSearch::start(Search search)
     running_ = true;
     auto run = [worker = worker_, search = std::move(search)] {
         const kestrune::FinderResult result = search(worker->cancel);
-        std::vector<kestrune::NativePath> folders;
-        for (const std::filesystem::path& folder : result.folders) {
-            std::string bytes = kestrune::NativePath::of(folder).bytes();
+        std::vector<FoundGame> found;
+        for (std::size_t i = 0; i < result.folders.size(); ++i) {
+            std::string bytes = kestrune::NativePath::of(result.folders[i]).bytes();
             if (bytes.empty() || bytes.back() != kSeparator)
                 bytes += kSeparator;
-            folders.emplace_back(std::move(bytes));
+            found.push_back({kestrune::NativePath(std::move(bytes)),
+                             i < result.ports.size() ? result.ports[i] : kestrune::FoundProgram {}});
         }
         // Queued to the window's thread while the search object lives; the
         // call is dropped should it go before it is made.
@@ -70,9 +72,9 @@ void GameSearch::start(Search search)
         if (GameSearch* owner = worker->owner)
             QMetaObject::invokeMethod(
                 owner,
-                [owner, folders] {
+                [owner, found] {
                     owner->running_ = false;
-                    emit owner->finished(folders);
+                    emit owner->finished(found);
                 },
                 Qt::QueuedConnection);
     };

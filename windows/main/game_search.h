@@ -17,6 +17,14 @@
 
 namespace kestrune::windows {
 
+// A game folder found, with its trailing separator, as the main window keeps
+// its game folder; for a folder that holds only the game's data, the port on
+// the PATH that "here" starts in it.
+struct FoundGame {
+    kestrune::NativePath folder;
+    kestrune::FoundProgram port; // empty when the folder holds a program of its own
+};
+
 class GameSearch : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +34,8 @@ public:
     explicit GameSearch(QObject* parent = nullptr);
     ~GameSearch() override;
 
-    // The search of this user's installed games (the home folder from HOME).
+    // The search of this user's installed games (the home folder from HOME,
+    // the ports from PATH, the system's own shared data folders).
     static Search installedGames();
 
     // Starts search unless one is running.
@@ -34,8 +43,8 @@ public:
     bool isRunning() const { return running_; }
 
 signals:
-    // The game folders found, each with its trailing separator, as the main window keeps its game folder.
-    void finished(const std::vector<kestrune::NativePath>& folders);
+    // The game folders found, in the order found.
+    void finished(const std::vector<FoundGame>& found);
 
 private:
     struct Worker; // what the worker shares with this object

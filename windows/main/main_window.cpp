@@ -117,8 +117,8 @@ Form1::Form1() : FramedWindow(mainStyle())
         decor::askYesNo(this, question, std::move(answered));
     });
     search_ = new GameSearch(this);
-    connect(search_, &GameSearch::finished, this, [this](const std::vector<kestrune::NativePath>& folders) {
-        found_ = folders;
+    connect(search_, &GameSearch::finished, this, [this](const std::vector<FoundGame>& found) {
+        found_ = found;
         offerFoundGames();
     });
 
@@ -248,8 +248,8 @@ void Form1::offerFoundGames()
         found_.clear();
     if (found_.empty() || !isVisible())
         return;
-    const std::vector<kestrune::NativePath> folders = std::exchange(found_, {});
-    windows::offerFoundGames(this, folders, [this](const kestrune::NativePath& folder) {
+    const std::vector<FoundGame> found = std::exchange(found_, {});
+    windows::offerFoundGames(this, found, [this](const kestrune::NativePath& folder) {
         if (gamePath_.empty())
             setup_->storeFolder(folder);
     });

@@ -98,7 +98,7 @@ private:
     QString gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
-    std::vector<kestrune::NativePath> found_; // waiting for the window to be shown again
+    std::vector<FoundGame> found_; // waiting for the window to be shown again
 };
 
 } // namespace kestrune::windows
