@@ -133,16 +133,24 @@ QString sharewareProblem(const FoundProgram& program, const fs::path& grp, const
     return {};
 }
 
-Launcher::Prepared prepare(const Game& game, const LaunchOptions& options)
+// known: the program the last look-up found for game, if any. While its file
+// is still there it is the one started, so a click costs no look at the
+// folder (which may hold a million maps); once it is gone, the folder is
+// looked at again, and a program that is gone is never started.
+Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const FoundProgram& known)
 {
     Launcher::Prepared p;
     p.game = game;
     const NativePath& gamePath = game.folder;
-    const std::vector<FoundProgram> ports = findPortsOnPath();
-    p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
+    if (!known.empty() && isUsableGameProgram(pathFromUtf8(known.path), GameProgramName {{}, known.native, known.port, false}))
+        p.program = known;
     if (p.program.empty()) {
-        p.problem = noProgram(gamePath, ports);
-        return p;
+        const std::vector<FoundProgram> ports = findPortsOnPath();
+        p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
+        if (p.program.empty()) {
+            p.problem = noProgram(gamePath, ports);
+            return p;
+        }
     }
     const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
     if (!built.ok()) {
@@ -257,7 +265,8 @@ QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigne
     if (!check.ok())
         return text(check.error);
     ++pending_;
-    whenReady(this, offThread<Prepared>([game, options] { return prepare(game, options); }),
+    const FoundProgram known = known_ && known_->game == game ? known_->program : FoundProgram {};
+    whenReady(this, offThread<Prepared>([game, options, known] { return prepare(game, options, known); }),
               [this, userTime](const Prepared& p) { prepared(p, userTime); });
     return {};
 }

@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "grp_file.h"
+#include "temp_folder.h"
 
 #include "app/program.h"
 #include "platform/activation_watch.h"
@@ -504,4 +505,120 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
         EXPECT_EQ(gameEnd(ended).second, "") << when;
     }
     unsetenv("KESTRUNE_STANDIN_PROGRAM");
+}
+
+namespace {
+
+// Whether the game folder itself was opened (to be listed) since watch was set.
+bool folderWasListed(int watch)
+{
+    bool listed = false;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            listed = listed || ((event->mask & IN_ISDIR) && event->len == 0);
+            p += sizeof(inotify_event) + event->len;
+        }
+    return listed;
+}
+
+} // namespace
+
+// "here" starts what the look-up found when the game folder was set, without
+// looking into the folder again, while that file is there; a folder changed
+// since is looked at again, and a program that is gone is never started.
+TEST_F(LaunchTest, TheClickStartsWhatTheLookUpFoundWhileItIsThere)
+{
+    enum class Change { None, ProgramGone, ProgramRenamed, FolderGone };
+    const struct {
+        const char* what;
+        Change change;
+        const char* started; // the program that starts, or null for a message
+        const char* problem; // the start of the message
+    } cases[] = {
+        {"nothing changed", Change::None, "SW.EXE", nullptr},
+        {"the program removed", Change::ProgramGone, nullptr, "There is no game program in "},
+        {"the program renamed", Change::ProgramRenamed, "Sw.Exe", nullptr},
+        {"the folder replaced by a file", Change::FolderGone, nullptr, "The game folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_.reset();
+        fs::remove_all(game_);
+        fs::create_directories(game_);
+        // A name in another case: finding it by a look-up lists the folder.
+        fs::copy_file(KESTRUNE_STANDIN, game_ / "SW.EXE");
+        form();
+        shownCommand();
+        // Asking for the tooltip looks again: that look-up ends too.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form().launcher()->lookingUp(); }, 10000));
+        switch (c.change) {
+        case Change::None:
+            break;
+        case Change::ProgramGone:
+            fs::remove(game_ / "SW.EXE");
+            break;
+        case Change::ProgramRenamed:
+            fs::rename(game_ / "SW.EXE", game_ / "Sw.Exe");
+            break;
+        case Change::FolderGone:
+            fs::remove_all(game_);
+            std::ofstream(game_.string()) << "not a folder";
+            break;
+        }
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        const bool watched = fs::is_directory(game_) && inotify_add_watch(watch, game_.c_str(), IN_OPEN) >= 0;
+        const fs::path program = root_ / "program.txt";
+        fs::remove(program);
+        setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+        QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        clickHere();
+        const QStringList problems = startProblems();
+        if (c.started) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form().launcher()->gameWatch()->running() == 0; }, 30000));
+            EXPECT_EQ(ended.count(), 1) << "one game";
+            const std::string started = readBytes(program);
+            EXPECT_EQ(started, (game_ / c.started).string());
+            if (watched && c.change == Change::None)
+                EXPECT_FALSE(folderWasListed(watch)) << "the click listed the folder";
+        } else {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_TRUE(problems[0].startsWith(c.problem)) << problems[0].toStdString();
+            EXPECT_EQ(startedGames(ended), 0);
+        }
+        close(watch);
+        unsetenv("KESTRUNE_STANDIN_PROGRAM");
+        if (c.change == Change::FolderGone)
+            fs::remove(game_);
+    }
+}
+
+// A click that comes before the look-up has ended starts the game once, as
+// soon as it is known; the tooltip says meanwhile that it is being looked for.
+TEST_F(LaunchTest, AClickBeforeTheLookUpHasEndedStartsOneGame)
+{
+    form();
+    shownCommand();
+    kestrune::platform::Launcher* launcher = form().launcher();
+    QSignalSpy ended(launcher->gameWatch(), &kestrune::platform::GameWatch::ended);
+    // Another program chosen: a new look-up, which has not ended when the click comes.
+    fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
+    fs::permissions(game_ / "voidsw", fs::perms::owner_all);
+    std::ofstream(game_ / "SW.GRP") << "KenSilverman";
+    const kestrune::platform::Game game {form().gamePath(), QStringLiteral("voidsw")};
+    launcher->lookUp(game);
+    ASSERT_TRUE(launcher->lookingUp());
+    EXPECT_TRUE(launcher->commandText(game, {}).startsWith("Kestrune is still looking for the game program in "));
+    const fs::path program = root_ / "program.txt";
+    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    EXPECT_EQ(launcher->launch(game, {}, 0), QString());
+    const QStringList problems = startProblems();
+    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0 && launcher->gameWatch()->running() == 0; }, 30000));
+    EXPECT_EQ(ended.count(), 1) << "one game";
+    EXPECT_EQ(readBytes(program), (game_ / "voidsw").string());
 }
