@@ -14,10 +14,17 @@ int main(int argc, char** argv)
     // A helper process's work, before anything of Qt is made.
     if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
         return status;
-    std::ostringstream out, err;
-    if (const int status = kestrune::app::handleCommandLine(argc, argv, out, err); status >= 0) {
-        kestrune::platform::printToConsole(out.str(), err.str());
-        return status;
+    // Without arguments there is nothing to read. The standard streams are not
+    // used (their set-up at start alone touches a third of a megabyte of the
+    // C++ library): what the arguments ask for is written once they are read.
+    if (argc > 1) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = kestrune::app::handleCommandLine(argc, argv, out, err);
+        if (status >= 0) {
+            kestrune::platform::printToConsole(out.str(), err.str());
+            return status;
+        }
     }
     if (const QString missing = kestrune::platform::missingDisplay(argc, argv); !missing.isEmpty()) {
         std::fprintf(stderr, "kestrune: %s\n", qPrintable(missing));

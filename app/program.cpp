@@ -85,7 +85,21 @@ bool Program::eventFilter(QObject* watched, QEvent* event)
     // and what waited for it can run.
     if (watched == form5_.get() && event->type() == QEvent::Paint) {
         form5_->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, [] { fitFont(); }, Qt::QueuedConnection);
+        // Each in a turn of its own (what is posted while a turn runs waits for
+        // the next one, and the window answers in between): the classic face,
+        // then the splash's own loading (Form5 waits a turn for it), then the
+        // main window. The splash shows for half a second before it offers
+        // "Ok": time enough to make the main window, a piece per turn.
+        later([this] {
+            fitFont();
+            later([this] {
+                later([this] {
+                    if (!form1_ && !quitting_)
+                        makeMainWindow(new Form1(Form1::Making::InTurns));
+                    later([this] { makeMainWindowPiece(); });
+                });
+            });
+        });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -94,23 +108,38 @@ void Program::start()
 {
     form5_ = std::make_unique<Form5>();
     connect(form5_.get(), &Form5::okClicked, this, &Program::showMainWindow);
-    if (fontFitPending)
-        form5_->installEventFilter(this);
+    form5_->installEventFilter(this);
     form5_->show();
     // The only window there is: the keys work on it without a click first.
     platform::takeFocus(form5_->windowHandle());
 }
 
+void Program::makeMainWindow(Form1* window)
+{
+    form1_.reset(window);
+    connect(window, &Form1::viewConfigRequested, this, &Program::openViewer);
+    connect(window, &Form1::helpRequested, this, &Program::openHelp);
+    connect(window, &Form1::aboutRequested, this, &Program::openAbout);
+    connect(window, &Form1::quitRequested, this, &Program::quit);
+}
+
+void Program::later(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void Program::makeMainWindowPiece()
+{
+    // Shown meanwhile ("Ok"), the window was finished then.
+    if (form1_ && form1_->makeNextPiece())
+        later([this] { makeMainWindowPiece(); });
+}
+
 void Program::showMainWindow()
 {
     fitFont(); // should the splash never have painted
-    if (!form1_) {
-        form1_ = std::make_unique<Form1>();
-        connect(form1_.get(), &Form1::viewConfigRequested, this, &Program::openViewer);
-        connect(form1_.get(), &Form1::helpRequested, this, &Program::openHelp);
-        connect(form1_.get(), &Form1::aboutRequested, this, &Program::openAbout);
-        connect(form1_.get(), &Form1::quitRequested, this, &Program::quit);
-    }
+    if (!form1_)
+        makeMainWindow(new Form1);
     form1_->show();
     form1_->raise();
     platform::takeFocus(form1_->windowHandle());
@@ -129,6 +158,12 @@ void Program::openViewer()
 {
     if (!form2_) {
         form2_ = std::make_unique<Form2>();
+        // While the file is read: the window system's window, which its first
+        // showing would make otherwise.
+        later([this] {
+            if (form2_ && !form2_->isVisible())
+                form2_->winId();
+        });
         connect(form2_.get(), &Form2::okClicked, this, &Program::showMainWindow);
         // The file is read on a worker thread; the viewer is shown once it has
         // been, in a turn of the event loop of its own after the text went in.
@@ -163,6 +198,7 @@ void Program::openAbout()
 
 void Program::quit()
 {
+    quitting_ = true;
     // Main, viewer, about, help, splash; windows never shown were never created.
     // The request may come from inside a window's own handler, so the windows
     // go once control has returned to the event loop.

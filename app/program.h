@@ -1,10 +1,12 @@
 #pragma once
-// The program's five windows and how they hand over to each other. A window is
-// created the first time it is shown and afterwards only hidden and shown.
+// The program's five windows and how they hand over to each other. The main
+// window is made while the splash is on screen; the others the first time
+// they are shown. Afterwards a window is only hidden and shown.
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -39,7 +41,10 @@ public:
     enum class FontFit { Now, AfterSplash };
     static void applyLook(FontFit fit = FontFit::Now);
 
-    void start(); // shows the splash
+    // Shows the splash. Once it has painted, the main window is made while it
+    // is on screen, a piece per turn of the event loop (Form1::Making::InTurns),
+    // so that "Ok" only shows it.
+    void start();
 
     Form1* mainWindow() const { return form1_.get(); }
     Form2* viewer() const { return form2_.get(); }
@@ -58,6 +63,10 @@ protected:
 
 private:
     static void fitFont();
+    // Runs step in a later turn of the event loop.
+    void later(std::function<void()> step);
+    void makeMainWindow(Form1* window);
+    void makeMainWindowPiece();
     void handOver(QWidget* shown);
 
     std::unique_ptr<Form5> form5_;
@@ -65,6 +74,7 @@ private:
     std::unique_ptr<Form2> form2_;
     std::unique_ptr<Form3> form3_;
     std::unique_ptr<Form4> form4_;
+    bool quitting_ = false;
 };
 
 } // namespace kestrune::app

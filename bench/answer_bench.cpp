@@ -10,7 +10,11 @@
 //
 // Shown: the moment a list's rows are on screen, read back from the X server
 // (XGetImage of the list's area, every 2 ms), or the moment the viewer's
-// window is mapped and painted (DAMAGE).
+// window is mapped; a window's first pixels are its first DamageNotify.
+//
+// The splash, "Ok" and the viewer run in 15 rounds (ROUNDS), the folders of
+// each round in turns, which goes first alternating; their rows give the
+// worst round, with the median and the 95th percentile beside it.
 //
 // Memory: VmRSS and VmHWM of the program from /proc.
 //
@@ -18,7 +22,7 @@
 // a small one: the floor that opening the window, the page or the viewer
 // costs whatever the folder holds.
 //
-//   kestrune_bench_answer KESTRUNE [BIG_COUNT] > rows.tsv
+//   kestrune_bench_answer KESTRUNE [BIG_COUNT] [RUNS] [ROUNDS] > rows.tsv
 // The folders it makes live under one temporary folder, removed at the end.
 
 #include "bench/rows.h"
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +106,9 @@ public:
     Session(Display* display, const std::string& program, const fs::path& folder) : d_(display)
     {
         root_ = DefaultRootWindow(d_);
+        int damageError = 0;
+        if (!XDamageQueryExtension(d_, &damageEvent_, &damageError))
+            fail("the X server has no DAMAGE extension");
         protocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
         ping_ = XInternAtom(d_, "_NET_WM_PING", False);
         pidAtom_ = XInternAtom(d_, "_NET_WM_PID", False);
@@ -144,6 +152,13 @@ public:
             return found != 0;
         }, timeoutMs);
         return found;
+    }
+
+    // The moment w's first pixels reached the X server, once they have (up to timeoutMs).
+    Clock::time_point firstPixels(Window w, int timeoutMs = 5000)
+    {
+        pumpUntil([&] { return painted_.count(w) > 0; }, timeoutMs);
+        return painted_.count(w) ? painted_.at(w) : Clock::time_point{};
     }
 
     // Pings target from now on, every 2 ms.
@@ -308,6 +323,9 @@ private:
                 adopt(e.xcreatewindow.window);
             } else if (e.type == PropertyNotify && e.xproperty.atom == pidAtom_) {
                 adopt(e.xproperty.window);
+            } else if (e.type == damageEvent_ + XDamageNotify) {
+                const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(e);
+                painted_.emplace(damage.drawable, now);
             } else if (e.type == ClientMessage && e.xclient.message_type == protocols_
                        && static_cast<Atom>(e.xclient.data.l[0]) == ping_
                        && static_cast<Window>(e.xclient.data.l[2]) == target_) {
@@ -333,8 +351,12 @@ private:
             owner = *reinterpret_cast<long*>(data);
         if (data)
             XFree(data);
-        if (owner == pid_)
+        if (owner == pid_) {
             windows_.push_back(w);
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d_, w, &a) && a.c_class == InputOutput)
+                XDamageCreate(d_, w, XDamageReportNonEmpty);
+        }
     }
 
     Display* d_;
@@ -346,6 +368,8 @@ private:
     long seq_ = 0x10000000;
     Clock::time_point nextPing_{};
     std::map<long, Ping> pings_;
+    int damageEvent_ = 0;
+    std::map<Window, Clock::time_point> painted_; // each window's first DamageNotify
 };
 
 // Folders of many entries, made quickly: names in shuffled order, so that the
@@ -412,23 +436,29 @@ constexpr int kViewerW = (4605 + 7) / 15, kViewerH = (6255 + 7) / 15;
 // Pings go to the splash from its mapping on (hidden, it stays the program's).
 struct Started {
     Window main = 0;
+    Clock::time_point splash; // the splash is on screen, pinged from now on
     Clock::time_point ok;
     Clock::time_point mapped; // the main window is on screen
+    Clock::time_point painted; // its first pixels
 };
 Started startMain(Session& s)
 {
     const Window splash = s.window(kSplashW, kSplashH);
     if (!splash)
         fail("no splash window");
+    Started st;
+    st.splash = Clock::now();
     s.pingFrom(splash);
     s.pump(900); // the drawing takes half a second, then "Ok" shows
-    Started st;
     st.ok = Clock::now();
     s.click(splash, kOk);
     st.main = s.window(kMainW, kMainH);
     st.mapped = Clock::now();
     if (!st.main)
         fail("\"Ok\" brought up no main window");
+    st.painted = s.firstPixels(st.main);
+    if (st.painted == Clock::time_point{})
+        fail("the main window never painted");
     return st;
 }
 
@@ -463,6 +493,16 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The nearest-rank percentile (100: the worst).
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(v.size())));
+    return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -474,6 +514,7 @@ int main(int argc, char** argv)
     const std::string program = fs::absolute(argv[1]);
     const long big = argc > 2 ? std::atol(argv[2]) : 1000000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 15;
     const long mid = std::min(100000L, big);
 
     // KESTRUNE_BENCH_KEEP=FOLDER: the folders are made there once and kept, for
@@ -613,14 +654,22 @@ int main(int argc, char** argv)
             s.pump(2500);
             note("folders-leave-answer-" + tag, s.longestUnanswered(leave, leave + std::chrono::milliseconds(2400)));
         }
+    }
 
-        // The viewer: from the click on "View sw.cfg" until its window is mapped.
-        for (const Game* g : {&small, &midGame, &bigGame}) {
-            if (!part("viewer"))
-                break;
+    // The splash, "Ok" and the viewer, in rounds: the folders of a round in
+    // turns, which goes first alternating. The viewer: from the click on
+    // "View sw.cfg" until its window is mapped.
+    for (int r = 0; r < rounds && part("viewer"); ++r) {
+        std::vector<const Game*> games{&small, &midGame, &bigGame};
+        if (r % 2)
+            std::reverse(games.begin(), games.end());
+        for (const Game* g : games) {
             const std::string tag = g == &small ? "small" : g == &midGame ? "10MB" : "100MB";
             Session s(d, program, g->run);
             Started st = startMain(s);
+            note("splash-answer-" + tag, s.longestUnanswered(st.splash, st.ok));
+            note("open-answer-" + tag, s.longestUnanswered(st.ok, st.painted));
+            note("open-painted-" + tag, msBetween(st.ok, st.painted));
             const Area viewButton{19 + 16, 35 + 42, 73, 25};
             for (int i = 0; i < 200 && s.look(st.main, viewButton).marked < 50; ++i) {
                 s.click(st.main, kOptionsTab);
@@ -666,8 +715,34 @@ int main(int argc, char** argv)
     printRow(Row{"  longest unanswered leaving it", "ms", m("folders-leave-answer-big"), m("folders-leave-answer-small"), "10 folders", Row::Below, 16, n});
     const double perFolder = m("folders-rss-big") * 1024.0 / big - 12;
     printRow(Row{"  memory per folder beyond its name", "bytes", std::max(perFolder, 0.01), 12, "the name", Row::Below, 64, n});
-    printRow(Row{"Viewer on a 10 MB sw.cfg shown", "ms", m("viewer-shown-10MB"), m("viewer-shown-small"), "1 kB sw.cfg", Row::Below, 150, n});
-    printRow(Row{"Viewer on a 100 MB sw.cfg: longest unanswered", "ms", m("viewer-answer-100MB"), m("viewer-answer-small"), "1 kB sw.cfg", Row::Below, 16, n});
-    printRow(Row{"  its peak memory beyond the file's size", "x size", m("viewer-peak-100MB") * 1024.0 / 100e6, 1, "the file", Row::Below, 3, n});
+    // The rounds' rows: the worst round is the figure, the median and the
+    // 95th percentile are in the note.
+    const std::string inRounds = std::to_string(rounds) + " rounds in turns";
+    auto spread = [&](const std::string& name) {
+        char text[96];
+        std::snprintf(text, sizeof text, "median %.2f, p95 %.2f, worst %.2f", median(got[name]),
+                      percentile(got[name], 95), percentile(got[name], 100));
+        return std::string(text);
+    };
+    auto worst = [&](const std::string& name) { return percentile(got[name], 100); };
+    auto worstRow = [&](const std::string& figure, const std::string& name, const std::string& floor,
+                        const std::string& floorName) {
+        printRow(Row{figure, "ms", worst(name), worst(floor), floorName, Row::Below, 16,
+                     inRounds + ", worst: " + spread(name) + " (" + floorName + ": " + spread(floor) + ")"});
+    };
+    worstRow("While the splash shows, " + bigName + " maps: longest unanswered", "splash-answer-100MB",
+             "splash-answer-small", "10 maps");
+    worstRow("\"Ok\" to the main window's first pixels, " + bigName + " maps: longest unanswered",
+             "open-answer-100MB", "open-answer-small", "10 maps");
+    worstRow("\"Ok\" to the main window's first pixels, 10 maps: longest unanswered", "open-answer-small",
+             "open-answer-small", "10 maps");
+    printRow(Row{"  \"Ok\" to the main window's first pixels", "ms", m("open-painted-100MB"), m("open-painted-small"),
+                 "10 maps", Row::Below, 100, inRounds + ", median: " + spread("open-painted-100MB")});
+    printRow(Row{"Viewer on a 10 MB sw.cfg shown", "ms", m("viewer-shown-10MB"), m("viewer-shown-small"), "1 kB sw.cfg",
+                 Row::Below, 150, inRounds + ", median: " + spread("viewer-shown-10MB")});
+    worstRow("Viewer on a 100 MB sw.cfg: longest unanswered", "viewer-answer-100MB", "viewer-answer-small",
+             "1 kB sw.cfg");
+    printRow(Row{"  its peak memory beyond the file's size", "x size", m("viewer-peak-100MB") * 1024.0 / 100e6, 1,
+                 "the file", Row::Below, 3, inRounds + ", median"});
     return 0;
 }

@@ -23,12 +23,15 @@ struct Row {
     double limit = 0;
     std::string note;
     bool zeroIsMeasured = false; // a figure such as CPU use may well be 0; not measured is then < 0
+    // For Ratio: the ratio shown and judged when it is not that of the two
+    // figures (the median of the ratios of rounds run in turns, say).
+    double ratio = 0;
 };
 
 inline void printRow(const Row& r)
 {
     const bool measured = r.zeroIsMeasured ? r.kestrune >= 0 && r.reference >= 0 : r.kestrune > 0 && r.reference > 0;
-    const double ratio = measured && r.reference > 0 ? r.kestrune / r.reference : 0;
+    const double ratio = !measured ? 0 : r.ratio > 0 ? r.ratio : r.reference > 0 ? r.kestrune / r.reference : 0;
     char target[64];
     bool met = false;
     if (r.target == Row::Ratio) {

@@ -16,7 +16,7 @@ runs=21
 sync
 sleep "${KESTRUNE_BENCH_SETTLE:-20}"
 
-echo "Start-up and memory: $runs runs of each program on a private Xvfb with openbox..." >&2
+echo "Start-up and memory: $runs rounds of the two programs in turns, then as many on a busy machine, on a private Xvfb with openbox..." >&2
 if ! "$logs/kestrune_bench_startup" "$build/kestrune" "$logs/kestrune_bench_minimal" "$runs" 300 \
         >>"$rows" 2>"$logs/startup.log"; then
     cat "$logs/startup.log" >&2
@@ -53,9 +53,10 @@ fi
 # KESTRUNE_BENCH_BIG: the large lists' size (1,000,000; making and removing
 # the folders takes a few minutes).
 answerRuns=3
-[ -n "${KESTRUNE_BENCH_QUICK:-}" ] && answerRuns=1
+answerRounds=15
+[ -n "${KESTRUNE_BENCH_QUICK:-}" ] && answerRuns=1 && answerRounds=3
 echo "Lists, Save and the viewer through the real program on a private Xvfb with openbox..." >&2
-if ! "$logs/kestrune_bench_answer" "$build/kestrune" "${KESTRUNE_BENCH_BIG:-1000000}" "$answerRuns" \
+if ! "$logs/kestrune_bench_answer" "$build/kestrune" "${KESTRUNE_BENCH_BIG:-1000000}" "$answerRuns" "$answerRounds" \
         >>"$rows" 2>"$logs/answer.log"; then
     cat "$logs/answer.log" >&2
     exit 1

@@ -12,10 +12,20 @@
 // gives its peak resident set (ru_maxrss, the figure /usr/bin/time -v reports
 // as "Maximum resident set size").
 //
-// Runs alternate between the two programs, with a pause between runs, so that
-// neither gets a warmer machine than the other.
+// The peak memory at the window's mapping is the program's VmHWM, read from
+// /proc as the MapNotify comes in.
 //
-//   kestrune_bench_startup KESTRUNE MINIMAL [RUNS] [PAUSE_MS] > rows.tsv
+// Rounds: in each, both programs run once, which one first alternating, with
+// a pause between runs, so that neither gets a warmer machine than the other;
+// each figure's ratio is taken within its round, and the rows give the median
+// of those ratios, with the 95th percentile and the worst round beside it.
+// The rounds run twice: on the machine as it is, and again with busy threads
+// besides (as many as half the cores, at most 6), as when other work runs.
+//
+// Both run with a session bus of their own (dbus-daemon, when installed), as
+// on a desktop: the accessibility bridge of a Qt program connects to it.
+//
+//   kestrune_bench_startup KESTRUNE MINIMAL [ROUNDS] [PAUSE_MS] > rows.tsv
 
 #include "bench/rows.h"
 #include "xserver.h"
@@ -25,11 +35,15 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +70,20 @@ struct Run {
     double mapMs = 0;    // the window is mapped
     double exposeMs = 0; // the server asks the program to paint
     double paintMs = 0;  // the first painted pixels reached the server
-    double peakMiB = 0;  // ru_maxrss
+    double peakMiB = 0;  // ru_maxrss, the program ended at its first painted pixels
+    double mapPeakMiB = 0; // VmHWM as the window was mapped
 };
+
+// VmHWM of a running process, in MiB (0: gone).
+double peakNow(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6) / 1024.0;
+    return 0;
+}
 
 class Watcher {
 public:
@@ -129,8 +155,10 @@ public:
             } else if (e.type == PropertyNotify && e.xproperty.atom == pidAtom_) {
                 missed |= !adoptIfOurs(e.xproperty.window, pid, windows);
             } else if (e.type == MapNotify && contains(windows, e.xmap.window)) {
-                if (run.mapMs == 0)
+                if (run.mapMs == 0) {
                     run.mapMs = msSince(start, now);
+                    run.mapPeakMiB = peakNow(pid);
+                }
             } else if (e.type == Expose && contains(windows, e.xexpose.window)) {
                 if (run.exposeMs == 0)
                     run.exposeMs = msSince(start, now);
@@ -229,27 +257,113 @@ private:
     int damageEvent_ = 0;
 };
 
-double median(std::vector<double> v)
+double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    if (p >= 100)
+        return v.back();
+    // The nearest rank.
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(v.size())));
+    return v[std::max<std::size_t>(rank, 1) - 1];
 }
+double median(const std::vector<double>& v)
+{
+    if (v.empty())
+        return 0;
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+// A session bus of the benchmark's own, ended by its process id.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+                   ("--print-address=" + fd).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string address;
+        char c = 0;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            address += c;
+        close(fds[0]);
+        if (address.empty()) {
+            stop();
+            return;
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        running_ = true;
+    }
+    ~SessionBus() { stop(); }
+    bool running() const { return running_; }
+
+private:
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+    pid_t pid_ = 0;
+    bool running_ = false;
+};
+
+// Threads that keep cores busy while they live.
+class Load {
+public:
+    explicit Load(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long n = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+    }
+    ~Load()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s KESTRUNE MINIMAL [RUNS] [PAUSE_MS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s KESTRUNE MINIMAL [ROUNDS] [PAUSE_MS]\n", argv[0]);
         return 2;
     }
     const std::string programs[2] = {std::filesystem::absolute(argv[1]), std::filesystem::absolute(argv[2])};
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 21;
     const int pauseMs = argc > 4 ? std::atoi(argv[4]) : 300;
     constexpr int kWarmUp = 2;
+    const unsigned busy = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
 
     // Both start where Kestrune would: a folder of their own, nothing in it.
     char folderName[] = "/tmp/kestrune-bench-startup-XXXXXX";
@@ -263,21 +377,37 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("NO_AT_BRIDGE");
+    SessionBus bus;
+    std::fprintf(stderr, "startup: %s\n",
+                 bus.running() ? "a session bus of its own runs (dbus-daemon)"
+                               : "no dbus-daemon: the programs run without a session bus");
 
-    std::vector<Run> results[2];
+    // A round's pair: [0] Kestrune, [1] the minimal program.
+    struct Pair {
+        Run run[2];
+    };
+    std::vector<Pair> results[2]; // [0] the machine as it is, [1] with busy threads
     {
         Watcher watcher;
-        for (int i = 0; i < kWarmUp + runs; ++i) {
-            for (int p = 0; p < 2; ++p) {
-                // Alternate which of the two goes first in each pair.
-                const int which = (i % 2) ? 1 - p : p;
-                Run run;
-                for (int attempt = 0; attempt < 3 && !run.ok; ++attempt) {
-                    run = watcher.measure(programs[which], folder);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        for (int phase = 0; phase < 2; ++phase) {
+            std::unique_ptr<Load> load = phase == 1 ? std::make_unique<Load>(busy) : nullptr;
+            for (int i = 0; i < kWarmUp + rounds; ++i) {
+                Pair pair;
+                bool ok = true;
+                for (int p = 0; p < 2; ++p) {
+                    // Alternate which of the two goes first in each round.
+                    const int which = (i % 2) ? 1 - p : p;
+                    Run run;
+                    for (int attempt = 0; attempt < 3 && !run.ok; ++attempt) {
+                        run = watcher.measure(programs[which], folder);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    }
+                    pair.run[which] = run;
+                    ok = ok && run.ok;
                 }
-                if (i >= kWarmUp && run.ok)
-                    results[which].push_back(run);
+                if (i >= kWarmUp && ok)
+                    results[phase].push_back(pair);
             }
         }
     }
@@ -285,26 +415,52 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 
-    auto figure = [&](int which, double Run::*field) {
-        std::vector<double> v;
-        for (const Run& r : results[which])
-            v.push_back(r.*field);
-        return median(v);
-    };
-    for (int which = 0; which < 2; ++which) {
-        std::fprintf(stderr, "startup: %s: %zu runs, median map %.1f ms, expose %.1f ms, paint %.1f ms, peak RSS %.1f MiB\n",
-                     programs[which].c_str(), results[which].size(), figure(which, &Run::mapMs),
-                     figure(which, &Run::exposeMs), figure(which, &Run::paintMs), figure(which, &Run::peakMiB));
-        if (results[which].size() < static_cast<std::size_t>(runs))
-            return 1;
-    }
-
     using kestrune::bench::Row;
-    kestrune::bench::printRow(Row{"Start-up to first paint of the splash", "ms", figure(0, &Run::paintMs),
-                                  figure(1, &Run::paintMs), "minimal Qt window", Row::Ratio, 1.15,
-                                  std::to_string(runs) + " runs each, median"});
-    kestrune::bench::printRow(Row{"Peak RSS at first paint", "MiB", figure(0, &Run::peakMiB),
-                                  figure(1, &Run::peakMiB), "minimal Qt window", Row::Ratio, 1.2,
-                                  std::to_string(runs) + " runs each, median"});
+    const char* phaseName[2] = {"", ", busy machine"};
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::vector<Pair>& pairs = results[phase];
+        if (pairs.size() < static_cast<std::size_t>(rounds)) {
+            std::fprintf(stderr, "startup: only %zu of %d rounds%s counted\n", pairs.size(), rounds, phaseName[phase]);
+            return 1;
+        }
+        auto values = [&](int which, double Run::*field) {
+            std::vector<double> v;
+            for (const Pair& p : pairs)
+                v.push_back(p.run[which].*field);
+            return v;
+        };
+        auto ratios = [&](double Run::*field) {
+            std::vector<double> v;
+            for (const Pair& p : pairs)
+                v.push_back(p.run[0].*field / p.run[1].*field);
+            return v;
+        };
+        for (int which = 0; which < 2; ++which)
+            std::fprintf(stderr,
+                         "startup%s: %s: %zu runs, median map %.1f ms, expose %.1f ms, paint %.1f ms, peak RSS at "
+                         "the map %.1f MiB, at the paint %.1f MiB\n",
+                         phaseName[phase], programs[which].c_str(), pairs.size(), median(values(which, &Run::mapMs)),
+                         median(values(which, &Run::exposeMs)), median(values(which, &Run::paintMs)),
+                         median(values(which, &Run::mapPeakMiB)), median(values(which, &Run::peakMiB)));
+        auto row = [&](const std::string& figure, const char* unit, double Run::*field) {
+            const std::vector<double> r = ratios(field);
+            char note[160];
+            std::snprintf(note, sizeof note, "%zu rounds in turns; ratio per round: median %.2f, p95 %.2f, worst %.2f",
+                          pairs.size(), median(r), percentile(r, 95), percentile(r, 100));
+            for (double x : r)
+                std::fprintf(stderr, "%.3f ", x);
+            std::fprintf(stderr, ": %s%s, ratios per round\n", figure.c_str(), phaseName[phase]);
+            Row out{figure + phaseName[phase], unit, median(values(0, field)), median(values(1, field)),
+                    "minimal Qt window", Row::Ratio, 1.10, note};
+            out.ratio = median(r);
+            kestrune::bench::printRow(out);
+        };
+        row("Start-up to the splash's first pixels", "ms", &Run::paintMs);
+        row("Start-up to the splash's mapping", "ms", &Run::mapMs);
+        if (phase == 0) {
+            row("Peak RSS at the splash's mapping", "MiB", &Run::mapPeakMiB);
+            row("Peak RSS at its first pixels", "MiB", &Run::peakMiB);
+        }
+    }
     return 0;
 }

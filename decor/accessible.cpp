@@ -9,10 +9,19 @@ namespace kestrune::decor {
 namespace {
 
 constexpr const char* kRoleProperty = "kestruneAccessibleRole";
+constexpr const char* kNameProperty = "kestruneAccessibleName";
 
 class RoleAccessible : public QAccessibleWidget {
 public:
     RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // The name given with the role, unless one was set on the widget since.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->property(kNameProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
 
     QStringList actionNames() const override
     {
@@ -60,7 +69,10 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& n
     static const bool installed = (QAccessible::installFactory(&roleFactory), true);
     Q_UNUSED(installed);
     widget->setProperty(kRoleProperty, static_cast<int>(role));
-    widget->setAccessibleName(name);
+    // Kept with the role rather than set as the widget's accessible name: a
+    // name set tells the accessibility bridge, whose first use connects to
+    // the session bus and waits for it, however early the window is.
+    widget->setProperty(kNameProperty, name);
 }
 
 } // namespace kestrune::decor

@@ -10,7 +10,8 @@ namespace kestrune::decor {
 
 // The widget is read as role with the given name. A Link or a Button can be
 // pressed through the accessibility interface: a left click at its centre.
-// Call before the widget is first asked for its interface (so, when it is made).
+// Call before the widget is first asked for its interface (so, when it is made);
+// it costs nothing then: the accessibility bridge hears of nothing.
 // Qt's own interfaces come first for its own classes, so a widget of such a
 // class gets the role only as one of a class of its own, such as LinkLabel.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& name);

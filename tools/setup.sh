@@ -33,7 +33,7 @@ $windows
 "
 bench="
 libbenchmark-dev libxdamage-dev libxtst-dev
-xvfb xauth openbox x11-utils
+xvfb xauth openbox x11-utils dbus-daemon
 "
 fuzz="
 clang libclang-rt-14-dev

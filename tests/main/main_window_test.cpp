@@ -10,6 +10,9 @@
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
 #include "windows/secondary/config_viewer.h"
+#include "windows/secondary/splash_window.h"
+
+#include <QAccessible>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -754,4 +757,66 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 77) << "could not join the mount's namespace";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the mount's namespace failed (its output is above)";
+}
+
+TEST_F(MainWindowTest, TheMainWindowIsMadeWhileTheSplashShowsAndIsWholeWhenOkComes)
+{
+    kestrune::app::Program program;
+    program.start();
+    Form5* splash = program.splash();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash->command1()->isVisible(); }, 10000)) << "the splash offers \"Ok\"";
+    Form1* made = program.mainWindow();
+    ASSERT_NE(made, nullptr) << "made while the splash shows";
+    EXPECT_TRUE(made->isMade());
+    EXPECT_FALSE(made->isVisible());
+
+    QTest::mouseClick(splash->command1(), Qt::LeftButton);
+    ASSERT_EQ(program.mainWindow(), made) << "\"Ok\" shows the window made";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(made));
+    EXPECT_TRUE(listsSettle(*made));
+    EXPECT_EQ(made->findChild<QLabel*>("TestPath")->accessibleName(), gameFolder()) << "the stored folder was read";
+    EXPECT_EQ(made->optionsPage()->findChild<QAbstractItemView*>("Mapper")->model()->rowCount(), 3);
+
+    // Every page is there and turns up at a click on its tab, its controls named for a screen reader.
+    auto* tabs = made->findChild<TabControl*>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 4);
+    const char* const pages[] = {"RunPage", "OptionsPage", "SetupPage", "ExitPage"};
+    for (int i : {1, 2, 3, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        EXPECT_EQ(tabs->currentIndex(), i);
+        EXPECT_EQ(tabs->page(i)->objectName(), pages[i]);
+        EXPECT_TRUE(tabs->page(i)->isVisible()) << pages[i];
+    }
+    QAccessibleInterface* here = QAccessible::queryAccessibleInterface(made->findChild<QWidget*>("Label3"));
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(here->text(QAccessible::Name), "here");
+    QAccessibleInterface* c = QAccessible::queryAccessibleInterface(made->findChild<QWidget*>("Command6"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->text(QAccessible::Description).isEmpty());
+    program.quit();
+}
+
+TEST_F(MainWindowTest, OkBeforeTheMainWindowIsWholeShowsItWhole)
+{
+    kestrune::app::Program program;
+    program.start();
+    program.showMainWindow(); // as "Ok" does, before any turn of the event loop
+    Form1* main = program.mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isMade());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_EQ(main->findChild<TabControl*>("SSTab1")->count(), 4);
+    EXPECT_NE(main->runPage(), nullptr);
+    EXPECT_NE(main->optionsPage(), nullptr);
+    EXPECT_NE(main->setupPage(), nullptr);
+    EXPECT_TRUE(listsSettle(*main));
+    // The turns that would have made it, after the splash's first paint, find
+    // nothing left to make.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.splash()));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(main->findChild<TabControl*>("SSTab1")->count(), 4);
+    EXPECT_EQ(main->findChildren<RunPage*>().size(), 1);
+    program.quit();
 }

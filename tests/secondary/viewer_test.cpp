@@ -341,3 +341,49 @@ TEST_F(Viewer, AFileReadInPiecesIsShownAsReadWhole)
     ASSERT_EQ(prepare(), QString());
     EXPECT_EQ(form_.text1()->document()->toRawText(), Form2::shownText(bytes));
 }
+
+TEST_F(Viewer, ALargeFileReplacingAnotherIsShownWholeGreyAndUnmodifiedInTheBoxsFont)
+{
+    // Some thousands of paragraphs, as sw.cfg files of some megabytes give.
+    auto large = [](const char* key) {
+        QByteArray bytes;
+        for (int section = 0; bytes.size() < (6 << 20); ++section) {
+            bytes += "[Section" + QByteArray::number(section) + "]\r\n";
+            for (int k = 0; k < 40; ++k)
+                bytes += key + QByteArray::number(k) + " = \"value " + QByteArray::number(section * 40 + k) + "\"\r\n";
+        }
+        return bytes;
+    };
+    const QFont font = form_.text1()->document()->defaultFont();
+    const qreal margin = form_.text1()->document()->documentMargin();
+    const QByteArray first = large("Key");
+    writeFile(folder() + "sw.cfg", first);
+    form_.show();
+    ASSERT_EQ(prepare(), QString());
+    EXPECT_EQ(form_.text1()->document()->toRawText(), Form2::shownText(first));
+    EXPECT_GT(form_.text1()->document()->blockCount(), 1000);
+    QTest::mouseClick(form_.text1()->viewport(), Qt::LeftButton);
+    QTest::keyClick(form_.text1(), Qt::Key_End);
+    ASSERT_FALSE(form_.label1()->isHidden());
+
+    // Another folder's file takes its place, as read.
+    QTemporaryDir other;
+    const QByteArray second = large("Other");
+    writeFile(other.path() + "/SW.CFG", second);
+    gamePath_ = other.path() + QLatin1Char('/');
+    ASSERT_EQ(prepare(), QString());
+    QTextDocument* shownDocument = form_.text1()->document();
+    EXPECT_EQ(shownDocument->toRawText(), Form2::shownText(second));
+    EXPECT_EQ(textColour(), kGrey);
+    EXPECT_TRUE(form_.label1()->isHidden());
+    EXPECT_EQ(shownDocument->defaultFont(), font);
+    EXPECT_EQ(shownDocument->documentMargin(), margin);
+    EXPECT_NE(qobject_cast<QPlainTextDocumentLayout*>(shownDocument->documentLayout()), nullptr);
+    // Typing works on it as on any text, and can be undone.
+    form_.text1()->setFocus();
+    form_.text1()->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form_.text1(), Qt::Key_Z);
+    EXPECT_TRUE(form_.text1()->toPlainText().startsWith("z[Section0]"));
+    form_.text1()->undo();
+    EXPECT_TRUE(form_.text1()->toPlainText().startsWith("[Section0]"));
+}

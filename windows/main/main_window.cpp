@@ -49,7 +49,7 @@ public:
 
 } // namespace
 
-Form1::Form1() : FramedWindow(mainStyle())
+Form1::Form1(Making making) : FramedWindow(mainStyle())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrune"));
@@ -99,14 +99,6 @@ Form1::Form1() : FramedWindow(mainStyle())
 
     tabs_ = decor::named(new TabControl(px(450), area), "SSTab1");
     decor::place(tabs_, 240, 480, 6015, 2655);
-    run_ = decor::named(new RunPage, "RunPage");
-    options_ = decor::named(new OptionsPage, "OptionsPage");
-    setup_ = decor::named(new SetupPage, "SetupPage");
-    exit_ = decor::named(new ExitPage, "ExitPage");
-    tabs_->addPage(run_, QStringLiteral("Run Shadow Warrior"));
-    tabs_->addPage(options_, QStringLiteral("Options"));
-    tabs_->addPage(setup_, QStringLiteral("Setup"));
-    tabs_->addPage(exit_, QStringLiteral("Exit"));
 
     launcher_ = new kestrune::platform::Launcher(this);
     connect(launcher_, &kestrune::platform::Launcher::gameFailed, this,
@@ -126,34 +118,82 @@ Form1::Form1() : FramedWindow(mainStyle())
         centre();
         dummy_->setFocus(Qt::OtherFocusReason);
     });
-    connect(run_, &RunPage::hereClicked, this, &Form1::launchGame);
-    run_->setCommandTextSource([this] { return commandText(); });
-    connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
-    // What was just written is the stored folder: it is not read back, and the
-    // maps the Setup page read with the folder are shown as they are.
-    connect(setup_, &SetupPage::folderStored, this,
-            [this](const kestrune::NativePath& folder, const QString& program, const Names& maps) {
-                setGame(folder, program);
-                if (maps)
-                    options_->setMaps(maps);
-                else
-                    options_->setMapFolder(gamePath_);
-            });
-    connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
-    connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);
-    connect(exit_, &ExitPage::quitRequested, this, &Form1::quitRequested);
 
-    setUpFocusOrder();
+    if (making == Making::AtOnce)
+        finishMaking();
+}
 
-    // Loading: centre, read the stored folder, hide the tile holder, then
-    // set up the Setup and Options pages from the folder.
-    centre();
-    ReadData();
-    picture1_->move(px(50000), picture1_->y());
-    setup_->initialise(gamePath_);
-    options_->setMapFolder(gamePath_);
-    launcher_->lookUp(game());
-    picture1_->setFocus(Qt::OtherFocusReason);
+bool Form1::makeNextPiece()
+{
+    switch (piecesMade_) {
+    case 0:
+        run_ = decor::named(new RunPage, "RunPage");
+        tabs_->addPage(run_, QStringLiteral("Run Shadow Warrior"));
+        connect(run_, &RunPage::hereClicked, this, &Form1::launchGame);
+        run_->setCommandTextSource([this] { return commandText(); });
+        break;
+    case 1:
+        options_ = decor::named(new OptionsPage, "OptionsPage");
+        tabs_->addPage(options_, QStringLiteral("Options"));
+        connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
+        break;
+    case 2:
+        setup_ = decor::named(new SetupPage, "SetupPage");
+        tabs_->addPage(setup_, QStringLiteral("Setup"));
+        // What was just written is the stored folder: it is not read back, and the
+        // maps the Setup page read with the folder are shown as they are.
+        connect(setup_, &SetupPage::folderStored, this,
+                [this](const kestrune::NativePath& folder, const QString& program, const Names& maps) {
+                    setGame(folder, program);
+                    if (maps)
+                        options_->setMaps(maps);
+                    else
+                        options_->setMapFolder(gamePath_);
+                });
+        break;
+    case 3:
+        exit_ = decor::named(new ExitPage, "ExitPage");
+        tabs_->addPage(exit_, QStringLiteral("Exit"));
+        connect(exit_, &ExitPage::helpRequested, this, &Form1::helpRequested);
+        connect(exit_, &ExitPage::aboutRequested, this, &Form1::aboutRequested);
+        connect(exit_, &ExitPage::quitRequested, this, &Form1::quitRequested);
+        setUpFocusOrder();
+        break;
+    case 4:
+        // Loading: centre, read the stored folder, hide the tile holder, then
+        // set up the Setup and Options pages from the folder. A problem found
+        // here is shown once the window is.
+        centre();
+        ReadData();
+        picture1_->move(px(50000), picture1_->y());
+        setup_->initialise(gamePath_);
+        options_->setMapFolder(gamePath_);
+        launcher_->lookUp(game());
+        picture1_->setFocus(Qt::OtherFocusReason);
+        break;
+    case 5:
+        // What the first showing would do besides: the style's look of every
+        // control, and the window system's window (not yet mapped).
+        ensurePolished();
+        winId();
+        break;
+    default:
+        return false;
+    }
+    ++piecesMade_;
+    return piecesMade_ < kPieces;
+}
+
+void Form1::finishMaking()
+{
+    while (makeNextPiece()) { }
+}
+
+void Form1::setVisible(bool visible)
+{
+    if (visible)
+        finishMaking();
+    FramedWindow::setVisible(visible);
 }
 
 void Form1::setUpFocusOrder()

@@ -25,7 +25,22 @@ class TabControl;
 class Form1 : public decor::FramedWindow {
     Q_OBJECT
 public:
-    Form1();
+    // Made at once, or a piece at a time (Making::InTurns): the frame, the
+    // title strip and the tab control first, then the Run page, each of the
+    // other pages, the loading of the stored folder and the window system's
+    // window, each a piece of a few milliseconds that makeNextPiece() makes.
+    // So the window can be made while the splash is on screen, the event loop
+    // running between pieces.
+    enum class Making { AtOnce, InTurns };
+    explicit Form1(Making making = Making::AtOnce);
+
+    // Makes the next piece; false once the window is whole.
+    bool makeNextPiece();
+    // Makes whatever is left (before the window is shown).
+    void finishMaking();
+    bool isMade() const { return piecesMade_ >= kPieces; }
+    // Shown, the window is whole first.
+    void setVisible(bool visible) override;
 
     // Reads Kestrune.cfg into the game folder; a problem reading it is shown.
     void ReadData();
@@ -74,6 +89,8 @@ protected:
     void paintDecoration(QPainter& painter) override;
 
 private:
+    static constexpr int kPieces = 6;
+
     void centre();
     void setUpFocusOrder();
     void offerFoundGames();
@@ -98,6 +115,7 @@ private:
     QString gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
+    int piecesMade_ = 0;
     std::vector<FoundGame> found_; // waiting for the window to be shown again
 };
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <memory>
 #include <string>
@@ -52,7 +54,8 @@ QString Form2::shownText(const QByteArray& bytes)
 }
 
 Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString& program,
-                              const kestrune::NativePath& shown, const std::function<bool()>& stop)
+                              const kestrune::NativePath& shown, const Look& look,
+                              const std::function<bool()>& stop)
 {
     using kestrune::platform::GameConfigRead;
     std::unique_ptr<QTextDocument> document;
@@ -65,6 +68,11 @@ Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString&
     pieces.begin = [&](std::size_t breaks) {
         document = std::make_unique<QTextDocument>();
         document->setUndoRedoEnabled(false);
+        // The box's settings, given before there is any text: given afterwards,
+        // each would have the layout visit every paragraph again.
+        document->setDefaultFont(look.font);
+        document->setDefaultTextOption(look.option);
+        document->setDocumentMargin(look.margin);
         cursor = std::make_unique<QTextCursor>(document.get());
         splitter = std::make_unique<kestrune::ConfigTextSplitter>(breaks);
     };
@@ -89,6 +97,12 @@ Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString&
         if (!splitter) // a file without its count: none is ever sent so
             return read;
         cursor.reset();
+        // The box's layout, and each paragraph's, made here: the box, given the
+        // document, only counts each paragraph's lines anew, which for 100 MB is
+        // a few milliseconds on the window's thread instead of some twenty.
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout();
         document->moveToThread(QCoreApplication::instance()->thread());
         read.document = document.release();
         return read;
@@ -168,6 +182,18 @@ Form2::Form2() : SecondaryWindow(viewerStyle())
     connect(&reading_, &QFutureWatcherBase::finished, this, &Form2::readDone);
 
     decor::centreOnScreen(this);
+
+    // The box places its viewport when it gets its size, which a hidden box
+    // gets only at its first showing; a document given before then would be
+    // laid out again at that showing, all of it, for the width its viewport
+    // then reports. So the box, in its style, and its viewport get their
+    // sizes now, while the text is empty.
+    ensurePolished();
+    for (QWidget* w : {static_cast<QWidget*>(text1_), text1_->viewport()}) {
+        QResizeEvent sized(w->size(), w->size());
+        QCoreApplication::sendEvent(w, &sized);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
 }
 
 Form2::~Form2()
@@ -177,8 +203,9 @@ Form2::~Form2()
     if (unwanted_)
         *unwanted_ = true;
     if (reading_.isFinished()) {
-        if (reading_.future().resultCount() > 0)
-            delete reading_.result().document; // read but never shown
+        // Read but never shown; a document shown goes with the box.
+        if (reading_.future().resultCount() > 0 && reading_.result().document != text1_->document())
+            delete reading_.result().document;
     } else {
         reading_.future().then([](const Read& unwanted) { delete unwanted.document; });
     }
@@ -197,8 +224,10 @@ void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
     unwanted_ = std::make_shared<std::atomic<bool>>(false);
     const kestrune::NativePath shown = loaded_ ? loadedFrom_ : kestrune::NativePath();
     const auto stop = [unwanted = unwanted_] { return unwanted->load(); };
-    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown, stop] {
-        return readConfig(folder, program, shown, stop);
+    const QTextDocument* box = text1_->document();
+    const Look look {box->defaultFont(), box->defaultTextOption(), box->documentMargin()};
+    reading_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(), [folder, program, shown, look, stop] {
+        return readConfig(folder, program, shown, look, stop);
     }));
 }
 
@@ -215,23 +244,39 @@ void Form2::readDone()
     }
     if (!read.document)
         return; // stopped: never comes here, as a read is stopped only once it is not wanted
-    // The new document takes on the box's settings of the old one.
-    const QPointer<QTextDocument> old = text1_->document();
-    read.document->setDefaultFont(old->defaultFont());
-    read.document->setDefaultTextOption(old->defaultTextOption());
-    read.document->setDocumentMargin(old->documentMargin());
-    read.document->setDocumentLayout(new QPlainTextDocumentLayout(read.document));
+    // The new document was made with the box's settings and its layout.
+    const QPointer<QTextDocument> old = text1_->document(); // the box's own goes with it
     read.document->setParent(text1_);
     text1_->setDocument(read.document);
-    if (old && old->parent() == text1_) // one read before (the box's own goes with it)
-        delete old.data();
+    if (old && old->parent() == text1_ && old != read.document) {
+        // One read before. Freeing a large text takes some tens of
+        // milliseconds: a worker does it, the document first cut off from
+        // everything here.
+        QTextDocument* const going = old.data();
+        going->disconnect();
+        going->documentLayout()->disconnect();
+        going->setParent(nullptr);
+        going->moveToThread(nullptr);
+        (void)QtConcurrent::run([going] { delete going; });
+    }
     text1_->setUndoRedoEnabled(true);
     // A newly read file starts as the window did: grey and unmodified.
     setTextColour(kGrey);
     label1_->hide();
     loaded_ = true;
     loadedFrom_ = read.file;
-    emit prepared({});
+    // The box's first showing lays out the paragraph at the cursor and the
+    // last ones (for the scroll bar); with paragraphs of some thousand
+    // characters, each is done in a turn of its own first.
+    QMetaObject::invokeMethod(this, [this, box = QPointer<QTextDocument>(read.document)] {
+        if (box)
+            box->documentLayout()->blockBoundingRect(box->firstBlock());
+        QMetaObject::invokeMethod(this, [this, box] {
+            if (box)
+                box->documentLayout()->blockBoundingRect(box->lastBlock());
+            emit prepared({});
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void Form2::setTextColour(const QColor& colour)

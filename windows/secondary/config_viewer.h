@@ -6,7 +6,9 @@
 
 #include "core/native_path.h"
 
+#include <QFont>
 #include <QFutureWatcher>
+#include <QTextOption>
 
 #include <atomic>
 #include <functional>
@@ -48,6 +50,13 @@ public:
     // a line of more than 4096 characters is shown in pieces.
     static QString shownText(const QByteArray& bytes);
 
+    // What the box's document sets for its text: the new document is made so.
+    struct Look {
+        QFont font;
+        QTextOption option;
+        qreal margin = 0;
+    };
+
     // The loaded text, or the problem; document lives on the window's thread.
     struct Read {
         QTextDocument* document = nullptr;
@@ -60,7 +69,7 @@ public:
     // is the file shown already, which is not read again. Ends early with
     // nothing once stop says yes.
     static Read readConfig(const kestrune::NativePath& folder, const QString& program,
-                           const kestrune::NativePath& shown,
+                           const kestrune::NativePath& shown, const Look& look,
                            const std::function<bool()>& stop = {});
 
 signals:

@@ -175,8 +175,12 @@ QWidget* Form5::picture1()
 void Form5::paintEvent(QPaintEvent* event)
 {
     FramedWindow::paintEvent(event);
+    // Two turns later: the next one loads the font database (the program's
+    // classic face), which the text box would otherwise load in this one.
     if (!text1_)
-        QMetaObject::invokeMethod(this, &Form5::loadBelowTheVisibleArea, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            QMetaObject::invokeMethod(this, &Form5::loadBelowTheVisibleArea, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
 }
 
 void Form5::timer1Tick()
