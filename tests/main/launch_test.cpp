@@ -582,8 +582,9 @@ TEST_F(LaunchTest, TheClickStartsWhatTheLookUpFoundWhileItIsThere)
             EXPECT_EQ(ended.count(), 1) << "one game";
             const std::string started = readBytes(program);
             EXPECT_EQ(started, (game_ / c.started).string());
-            if (watched && c.change == Change::None)
+            if (watched && c.change == Change::None) {
                 EXPECT_FALSE(folderWasListed(watch)) << "the click listed the folder";
+            }
         } else {
             ASSERT_EQ(problems.size(), 1);
             EXPECT_TRUE(problems[0].startsWith(c.problem)) << problems[0].toStdString();
