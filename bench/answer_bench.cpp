@@ -27,6 +27,7 @@
 
 #include "bench/rows.h"
 #include "xserver.h"
+#include "x_input.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -197,41 +198,15 @@ public:
         return longest;
     }
 
-    void click(Window w, Spot s, bool twice = false)
-    {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(d_, w, root_, s.x, s.y, &x, &y, &child);
-        XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
-        for (int i = 0; i < (twice ? 2 : 1); ++i) {
-            XTestFakeButtonEvent(d_, 1, True, CurrentTime);
-            XTestFakeButtonEvent(d_, 1, False, CurrentTime);
-        }
-        XFlush(d_);
-    }
+    void click(Window w, Spot s, bool twice = false) { kestrune::testing::clickAt(d_, w, s.x, s.y, twice ? 2 : 1); }
 
-    void key(KeySym sym)
-    {
-        const KeyCode code = XKeysymToKeycode(d_, sym);
-        XTestFakeKeyEvent(d_, code, True, CurrentTime);
-        XTestFakeKeyEvent(d_, code, False, CurrentTime);
-        XFlush(d_);
-    }
+    void key(KeySym sym) { kestrune::testing::pressKey(d_, sym); }
 
     // Types a name in lower case (the lists' search ignores case).
     void type(const std::string& text)
     {
         for (char c : text) {
-            KeySym sym = NoSymbol;
-            if (c == '-')
-                sym = XK_minus;
-            else if (c == '.')
-                sym = XK_period;
-            else if (c == '_')
-                sym = XK_underscore;
-            else
-                sym = XStringToKeysym(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))).c_str());
-            key(sym);
+            key(kestrune::testing::keyOf(c));
             pump(4);
         }
     }
