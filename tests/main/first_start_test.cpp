@@ -93,18 +93,6 @@ protected:
         };
     }
 
-    // The stand-in under a port's name in folder: "voidsw", "sw" (jfsw: its
-    // file holds jfsw's title), "sw?" (a sw of some other program).
-    static void installPort(const fs::path& folder, std::string name)
-    {
-        const bool jfsw = name == "sw";
-        if (name == "sw?")
-            name = "sw";
-        fs::create_directories(folder);
-        fs::copy_file(KESTRUNE_STANDIN, folder / name, fs::copy_options::overwrite_existing);
-        if (jfsw)
-            std::ofstream(folder / name, std::ios::binary | std::ios::app) << "JFShadowWarrior";
-    }
 
     // The game's data alone: "~/…" in the home folder, "/…" under the system's root.
     fs::path dataOnly(const std::string& where) const

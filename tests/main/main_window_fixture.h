@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <memory>
 
 using namespace kestrune::windows;
@@ -70,6 +71,19 @@ inline bool listsSettle(Form1& form)
                 && !form.setupPage()->portsPending() && !form.launcher()->lookingUp();
         },
         10000);
+}
+
+// The stand-in game under a port's name in folder: "voidsw", "sw" (jfsw:
+// its file holds jfsw's title), "sw?" (a sw of some other program).
+inline void installPort(const std::filesystem::path& folder, std::string name)
+{
+    const bool jfsw = name == "sw";
+    if (name == "sw?")
+        name = "sw";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(KESTRUNE_STANDIN, folder / name, std::filesystem::copy_options::overwrite_existing);
+    if (jfsw)
+        std::ofstream(folder / name, std::ios::binary | std::ios::app) << "JFShadowWarrior";
 }
 
 // Opens folder in the folder list and waits until it is shown (or failed).

@@ -111,18 +111,6 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // The stand-in under a port's name: "voidsw", "sw" (jfsw: its file holds
-    // jfsw's title), "sw?" (a sw of some other program).
-    void install(const fs::path& folder, std::string name)
-    {
-        const bool jfsw = name == "sw";
-        if (name == "sw?")
-            name = "sw";
-        fs::create_directories(folder);
-        fs::copy_file(KESTRUNE_STANDIN, folder / name, fs::copy_options::overwrite_existing);
-        if (jfsw)
-            std::ofstream(folder / name, std::ios::binary | std::ios::app) << "JFShadowWarrior";
-    }
 
     // Points "here" at folder with program stored, and waits for the look-up.
     void useGame(const fs::path& folder, const std::string& program = {})
@@ -239,7 +227,7 @@ TEST_F(PortsTest, WhatStartsForEachFolderAndPath)
         }
         fs::remove_all(bin_);
         for (const std::string& entry : c.path)
-            install(bin_, entry);
+            installPort(bin_, entry);
         std::string stored = c.stored;
         if (stored == "gone")
             stored = (root_ / "old" / "voidsw").string();
@@ -281,8 +269,8 @@ TEST_F(PortsTest, WhatStartsForEachFolderAndPath)
 
 TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFullPath)
 {
-    install(bin_, "voidsw");
-    install(bin_, "sw");
+    installPort(bin_, "voidsw");
+    installPort(bin_, "sw");
     fs::copy_file(KESTRUNE_STANDIN, game_ / "sw.exe");
     form();
     child<TabControl>("SSTab1")->setCurrentIndex(2);
@@ -315,7 +303,7 @@ TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFu
 
 TEST_F(PortsTest, JfswAsksOnceAndNoWritesNothing)
 {
-    install(bin_, "sw");
+    installPort(bin_, "sw");
     std::ofstream(game_ / "sw.cfg", std::ios::binary | std::ios::trunc) << "[Setup]\r\nthe player's own\r\n";
     form();
     ASSERT_TRUE(listsSettle(form()));
@@ -352,7 +340,7 @@ TEST_F(PortsTest, JfswAsksOnceAndNoWritesNothing)
 
 TEST_F(PortsTest, AGameFolderJfswMayNotWriteInIsAMessage)
 {
-    install(bin_, "sw");
+    installPort(bin_, "sw");
     if (!makeUnwritable(game_))
         GTEST_SKIP() << "skipped: this file system cannot make a folder unwritable for root";
     form();
@@ -370,7 +358,7 @@ TEST_F(PortsTest, AGameFolderJfswMayNotWriteInIsAMessage)
 
 TEST_F(PortsTest, AMapNameTooLongForJfswIsRefusedBeforeTheStart)
 {
-    install(bin_, "sw");
+    installPort(bin_, "sw");
     std::ofstream(game_ / "user_profiles_disabled") << "";
     const std::string longName = std::string(76, 'm') + ".map"; // 80 bytes
     std::ofstream(game_ / longName) << "map";
@@ -391,7 +379,7 @@ TEST_F(PortsTest, AMapNameTooLongForJfswIsRefusedBeforeTheStart)
 // takes both. Nothing starts on a refusal, and the options stay.
 TEST_F(PortsTest, TheSharewareDataLimitsLevelsAndMaps)
 {
-    install(bin_, "voidsw");
+    installPort(bin_, "voidsw");
     struct Case {
         bool shareware;
         const char* level;
@@ -450,8 +438,8 @@ TEST_F(PortsTest, APortThatWouldFindNoDataIsAMessageNamingTheFolders)
         if (!kestrune::gameDataName(std::string(shared) + "/").empty())
             GTEST_SKIP() << "skipped: " << shared << " holds the game's data";
     fs::remove(game_ / "SW.GRP");
-    install(game_, "voidsw");
-    install(bin_, "sw");
+    installPort(game_, "voidsw");
+    installPort(bin_, "sw");
     form();
     for (const char* program : {"", "jfsw"}) {
         SCOPED_TRACE(program);
