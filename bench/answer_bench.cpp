@@ -46,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -217,6 +218,35 @@ public:
         unsigned long hash = 0;
         int marked = 0;
     };
+    // Where the link "here" (its colour, rgb(0, 0, 192)) is on window w, if shown.
+    std::optional<std::pair<int, int>> findHere(Window w)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d_, w, &a))
+            return std::nullopt;
+        XImage* image = XGetImage(d_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return std::nullopt;
+        std::optional<std::pair<int, int>> at;
+        for (int y = 0; y < a.height && !at; ++y)
+            for (int x = 0; x < a.width && !at; ++x)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0x0000C0)
+                    at = std::make_pair(x + 2, y + 2);
+        XDestroyImage(image);
+        return at;
+    }
+
+    // Rests the pointer on (x, y) of window w, as a person does before a tooltip.
+    void moveTo(Window w, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(d_, w, root_, x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(d_, -1, rootX, rootY, CurrentTime);
+        XFlush(d_);
+    }
+
     Look look(Window w, Area a)
     {
         Look l;
@@ -665,6 +695,61 @@ int main(int argc, char** argv)
             note("viewer-peak-" + tag, static_cast<double>(s.memory("VmHWM") - rssBefore));
         }
     }
+    // "here" in a game folder whose program is SW.EXE, a name in another case
+    // than the one looked for first, among many other files: the tooltip
+    // (the pointer resting on "here") and the click, in rounds, the folders
+    // in turns. The game is the tiny C program, which writes the clock at its
+    // main(): the click to its main, against the same in a folder of 10 files.
+    const fs::path tiny = fs::read_symlink("/proc/self/exe").parent_path() / "kestrune_bench_tiny_child";
+    std::vector<std::pair<std::string, Game>> hereGames;
+    if (part("here")) {
+        for (const auto& [tag, count] : {std::pair<std::string, long>{"small", 10}, {"mid", mid}, {"big", big}}) {
+            Game g{root / ("here-" + tag), root / ("run-here-" + tag)};
+            if (!fs::exists(g.folder / "SW.EXE")) {
+                makeMany(g.folder, count, false, "f");
+                fs::copy_file(tiny, g.folder / "SW.EXE", fs::copy_options::overwrite_existing);
+                fs::create_directories(g.run);
+                std::ofstream(g.run / "Kestrune.cfg", std::ios::binary) << "\"" << g.folder.string() << "/\"\r\n";
+            }
+            hereGames.emplace_back(tag, g);
+        }
+        ::sync();
+    }
+    const fs::path stamp = root / "here-stamp";
+    setenv("KESTRUNE_STANDIN_STAMP", stamp.c_str(), 1);
+    for (int r = 0; r < rounds && part("here"); ++r) {
+        std::vector<std::pair<std::string, Game>> games = hereGames;
+        if (r % 2)
+            std::reverse(games.begin(), games.end());
+        for (const auto& [tag, g] : games) {
+            Session s(d, program, g.run);
+            Started st = startMain(s);
+            std::optional<std::pair<int, int>> here;
+            s.pumpUntil([&] { return (here = s.findHere(st.main)).has_value(); }, 10000);
+            if (!here)
+                fail("no \"here\" on the main window");
+            s.pump(tag == "big" ? 3000 : 800); // the look-up of the folder, once it is set
+            // The pointer rests on "here": the tooltip names the program.
+            const Clock::time_point rest = Clock::now();
+            s.moveTo(st.main, here->first, here->second);
+            s.pump(1500);
+            note("tooltip-answer-" + tag, s.longestUnanswered(rest, rest + std::chrono::milliseconds(1400)));
+            fs::remove(stamp);
+            const Clock::time_point click = Clock::now();
+            kestrune::testing::clickAt(d, st.main, here->first, here->second);
+            s.pumpUntil([&] { return fs::exists(stamp) && fs::file_size(stamp) > 0; }, 10000);
+            s.pump(500);
+            long long ns = 0;
+            std::ifstream(stamp) >> ns;
+            if (ns == 0)
+                fail("the game never reached its main");
+            const Clock::time_point started{std::chrono::nanoseconds(ns)};
+            note("here-main-" + tag, msBetween(click, started));
+            note("here-answer-" + tag, s.longestUnanswered(click, click + std::chrono::milliseconds(450)));
+        }
+    }
+    unsetenv("KESTRUNE_STANDIN_STAMP");
+
     XCloseDisplay(d);
     server.stop();
     std::error_code ec;
@@ -717,6 +802,17 @@ int main(int argc, char** argv)
                  Row::Below, 150, inRounds + ", median: " + spread("viewer-shown-10MB")});
     worstRow("Viewer on a 100 MB sw.cfg: longest unanswered", "viewer-answer-100MB", "viewer-answer-small",
              "1 kB sw.cfg");
+    if (part("here")) {
+        const std::string midHere = std::to_string(mid / 1000) + ",000";
+        for (const auto& [tag, name] : {std::pair<std::string, std::string>{"mid", midHere}, {"big", bigName}}) {
+            printRow(Row{"\"here\" to the game's main, SW.EXE among " + name + " files", "ms", worst("here-main-" + tag),
+                         worst("here-main-small"), "10 files", Row::Within, 1,
+                         inRounds + ", worst: " + spread("here-main-" + tag) + " (10 files: " + spread("here-main-small") + ")"});
+            worstRow("  longest unanswered after the click", "here-answer-" + tag, "here-answer-small", "10 files");
+            worstRow("Pointer resting on \"here\", SW.EXE among " + name + " files: longest unanswered",
+                     "tooltip-answer-" + tag, "tooltip-answer-small", "10 files");
+        }
+    }
     printRow(Row{"  its peak memory beyond the file's size", "x size", m("viewer-peak-100MB") * 1024.0 / 100e6, 1,
                  "the file", Row::Below, 3, inRounds + ", median"});
     return 0;
