@@ -523,7 +523,7 @@ int main(int argc, char** argv)
     const long mid = std::min(100000L, big);
 
     // KESTRUNE_BENCH_KEEP=FOLDER: the folders are made there once and kept, for
-    // trying things out; KESTRUNE_BENCH_ONLY=maps|folders|viewer: one part only.
+    // trying things out; KESTRUNE_BENCH_ONLY=maps|folders|viewer|here: one part only.
     const char* keep = std::getenv("KESTRUNE_BENCH_KEEP");
     const std::string only = std::getenv("KESTRUNE_BENCH_ONLY") ? std::getenv("KESTRUNE_BENCH_ONLY") : "";
     auto part = [&](const char* name) { return only.empty() || only == name; };
