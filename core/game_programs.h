@@ -14,7 +14,7 @@ namespace kestrune {
 // Which game a program is. jfsw's names are shared: a file under one of them
 // is jfsw only when it holds kJfswMark (its window title, in every build);
 // otherwise it is the 1997 game (sw.exe) or a program of the player's own (sw).
-enum class Port { None, VoidSW, Jfsw };
+enum class Port { None, VoidSW, Jfsw, Raze };
 
 inline constexpr std::string_view kJfswMark = "JFShadowWarrior";
 
