@@ -145,16 +145,20 @@ std::vector<SearchRoot> gameSearchRoots(const fs::path& home, const Environment&
     roots.push_back({home / ".jfsw", 2, true});
     roots.push_back({home / ".voidsw", 2});
     roots.push_back({home / ".config" / "voidsw", 2, true});
+    roots.push_back({home / ".config" / "raze", 2, true, Port::Raze}); // Raze's, whatever XDG_CONFIG_HOME says
     if (config != home / ".config")
         roots.push_back({config / "voidsw", 2});
     for (const fs::path& port : {config / "jfsw", data / "voidsw", data / "jfsw"})
         roots.push_back({port, 2});
 
     // The shared data folders that packages install the data into.
-    if (!systemRoot.empty())
+    if (!systemRoot.empty()) {
         for (const char* port : {"jfsw", "voidsw"})
             for (const char* share : {"usr/share/games", "usr/local/share/games"})
                 roots.push_back({systemRoot / share / port, 0, true});
+        for (const char* share : {"usr/share/games", "usr/local/share/games"})
+            roots.push_back({systemRoot / share / "raze", 0, true, Port::Raze});
+    }
 #endif
     return roots;
 }
@@ -194,6 +198,13 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
 
     std::set<fs::path> listed; // canonical folders, so that loops and overlaps are read once
     for (std::size_t place = firstPlace; place < roots.size(); ++place) {
+        // The port that starts a folder of this place that holds only the data.
+        const FoundProgram* port = ports.empty() ? nullptr : &ports.front();
+        if (roots[place].port != Port::None) {
+            const auto own = std::find_if(ports.begin(), ports.end(),
+                                          [&](const FoundProgram& p) { return p.port == roots[place].port; });
+            port = own == ports.end() ? nullptr : &*own;
+        }
         if (cancelled()) {
             result.complete = false;
             return result;
@@ -260,10 +271,10 @@ FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderL
                     queue.emplace_back(folder / entry.path().filename(), depth + 1);
                 }
             }
-            if (data && (program || (roots[place].dataOnly && !ports.empty()))) {
+            if (data && (program || (roots[place].dataOnly && port))) {
                 // "here" starts a folder's own program before any port.
                 result.folders.push_back(folder);
-                result.ports.push_back(program ? FoundProgram {} : ports.front());
+                result.ports.push_back(program ? FoundProgram {} : *port);
                 if (progress.found)
                     progress.found(folder, result.ports.back());
             }

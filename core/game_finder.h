@@ -29,6 +29,7 @@ struct SearchRoot {
     std::filesystem::path path;
     int depth = 0; // how many folder levels below path are looked at
     bool dataOnly = false; // a folder here that holds SW.GRP without a program counts too, given a port
+    Port port = Port::None; // a dataOnly place of this port's own: only it counts, and starts the folder
 };
 
 // The bounds of each place.
@@ -63,10 +64,11 @@ Environment processEnvironment();
 // GOG, Heroic and Lutris folders, Wine prefixes, ~/Games, ~/games and the
 // ports' own data folders; on Windows the Steam and GOG folders of the system.
 // The Steam and GOG folders, ~/.jfsw and $HOME/.config/voidsw (VoidSW's,
-// whatever XDG_CONFIG_HOME says) are dataOnly places. Given a systemRoot (the
-// folder the system's usr lies in: "/" for the system itself), the shared
-// data folders of jfsw and VoidSW under its usr/share/games and
-// usr/local/share/games are dataOnly places too; none without. Reads
+// whatever XDG_CONFIG_HOME says) are dataOnly places; $HOME/.config/raze is
+// one of Raze's own. Given a systemRoot (the folder the system's usr lies in:
+// "/" for the system itself), the shared data folders of jfsw and VoidSW
+// under its usr/share/games and usr/local/share/games are dataOnly places
+// too, and Raze's there are Raze's own; none without. Reads
 // libraryfolders.vdf, so it belongs off the window's thread too.
 std::vector<SearchRoot> gameSearchRoots(const std::filesystem::path& home, const Environment& env,
                                         const std::filesystem::path& systemRoot = {});
@@ -76,9 +78,10 @@ bool isGameFolder(const std::filesystem::path& folder);
 
 // Searches roots in order, from the one at firstPlace on. A place is touched
 // (its path resolved, its folders listed) only once it is begun. ports are
-// the ones installed (findPortsOnPath): with one, a folder of a dataOnly
-// place that holds SW.GRP and no program counts, and starts with the first
-// of ports, as "here" would start it; with none, no such folder counts.
+// the ones installed (platform::installedPorts): with one, a folder of a
+// dataOnly place that holds SW.GRP and no program counts, and starts with
+// the first of ports, as "here" would start it; with none, no such folder
+// counts. In a place of one port's own, only that port counts.
 FinderResult findGameFolders(const std::vector<SearchRoot>& roots, const FinderLimits& limits = {},
                              const std::atomic<bool>* cancel = nullptr, const FinderProgress& progress = {},
                              std::size_t firstPlace = 0, const std::vector<FoundProgram>& ports = {});

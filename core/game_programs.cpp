@@ -19,15 +19,17 @@ namespace kestrune {
 namespace {
 
 #ifdef _WIN32
-constexpr std::array<GameProgramName, 2> kNames {{
+constexpr std::array<GameProgramName, 3> kNames {{
     {"voidsw.exe", false, Port::VoidSW, true},
     {"sw.exe", false, Port::Jfsw, true},
+    {"raze.exe", false, Port::Raze, true},
 }};
 constexpr char kPathSeparator = ';';
 #else
-constexpr std::array<GameProgramName, 4> kNames {{
+constexpr std::array<GameProgramName, 5> kNames {{
     {"voidsw", true, Port::VoidSW, true},
     {"sw", true, Port::Jfsw, true},
+    {"raze", true, Port::Raze, true},
     {"sw.exe", false, Port::Jfsw, false},
     {"voidsw.exe", false, Port::VoidSW, false},
 }};
@@ -137,16 +139,49 @@ FoundProgram portAt(const fs::path& file)
     const Port port = portOf(file, *program);
     if (port == Port::None)
         return {}; // a sw of some other program
-    return {pathToUtf8(file), pathToUtf8(file.filename()), port, program->native, false};
+    return {pathToUtf8(file), pathToUtf8(file.filename()), port, program->native, false, {}, {}};
 }
 
 } // namespace
 
 std::span<const GameProgramName> gameProgramNames() { return kNames; }
 
+std::string storedName(const FoundProgram& program)
+{
+    return program.flatpak.empty() ? program.path : std::string(kFlatpakPrefix) + program.flatpak;
+}
+
+const char* portName(Port port)
+{
+    switch (port) {
+    case Port::VoidSW:
+        return "VoidSW";
+    case Port::Jfsw:
+        return "jfsw";
+    case Port::Raze:
+        return "Raze";
+    case Port::None:
+        break;
+    }
+    return "the game";
+}
+
+std::string shownProgram(const FoundProgram& program)
+{
+    return program.flatpak.empty() ? program.path : program.flatpak + " (Flatpak)";
+}
+
+namespace {
+bool isRazeFlatpak(std::string_view stored)
+{
+    return stored.size() == kFlatpakPrefix.size() + kRazeFlatpak.size() && stored.starts_with(kFlatpakPrefix)
+        && stored.ends_with(kRazeFlatpak);
+}
+} // namespace
+
 bool isStorableProgram(std::string_view program)
 {
-    if (isGameProgramName(program))
+    if (isGameProgramName(program) || isRazeFlatpak(program))
         return true;
     if (program.empty() || program.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
         return false;
@@ -217,10 +252,10 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const f
             }
         }
     }
-    // VoidSW before jfsw, whatever the order of the table.
-    std::stable_sort(ports.begin(), ports.end(), [](const FoundProgram& a, const FoundProgram& b) {
-        return a.port == Port::VoidSW && b.port != Port::VoidSW;
-    });
+    // VoidSW, jfsw, Raze, whatever the order of the table.
+    auto rank = [](Port port) { return port == Port::VoidSW ? 0 : port == Port::Jfsw ? 1 : 2; };
+    std::stable_sort(ports.begin(), ports.end(),
+                     [&](const FoundProgram& a, const FoundProgram& b) { return rank(a.port) < rank(b.port); });
     return ports;
 }
 
@@ -244,10 +279,17 @@ std::string gameDataName(std::string_view folder)
     return !ec && fs::is_regular_file(status) ? name : std::string();
 }
 
-FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports)
+namespace {
+
+FoundProgram findProgramOnly(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports)
 {
     const fs::path dir = folderPath(folder);
-    if (const fs::path file = pathFromUtf8(stored); !stored.empty() && file.is_absolute()) {
+    if (isRazeFlatpak(stored)) {
+        for (const FoundProgram& port : ports)
+            if (port.flatpak == kRazeFlatpak)
+                return port;
+        stored = {}; // no longer installed: the usual order
+    } else if (const fs::path file = pathFromUtf8(stored); !stored.empty() && file.is_absolute()) {
         FoundProgram found = portAt(file);
         if (!found.empty())
             return found;
@@ -259,6 +301,16 @@ FoundProgram findProgram(std::string_view folder, std::string_view stored, const
     if (!ports.empty() && !gameDataName(folder).empty())
         return ports.front();
     return {};
+}
+
+} // namespace
+
+FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports)
+{
+    FoundProgram found = findProgramOnly(folder, stored, ports);
+    if (found.port == Port::Raze)
+        found.data = gameDataName(folder);
+    return found;
 }
 
 std::string gameProgramNameList()
@@ -334,11 +386,30 @@ std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_vi
             files.push_back(config + "/voidsw/voidsw.cfg");
     } else if (program == "sw" && !home.empty()) {
         files.push_back(home + "/.jfsw/sw.cfg");
+    } else if (program == "raze" && !home.empty()) {
+        files.push_back(home + "/.config/raze/raze.ini");
+    } else if (isRazeFlatpak(path) && !home.empty()) {
+        files.push_back(home + "/.var/app/" + std::string(kRazeFlatpak) + "/.config/raze/raze.ini");
     }
 #else
     (void)program;
 #endif
     return files;
+}
+
+std::string portLogFile(const FoundProgram& program)
+{
+    if (program.port != Port::Raze)
+        return {};
+#ifdef _WIN32
+    return {}; // where raze.exe keeps it has not been measured
+#else
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return {};
+    const std::string config = program.flatpak.empty() ? "/.config/raze/" : "/.var/app/" + program.flatpak + "/.config/raze/";
+    return home + config + "raze.log";
+#endif
 }
 
 } // namespace kestrune

@@ -1,7 +1,7 @@
 #pragma once
 // The game programs Kestrune can start: the 1997 game's sw.exe and today's
-// source ports (VoidSW, jfsw) under the names they have on this system, and
-// which of them "here" starts in a game folder.
+// source ports (VoidSW, jfsw, Raze) under the names they have on this system,
+// and which of them "here" starts in a game folder.
 
 #include <filesystem>
 #include <span>
@@ -18,6 +18,11 @@ enum class Port { None, VoidSW, Jfsw, Raze };
 
 inline constexpr std::string_view kJfswMark = "JFShadowWarrior";
 
+// Raze as Flathub has it, started through the flatpak program; Kestrune.cfg
+// stores it as kFlatpakPrefix followed by its application ID.
+inline constexpr std::string_view kRazeFlatpak = "org.zdoom.Raze";
+inline constexpr std::string_view kFlatpakPrefix = "flatpak:";
+
 struct GameProgramName {
     std::string_view name;
     bool native; // a program of this system, found by its exact name and only
@@ -29,13 +34,14 @@ struct GameProgramName {
 };
 
 // In the order "here" tries them in the game folder when no program is
-// stored: the native ports first (a player who put a port beside the 1997
-// data wants the port), then sw.exe (run by its kind: natively, in DOSBox or
-// with Wine), then voidsw.exe. On Windows: voidsw.exe, then sw.exe. The ports
-// on the PATH come after all of these, VoidSW before jfsw.
+// stored: the native ports first, the Shadow Warrior ones before Raze (a
+// player who put a port beside the 1997 data wants the port), then sw.exe
+// (run by its kind: natively, in DOSBox or with Wine), then voidsw.exe. On
+// Windows: voidsw.exe, sw.exe, then raze.exe. The ports on the PATH come
+// after all of these, VoidSW, then jfsw, then Raze (the Flatpak last).
 std::span<const GameProgramName> gameProgramNames();
 
-// The names above as a sentence: "voidsw, sw, sw.exe or voidsw.exe".
+// The names above as a sentence: "voidsw, sw, raze, sw.exe or voidsw.exe".
 std::string gameProgramNameList();
 
 // The entry above that name is (the .exe ones in any case); null when none.
@@ -55,8 +61,9 @@ bool isUsableGameProgram(const std::filesystem::path& file, const GameProgramNam
 bool isGameProgramFile(std::string_view folder, std::string_view name);
 
 // Whether program is a name Kestrune.cfg may hold as the game program: a game
-// program's name (one in the game folder), or an absolute path whose file name
-// is one of a port's names on the PATH (see onPath).
+// program's name (one in the game folder), an absolute path whose file name
+// is one of a port's names on the PATH (see onPath), or Raze's Flatpak
+// (kFlatpakPrefix and kRazeFlatpak).
 bool isStorableProgram(std::string_view program);
 
 // Whether file holds kJfswMark. Reads the file through, up to 256 MiB.
@@ -69,12 +76,28 @@ struct FoundProgram {
     Port port = Port::None;
     bool native = false; // a program of this system (see GameProgramName)
     bool inGameFolder = false;
+    std::string flatpak; // the Flatpak's application ID when it is one; path is then the flatpak program
+    std::string data; // Raze: the game folder's SW.GRP as its name stands there (findProgram), which
+                      // Raze is told to play; empty when there is none
     bool empty() const { return path.empty(); }
 };
 
-// The ports installed on this system: the first voidsw and the first sw that
-// is jfsw in the absolute folders of PATH (and, on Linux, /usr/games after
-// them), by their full paths; VoidSW first. Off the window's thread: it looks
+// What Kestrune.cfg stores for program when it is chosen outside the game
+// folder: its full path, or kFlatpakPrefix and the Flatpak's ID.
+std::string storedName(const FoundProgram& program);
+
+// The port's name in the player's words: "VoidSW", "jfsw", "Raze"; "the game"
+// for the 1997 game or a program of the player's own.
+const char* portName(Port port);
+
+// The program as the player is shown it: its full path, or "org.zdoom.Raze
+// (Flatpak)" (UTF-8 as it is; the caller makes it showable).
+std::string shownProgram(const FoundProgram& program);
+
+// The ports installed on this system: the first voidsw, the first sw that is
+// jfsw and the first raze in the absolute folders of PATH (and, on Linux,
+// /usr/games after them), by their full paths; VoidSW first, Raze last. The
+// Flatpak is not among them (platform::installedPorts adds it). Off the window's thread: it looks
 // at files in every PATH folder and reads each sw it finds.
 std::vector<FoundProgram> findPortsOnPath();
 // The same for a PATH text of your own (folders separated as the system does).
@@ -90,9 +113,11 @@ std::string pathVariable();
 std::string gameDataName(std::string_view folder);
 
 // The program "here" starts for folder (UTF-8, empty for the current one):
-// stored when it is present (a name in folder, or a full path to a port);
-// else the first present of gameProgramNames() in folder; else, when folder
-// holds the game's data (gameDataName), the first of ports. Empty when none.
+// stored when it is present (a name in folder, a full path to a port, or the
+// Flatpak when it is among ports); else the first present of
+// gameProgramNames() in folder; else, when folder holds the game's data
+// (gameDataName), the first of ports. Empty when none. For Raze, data is
+// filled in.
 FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports);
 
 // The file name (as it stands on disk) of the program "here" starts in folder
@@ -112,7 +137,15 @@ std::string programToStore(std::string_view folder, std::string_view chosen);
 // sw.cfg (whatever the case of its name), which the 1997 game keeps there;
 // then, when program (the one "here" starts) is a port, the port's own file:
 // $XDG_CONFIG_HOME/voidsw/voidsw.cfg (~/.config when unset) for VoidSW,
-// ~/.jfsw/sw.cfg for jfsw. UTF-8 paths; program may be a full path.
+// ~/.jfsw/sw.cfg for jfsw, ~/.config/raze/raze.ini for Raze (which does not
+// heed XDG_CONFIG_HOME), and for Raze's Flatpak the same under
+// ~/.var/app/org.zdoom.Raze. UTF-8 paths; program may be a full path or what
+// storedName gives.
 std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program);
+
+// The log a port keeps of its own, beside its settings file: raze.log for
+// Raze, which tells its fatal errors only there and in a box of its own.
+// Empty for the other programs, or without a home folder.
+std::string portLogFile(const FoundProgram& program);
 
 } // namespace kestrune

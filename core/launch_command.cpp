@@ -51,6 +51,54 @@ std::string levelProblem(std::string_view level)
 
 namespace {
 
+// The game folder's own name, as Raze's -gamegrp wants it in front of the data's.
+std::string folderName(const NativePath& gamePath)
+{
+    std::error_code ec;
+    fs::path folder = gamePath.empty() ? fs::current_path(ec) : gamePath.path();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return pathToUtf8(folder.filename());
+}
+
+// The folder Raze's Flatpak is let into: the game folder without its trailing separator.
+std::string sandboxFolder(const NativePath& gamePath)
+{
+    std::error_code ec;
+    fs::path folder = gamePath.empty() ? fs::current_path(ec) : gamePath.path();
+    if (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path();
+    return pathToUtf8(folder);
+}
+
+LaunchBuild buildRaze(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
+{
+    LaunchBuild result;
+    const std::string shown = showableUtf8(shownProgram(program));
+    if (program.data.empty()) {
+        result.error = "Raze (" + shown + ") plays the game's data in the game folder, and there is no SW.GRP in "
+            + gamePath.shown() + ". Put the game's data there, or choose the folder that holds it on the Setup page.";
+        return result;
+    }
+    LaunchCommand& command = result.command;
+    command.program = program.path;
+    command.workingFolder = gamePath.bytes();
+    auto& args = command.arguments;
+    if (!program.flatpak.empty())
+        args = {"run", "--filesystem=" + sandboxFolder(gamePath) + ":ro", program.flatpak};
+    args.emplace_back("-nosetup");
+    args.emplace_back("-gamegrp");
+    args.push_back(folderName(gamePath) + "/" + program.data);
+    if (!options.level.empty())
+        args.push_back("+wait 10;levelstart " + options.level);
+    if (options.useMap) {
+        args.emplace_back("-map");
+        args.push_back(options.map);
+    }
+    command.text = commandText(command.program, args);
+    return result;
+}
+
 LaunchBuild build(const NativePath& gamePath, std::string program, Port port, const LaunchOptions& options)
 {
     LaunchBuild result;
@@ -107,7 +155,37 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
 {
-    return build(gamePath, program.path, program.port, options);
+    if (program.port != Port::Raze)
+        return build(gamePath, program.path, program.port, options);
+    LaunchBuild checked = build(gamePath, program.path, Port::None, options); // the map and the level
+    return checked.ok() ? buildRaze(gamePath, program, options) : checked;
+}
+
+std::string optionsNotTaken(Port port, const LaunchOptions& options)
+{
+    if (port != Port::Raze)
+        return {};
+    std::vector<std::string> names;
+    if (options.useSkill)
+        names.emplace_back("the skill level");
+    if (options.noMonsters)
+        names.emplace_back("\"No Monsters\"");
+    if (options.noDemos)
+        names.emplace_back("\"No demos on game startup\"");
+    if (options.noMeters)
+        names.emplace_back("\"Don't show air or boss meter bars in game\"");
+    if (options.noPrediction)
+        names.emplace_back("\"Disable Net Prediction Method\"");
+    if (names.empty())
+        return {};
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return "Raze cannot take " + list + " at its start: it starts without "
+        + (names.size() == 1 ? "it." : "them.");
 }
 
 } // namespace kestrune

@@ -54,8 +54,18 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 // The same for a program as found (findProgram): a port gets -nosetup first,
 // so that it starts the game rather than its own startup window, and jfsw a
 // map name that fits its buffer. The game starts in the game folder wherever
-// the program lies.
+// the program lies. Raze is told which game to play by -gamegrp with the
+// game folder's own name and its data's file name (program.data), the one
+// form Raze matches against the files it found; the start level as
+// "+wait 10;levelstart N", since a level started on the first tic gives way
+// to the intro; the options it cannot take are left out (see
+// optionsNotTaken). Raze's Flatpak is started by flatpak run, with the game
+// folder let into its sandbox, read-only.
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
+
+// A short sentence on the chosen options that port does not take at its
+// start, naming each as the Options page does; empty when it takes them all.
+std::string optionsNotTaken(Port port, const LaunchOptions& options);
 
 // The name of the file in folder that matches wanted without regard to ASCII
 // case, preferring an exact match; wanted itself when there is none. An empty

@@ -4,6 +4,7 @@
 #include "core/config_text.h"
 #include "core/game_programs.h"
 #include "platform/helper_process.h"
+#include "platform/installed_ports.h"
 
 #include <cerrno>
 #include <cstring>
@@ -125,7 +126,7 @@ GameConfigRead readGameConfigHere(const std::string& folder, const std::string& 
     // Finding a name whatever its case lists the folder, which may hold a
     // million maps.
     const std::vector<std::string> files =
-        gameConfigFiles(folder, findProgram(folder, program, findPortsOnPath()).path);
+        gameConfigFiles(folder, storedName(findProgram(folder, program, installedPorts())));
     read.file = files.front();
     if (files.size() > 1)
         read.other = files.back();

@@ -1,7 +1,16 @@
 #include "platform/game_watch.h"
 
+#include "core/utf8.h"
+#include "platform/off_thread.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <QWinEventNotifier>
@@ -12,22 +21,69 @@
 
 namespace kestrune::platform {
 
+namespace fs = std::filesystem;
+
 struct GameWatch::Game {
     Child child;
     QString shown;
+    QString ownLog;
+    fs::file_time_type startedAt;
     QElapsedTimer clock;
     std::unique_ptr<QObject> notifier;
 };
+
+namespace {
+
+// The last lines (up to count, blank ones left out) of file when it was
+// written at or after since; none otherwise.
+std::vector<std::string> lastLinesSince(const fs::path& file, fs::file_time_type since, std::size_t count)
+{
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(file, ec);
+    // Some file systems keep whole seconds only.
+    if (ec || written + std::chrono::seconds(1) < since)
+        return {};
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    constexpr std::streamoff kTail = 16 * 1024;
+    const std::streamoff size = in.tellg();
+    if (!in || size <= 0)
+        return {};
+    const std::streamoff from = std::max<std::streamoff>(0, size - kTail);
+    std::string bytes(static_cast<std::size_t>(size - from), '\0');
+    in.seekg(from);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (from > 0) // begin at a whole line
+        bytes.erase(0, std::min(bytes.size(), bytes.find('\n') + 1));
+    std::vector<std::string> lines;
+    const std::string text = decodeText(bytes);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
+} // namespace
 
 GameWatch::GameWatch(QObject* parent) : QObject(parent) { }
 
 GameWatch::~GameWatch() = default;
 
-void GameWatch::watch(Child child, const QString& shown)
+void GameWatch::watch(Child child, const QString& shown, const QString& ownLog)
 {
     auto game = std::make_unique<Game>();
     game->child = std::move(child);
     game->shown = shown;
+    game->ownLog = ownLog;
+    game->startedAt = fs::file_time_type::clock::now();
     game->clock.start();
     Game* g = game.get();
     const std::intptr_t handle = g->child.endHandle();
@@ -79,8 +135,26 @@ void GameWatch::check(Game* game)
         timer->stop();
     notifier->disconnect(this);
     notifier->deleteLater();
+    const QString ownLog = game->ownLog;
+    const fs::file_time_type startedAt = game->startedAt;
     std::erase_if(games_, [game](const std::unique_ptr<Game>& g) { return g.get() == game; });
-    emit ended(pid, failure);
+    if (failure.isEmpty() || ownLog.isEmpty()) {
+        emit ended(pid, failure);
+        return;
+    }
+    // The program's own log is read off the window's thread, then told.
+    whenReady(this, offThread<QString>([failure, ownLog, startedAt] {
+                  const std::vector<std::string> lines
+                      = lastLinesSince(pathFromUtf8(ownLog.toStdString()), startedAt, 8);
+                  QString message = failure;
+                  if (!lines.empty()) {
+                      message += QStringLiteral("\n\nThe last lines of its own log, %1:\n").arg(ownLog);
+                      for (const std::string& line : lines)
+                          message += QLatin1Char('\n') + QString::fromStdString(line);
+                  }
+                  return message;
+              }),
+              [this, pid](const QString& message) { emit ended(pid, message); });
 }
 
 } // namespace kestrune::platform

@@ -20,8 +20,10 @@ public:
     // Games still running go on running.
     ~GameWatch() override;
 
-    // shown names the program in the message should it fail early.
-    void watch(Child child, const QString& shown);
+    // shown names the program in the message should it fail early; ownLog
+    // is the log the program writes of its own, whose last lines the message
+    // shows when the program wrote it since this call.
+    void watch(Child child, const QString& shown, const QString& ownLog = {});
     int running() const { return static_cast<int>(games_.size()); }
 
     // A failure this soon after the start is the game's failing to start.

@@ -2,9 +2,12 @@
 
 #include "core/game_data.h"
 #include "core/game_finder.h"
+#include "core/grp_identity.h"
 #include "core/utf8.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
+#include "platform/installed_ports.h"
+#include "platform/off_thread.h"
 #include "platform/process.h"
 #include "platform/start_plan.h"
 #include "platform/toolkit.h"
@@ -33,35 +36,10 @@ struct Launcher::Prepared {
     QString shown; // the program, as a message about its end names it
     bool askJfsw = false; // jfsw may start only once the player lets it use the game folder
     bool jfswConfig = false; // the game folder holds a sw.cfg that jfsw will rewrite
+    QString ownLog; // the log the program keeps of its own (portLogFile)
 };
 
 namespace {
-
-// work() on the file system's threads; the future has its result.
-template <class T, class Work> QFuture<T> offThread(Work work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    fileSystemPool()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
-
-// done(result) on the receiver's thread once future has it; nothing when
-// receiver is gone by then.
-template <class T, class Done> void whenReady(QObject* receiver, QFuture<T> future, Done done)
-{
-    auto* watcher = new QFutureWatcher<T>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() > 0)
-            done(watcher->future().result());
-    });
-    watcher->setFuture(std::move(future));
-}
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString shownPath(const fs::path& path) { return QDir::toNativeSeparators(text(showableUtf8(pathToUtf8(path)))); }
@@ -80,12 +58,50 @@ fs::path folderPath(const NativePath& folder)
     return path;
 }
 
-const char* portName(Port port) { return port == Port::VoidSW ? "VoidSW" : port == Port::Jfsw ? "jfsw" : "the game"; }
-
-// "VoidSW (/usr/bin/voidsw)".
+// "VoidSW (/usr/bin/voidsw)", "Raze (org.zdoom.Raze (Flatpak))".
 QString named(const FoundProgram& program)
 {
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(portName(program.port)), shownPath(pathFromUtf8(program.path)));
+    const QString where = program.flatpak.empty() ? shownPath(pathFromUtf8(program.path))
+                                                  : text(showableUtf8(shownProgram(program)));
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(portName(program.port)), where);
+}
+
+// 47536148 as "47,536,148".
+QString grouped(std::uint64_t value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+// 0x7545319F.
+QString crcText(std::uint32_t crc) { return QStringLiteral("0x") + QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper(); }
+
+// Why Raze will not play grp, which it is told to play; empty when it will.
+// shareware is set for the shareware edition.
+QString razeDataProblem(const FoundProgram& program, const fs::path& grp, bool& shareware)
+{
+    const GrpIdentity identity = identifyGrp(grp);
+    if (!identity.error.empty())
+        return QStringLiteral("%1 was not started: Kestrune could not read the game's data %2: %3.")
+            .arg(named(program), shownPath(grp), text(identity.error));
+    if (identity.known && takes(*identity.known, Port::Raze)
+        && (identity.known->kind == GrpKind::FullGame || identity.known->kind == GrpKind::Shareware)) {
+        shareware = identity.known->kind == GrpKind::Shareware;
+        return {};
+    }
+    QStringList versions;
+    for (const KnownGrp& known : knownGrps())
+        if (takes(known, Port::Raze) && (known.kind == GrpKind::FullGame || known.kind == GrpKind::Shareware))
+            versions << QStringLiteral("%1 (%2 bytes, CRC32 %3)")
+                            .arg(text(std::string(known.title)), grouped(known.size), crcText(known.crc32));
+    const QString what = identity.crc32
+        ? QStringLiteral("it is %1 bytes long with CRC32 %2").arg(grouped(identity.size), crcText(*identity.crc32))
+        : QStringLiteral("it is %1 bytes long, a size none of them has").arg(grouped(identity.size));
+    return QStringLiteral("%1 will not play the game's data %2: %3, and Raze takes only these versions of it: %4. "
+                          "Put one of them in the game folder, or choose another program on the Setup page.")
+        .arg(named(program), shownPath(grp), what, versions.join(QStringLiteral(", ")));
 }
 
 QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& ports)
@@ -93,8 +109,8 @@ QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& p
     const QString folder = shownFolder(gamePath);
     // A hand-written Kestrune.cfg may name a file as the game folder.
     std::error_code ec;
-    const fs::path named = folderPath(gamePath);
-    if (!gamePath.empty() && fs::exists(named, ec) && !fs::is_directory(named, ec))
+    const fs::path given = folderPath(gamePath);
+    if (!gamePath.empty() && fs::exists(given, ec) && !fs::is_directory(given, ec))
         return QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
                               "program on the Setup page.")
             .arg(folder);
@@ -103,19 +119,19 @@ QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& p
                               "folder and its program on the Setup page.")
             .arg(folder, text(gameProgramNameList()));
     return QStringLiteral("There is no game program in %1, nor the game's data (SW.GRP) for %2 to start with: "
-                          "Kestrune looks for %3 in the folder, and for SW.GRP to start a port from the PATH. "
+                          "Kestrune looks for %3 in the folder, and for SW.GRP to start an installed port. "
                           "Choose the game's folder and its program on the Setup page.")
-        .arg(folder, shownPath(pathFromUtf8(ports.front().path)), text(gameProgramNameList()));
+        .arg(folder, named(ports.front()), text(gameProgramNameList()));
 }
 
 // The level the options start, 0 for the game's own first.
 int startLevel(const LaunchOptions& options) { return options.level.empty() ? 0 : std::stoi(options.level); }
 
 // What the shareware data rules out, in the player's words; empty when nothing.
-QString sharewareProblem(const FoundProgram& program, const fs::path& grp, const NativePath& gamePath,
+QString sharewareProblem(const FoundProgram& program, const fs::path& grp, bool shareware, const NativePath& gamePath,
                          const LaunchOptions& options)
 {
-    if (readGrpEdition(grp).edition != GrpEdition::Shareware)
+    if (!shareware)
         return {};
     const QString data = QStringLiteral("the game's data (%1) is the shareware edition").arg(shownPath(grp));
     if (const int level = startLevel(options); level > kSharewareLevels)
@@ -145,13 +161,15 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
     if (!known.empty() && isUsableGameProgram(pathFromUtf8(known.path), GameProgramName {{}, known.native, known.port, false}))
         p.program = known;
     if (p.program.empty()) {
-        const std::vector<FoundProgram> ports = findPortsOnPath();
+        const std::vector<FoundProgram> ports = installedPorts();
         p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
         if (p.program.empty()) {
             p.problem = noProgram(gamePath, ports);
             return p;
         }
     }
+    if (p.program.port == Port::Raze) // as it stands now, which a kept look-up may not know
+        p.program.data = gameDataName(gamePath.bytes());
     const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
     if (!built.ok()) {
         p.problem = text(built.error);
@@ -160,7 +178,16 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
 
     const fs::path folder = folderPath(gamePath);
     fs::path grp; // the data the program will read, when known
-    if (p.program.port != Port::None) {
+    if (p.program.port == Port::Raze) {
+        // Raze plays only the versions it knows, and says so in a box of its own.
+        grp = folder / pathFromUtf8(p.program.data);
+        bool shareware = false;
+        p.problem = razeDataProblem(p.program, grp, shareware);
+        if (p.problem.isEmpty())
+            p.problem = sharewareProblem(p.program, grp, shareware, gamePath, options);
+        if (!p.problem.isEmpty())
+            return p;
+    } else if (p.program.port != Port::None) {
 #ifndef _WIN32
         if (p.program.native) {
             const fs::path home = homeFolder(processEnvironment());
@@ -189,7 +216,8 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
             if (const std::string name = gameDataName(gamePath.bytes()); !name.empty())
                 grp = folder / pathFromUtf8(name);
         if (!grp.empty()) {
-            p.problem = sharewareProblem(p.program, grp, gamePath, options);
+            p.problem = sharewareProblem(p.program, grp, readGrpEdition(grp).edition == GrpEdition::Shareware,
+                                         gamePath, options);
             if (!p.problem.isEmpty())
                 return p;
         }
@@ -197,7 +225,8 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
 
     p.plan = planStart(built.command);
     p.problem = text(p.plan.error);
-    p.shown = text(p.plan.program);
+    p.shown = p.program.flatpak.empty() ? text(p.plan.program) : named(p.program);
+    p.ownLog = text(portLogFile(p.program));
     if (p.plan.program != built.command.program) // DOSBox or Wine
         p.shown += QStringLiteral(", which runs %1,").arg(text(built.command.program));
     return p;
@@ -228,7 +257,7 @@ void Launcher::lookUp(const Game& game)
     }
     looking_ = true;
     whenReady(this, offThread<Looked>([game] {
-                  const std::vector<FoundProgram> ports = findPortsOnPath();
+                  const std::vector<FoundProgram> ports = installedPorts();
                   Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}};
                   if (looked.program.empty())
                       looked.problem = noProgram(game.folder, ports);
@@ -255,7 +284,10 @@ QString Launcher::commandText(const Game& game, const LaunchOptions& options)
     if (!built.ok())
         return text(built.error);
     const StartPlan plan = planStart(built.command);
-    return plan.ok() ? text(plan.text) : text(plan.error);
+    if (!plan.ok())
+        return text(plan.error);
+    const std::string notTaken = optionsNotTaken(known_->program.port, options);
+    return notTaken.empty() ? text(plan.text) : text(plan.text) + QStringLiteral("\n\n") + text(notTaken);
 }
 
 QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigned long userTime)
@@ -333,7 +365,7 @@ void Launcher::start(const Prepared& p, unsigned long userTime)
     }
     const qint64 pid = started.pid;
     watch_->watch(started.pid, userTime);
-    games_->watch(std::move(started.child), p.shown);
+    games_->watch(std::move(started.child), p.shown, p.ownLog);
     emit this->started(pid);
 }
 

@@ -8,6 +8,7 @@
 // the thread that started it (PR_SET_PDEATHSIG), so none outlives the program.
 
 #include "platform/helper_process.h"
+#include "platform/installed_ports.h"
 
 #include <QFile>
 
@@ -242,44 +243,63 @@ int listNames(const std::vector<std::string>& args, RecordOut& out)
     return 0;
 }
 
-// A port the caller has found already, by its full path.
-FoundProgram portFoundAt(const std::string& path)
+// A port the caller has found already, as storedName gives it.
+FoundProgram portFoundAt(const std::string& path, const std::string& flatpak)
 {
+    if (path.starts_with(kFlatpakPrefix)) { // its path is the flatpak program, empty until told
+        FoundProgram raze {flatpak, path.substr(kFlatpakPrefix.size()), Port::Raze, true, false, {}, {}};
+        raze.flatpak = raze.name;
+        return raze;
+    }
     const fs::path file(path);
     const std::string name = file.filename().string();
     const GameProgramName* program = gameProgramNamed(name);
-    return program ? FoundProgram {path, name, program->port, program->native, false} : FoundProgram {};
+    return program ? FoundProgram {path, name, program->port, program->native, false, {}, {}} : FoundProgram {};
 }
 
 // The search: the home folder, "1" for this process's environment, the first
 // place, the system's root, then "?" and the PATH text the ports are looked
-// for in, or "=" and the ports found already. Records: 'V' a port (its full
-// path), 'T' all ports told, 'R' the number of places, 'P' a place begun, 'F'
-// a game folder, 'D' a folder of the data alone (it starts with the first port).
+// for in, or "=", the flatpak program ("-" for none) and the ports found
+// already. Records: 'V' a port (storedName), then for the Flatpak 'v' the
+// flatpak program, 'T' all ports told, 'R' the number of places, 'P' a
+// place begun, 'F' a game folder, 'D' a folder of the data alone: the index
+// of the port that starts it, a blank, the folder.
 int searchGames(const std::vector<std::string>& args, RecordOut& out)
 {
-    if (args.size() < 5 || (args[4] == "?" && args.size() != 6) || (args[4] != "?" && args[4] != "="))
+    if (args.size() < 5 || (args[4] == "?" && args.size() != 6) || (args[4] != "?" && args[4] != "=")
+        || (args[4] == "=" && args.size() < 6))
         return 2;
     const Environment env
         = args[1] == "1" ? processEnvironment() : Environment([](const char*) { return std::string(); });
     const fs::path root(args[3]);
     std::vector<FoundProgram> ports;
     if (args[4] == "?") {
-        ports = findPortsOnPath(args[5], root);
+        ports = installedPorts(args[5], root);
     } else {
-        for (std::size_t i = 5; i < args.size(); ++i)
-            if (FoundProgram port = portFoundAt(args[i]); !port.empty())
+        const std::string flatpak = args[5] == "-" ? std::string() : args[5];
+        for (std::size_t i = 6; i < args.size(); ++i)
+            if (FoundProgram port = portFoundAt(args[i], flatpak); !port.empty())
                 ports.push_back(std::move(port));
     }
-    for (const FoundProgram& port : ports)
-        out.put('V', port.path);
+    for (const FoundProgram& port : ports) {
+        out.put('V', storedName(port));
+        if (!port.flatpak.empty())
+            out.put('v', port.path);
+    }
     out.put('T', {}, true);
     const std::vector<SearchRoot> roots = gameSearchRoots(args[0], env, ports.empty() ? fs::path() : root);
     out.put('R', std::to_string(roots.size()), true);
     FinderProgress progress;
     progress.placeBegun = [&](std::size_t place) { out.put('P', std::to_string(place), true); };
     progress.found = [&](const fs::path& folder, const FoundProgram& port) {
-        out.put(port.empty() ? 'F' : 'D', folder.string(), true);
+        if (port.empty()) {
+            out.put('F', folder.string(), true);
+            return;
+        }
+        const auto index = std::find_if(ports.begin(), ports.end(), [&](const FoundProgram& p) {
+                               return storedName(p) == storedName(port);
+                           }) - ports.begin();
+        out.put('D', std::to_string(index) + " " + folder.string(), true);
     };
     const FinderResult result
         = findGameFolders(roots, {}, nullptr, progress, static_cast<std::size_t>(std::stoull(args[2])), ports);
@@ -395,8 +415,13 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
                                        system.root.string()};
         if (portsKnown) {
             args.emplace_back("=");
+            std::string flatpak = "-";
             for (const FoundProgram& port : ports)
-                args.push_back(port.path);
+                if (!port.flatpak.empty())
+                    flatpak = port.path;
+            args.push_back(flatpak);
+            for (const FoundProgram& port : ports)
+                args.push_back(storedName(port));
         } else {
             args.emplace_back("?");
             args.push_back(system.path);
@@ -414,8 +439,11 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
             switch (helper.next(tag, bytes, kHelperSilence, stop)) {
             case HelperRun::Next::Record:
                 if (tag == 'V') {
-                    if (FoundProgram port = portFoundAt(bytes); !port.empty())
+                    if (FoundProgram port = portFoundAt(bytes, {}); !port.empty() || !port.flatpak.empty())
                         told.push_back(std::move(port));
+                } else if (tag == 'v') {
+                    if (!told.empty())
+                        told.back().path = bytes;
                 } else if (tag == 'T') {
                     ports = std::move(told);
                     portsKnown = true;
@@ -424,9 +452,21 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
                     rootsTold = true;
                 } else if (tag == 'P') {
                     place = std::stoull(bytes);
-                } else if ((tag == 'F' || (tag == 'D' && !ports.empty())) && seen.insert(fs::path(bytes)).second) {
+                } else if (tag == 'F' || tag == 'D') {
+                    std::size_t port = 0;
+                    if (tag == 'D') {
+                        const std::size_t blank = bytes.find(' ');
+                        if (blank == std::string::npos)
+                            continue;
+                        port = std::stoull(bytes.substr(0, blank));
+                        bytes.erase(0, blank + 1);
+                        if (port >= ports.size())
+                            continue;
+                    }
+                    if (!seen.insert(fs::path(bytes)).second)
+                        continue;
                     result.folders.emplace_back(bytes);
-                    result.ports.push_back(tag == 'D' ? ports.front() : FoundProgram {});
+                    result.ports.push_back(tag == 'D' ? ports[port] : FoundProgram {});
                     if (found)
                         found(result.folders.back(), result.ports.back());
                 }

@@ -3,6 +3,7 @@
 // it would any Windows program's).
 
 #include "platform/helper_process.h"
+#include "platform/installed_ports.h"
 
 namespace kestrune::platform {
 
@@ -25,7 +26,7 @@ findInstalledGamesApart(const std::filesystem::path& home, bool withEnvironment,
         = withEnvironment ? processEnvironment() : Environment([](const char*) { return std::string(); });
     FinderProgress progress;
     progress.found = found;
-    const std::vector<FoundProgram> ports = findPortsOnPath(system.path, system.root);
+    const std::vector<FoundProgram> ports = installedPorts(system.path, system.root);
     return findGameFolders(gameSearchRoots(home, env, system.root), {}, &cancel, progress, 0, ports);
 }
 

@@ -36,7 +36,7 @@ using kestrune::testing::writeBytes;
 #ifndef _WIN32
 namespace {
 
-// "voidsw", "sw" (a sw that is jfsw), "sw?" (a sw of some other program),
+// "voidsw", "raze", "sw" (a sw that is jfsw), "sw?" (a sw of some other program),
 // "name-" (not executable), "name/" (a folder), "SW.GRP" (the data).
 void add(const fs::path& folder, std::string entry)
 {
@@ -75,6 +75,7 @@ TEST(Ports, TheTableKnowsThePortsAndTheirPathNames)
         seen[std::string(program.name)] = {program.port, program.onPath};
     EXPECT_EQ(seen["voidsw"], std::make_pair(Port::VoidSW, true));
     EXPECT_EQ(seen["sw"], std::make_pair(Port::Jfsw, true));
+    EXPECT_EQ(seen["raze"], std::make_pair(Port::Raze, true));
     EXPECT_EQ(seen["sw.exe"], std::make_pair(Port::Jfsw, false)) << "jfsw only with the mark; else the 1997 game";
     EXPECT_EQ(seen["voidsw.exe"], std::make_pair(Port::VoidSW, false));
 }
@@ -93,12 +94,14 @@ TEST(Ports, TheFirstOfEachPortOnThePath)
         {"voidsw", {{}, {"voidsw"}}, {"1/voidsw"}},
         {"jfsw's sw", {{"sw"}}, {"0/sw"}},
         {"both, VoidSW first", {{"sw"}, {"voidsw"}}, {"1/voidsw", "0/sw"}},
+        {"raze", {{}, {"raze"}}, {"1/raze"}},
+        {"all three, Raze last", {{"raze"}, {"sw"}, {"voidsw"}}, {"2/voidsw", "1/sw", "0/raze"}},
         {"a sw that is not jfsw", {{"sw?"}}, {}},
         {"jfsw behind another sw", {{"sw?"}, {"sw"}}, {"1/sw"}},
         {"the first voidsw", {{"voidsw"}, {"voidsw"}}, {"0/voidsw"}},
         {"not executable", {{"voidsw-", "sw-"}}, {}},
         {"folders under the names", {{"voidsw/", "sw/"}}, {}},
-        {"no Windows names on POSIX", {{"voidsw.exe", "sw.exe"}}, {}},
+        {"no Windows names on POSIX", {{"voidsw.exe", "sw.exe", "raze.exe"}}, {}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -114,7 +117,7 @@ TEST(Ports, TheFirstOfEachPortOnThePath)
         for (const FoundProgram& port : findPortsOnPath(path)) {
             EXPECT_FALSE(port.inGameFolder);
             EXPECT_TRUE(port.native);
-            EXPECT_EQ(port.port, port.name == "voidsw" ? Port::VoidSW : Port::Jfsw);
+            EXPECT_EQ(port.port, port.name == "voidsw" ? Port::VoidSW : port.name == "raze" ? Port::Raze : Port::Jfsw);
             found.push_back(fs::relative(port.path, dir.path()).string());
         }
         EXPECT_EQ(found, c.found) << c.name;
@@ -145,6 +148,13 @@ TEST(Ports, WhatHereStartsInAGameFolder)
         {"a stored full path", {"SW.GRP", "sw.exe-"}, {"voidsw", "sw"}, "@/sw", "path/sw", Port::Jfsw},
         {"a stored full path that is gone", {"SW.GRP"}, {"sw"}, "@/voidsw", "path/sw", Port::Jfsw},
         {"a stored full path, gone, beside a program", {"sw.exe-"}, {"sw"}, "@/voidsw", "game/sw.exe", Port::None},
+        {"data only, Raze on the PATH", {"SW.GRP"}, {"raze"}, "", "path/raze", Port::Raze},
+        {"data only, VoidSW before Raze", {"SW.GRP"}, {"raze", "voidsw"}, "", "path/voidsw", Port::VoidSW},
+        {"Raze stored", {"sw.grp"}, {"raze", "voidsw"}, "@/raze", "path/raze", Port::Raze},
+        {"the folder's raze", {"SW.GRP", "raze"}, {"voidsw"}, "", "game/raze", Port::Raze},
+        {"the folder's raze after its voidsw", {"SW.GRP", "raze", "voidsw"}, {}, "", "game/voidsw", Port::VoidSW},
+        {"the folder's raze before its sw.exe", {"sw.grp", "sw.exe-", "raze"}, {}, "", "game/raze", Port::Raze},
+        {"the folder's raze without data", {"raze"}, {}, "", "game/raze", Port::Raze},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -170,15 +180,23 @@ TEST(Ports, WhatHereStartsInAGameFolder)
             << c.name;
         EXPECT_EQ(found.inGameFolder, inGame) << c.name;
         EXPECT_EQ(found.port, c.port) << c.name;
+        // Raze is told the data's name as it stands in the folder.
+        std::string data;
+        for (const std::string& entry : c.folder)
+            if (entry == "SW.GRP" || entry == "sw.grp")
+                data = entry;
+        EXPECT_EQ(found.data, c.port == Port::Raze ? data : "") << c.name;
     }
 }
 
 TEST(Ports, KestruneCfgTakesAPortsFullPath)
 {
-    for (const char* taken : {"voidsw", "sw", "SW.EXE", "/usr/bin/voidsw", "/usr/games/sw", "/opt/my games/voidsw"})
+    for (const char* taken : {"voidsw", "sw", "SW.EXE", "raze", "/usr/bin/voidsw", "/usr/games/sw",
+                              "/opt/my games/voidsw", "/usr/bin/raze", "flatpak:org.zdoom.Raze"})
         EXPECT_TRUE(isStorableProgram(taken)) << taken;
     for (const char* ignored : {"", "bin/voidsw", "/usr/bin/sh", "/usr/bin/voidsw.exe", "/games/sw.exe", "/usr/bin/",
-                                "/usr/bin/voidsw/", "/a\"b/voidsw"})
+                                "/usr/bin/voidsw/", "/a\"b/voidsw", "flatpak:", "flatpak:org.zdoom.Raze2",
+                                "flatpak:com.example.Game", "org.zdoom.Raze", "/usr/bin/flatpak"})
         EXPECT_FALSE(isStorableProgram(ignored)) << ignored;
 
     TempDir dir;
@@ -203,10 +221,10 @@ TEST(Ports, EveryPortGetsNosetupFirstAndThe1997GameItsOwnLine)
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
-        {{"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false}, {"-nosetup", "-level3", "-monst"}},
-        {{"/usr/games/sw", "sw", Port::Jfsw, true, false}, {"-nosetup", "-level3", "-monst"}},
-        {{"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true}, {"-nosetup", "-level3", "-monst"}},
-        {{"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true}, {"-level3", "-monst"}},
+        {{"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}}, {"-nosetup", "-level3", "-monst"}},
+        {{"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}}, {"-nosetup", "-level3", "-monst"}},
+        {{"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true, {}, {}}, {"-nosetup", "-level3", "-monst"}},
+        {{"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true, {}, {}}, {"-level3", "-monst"}},
     };
     for (const Case& c : cases) {
         const LaunchBuild built = buildLaunchCommand(game, c.program, options);
@@ -220,8 +238,8 @@ TEST(Ports, EveryPortGetsNosetupFirstAndThe1997GameItsOwnLine)
 
 TEST(Ports, JfswTakesMapNamesShorterThanItsBuffer)
 {
-    const FoundProgram jfsw {"/usr/games/sw", "sw", Port::Jfsw, true, false};
-    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false};
+    const FoundProgram jfsw {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}};
+    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
     for (std::size_t length : {std::size_t {5}, std::size_t {79}, std::size_t {80}, std::size_t {200}}) {
         LaunchOptions options;
         options.useMap = true;

@@ -58,11 +58,11 @@ TEST(GamePrograms, TheOrderIsInOnePlace)
     for (const GameProgramName& program : gameProgramNames())
         names.emplace_back(program.name);
 #ifdef _WIN32
-    EXPECT_EQ(names, (std::vector<std::string> {"voidsw.exe", "sw.exe"}));
-    EXPECT_EQ(gameProgramNameList(), "voidsw.exe or sw.exe");
+    EXPECT_EQ(names, (std::vector<std::string> {"voidsw.exe", "sw.exe", "raze.exe"}));
+    EXPECT_EQ(gameProgramNameList(), "voidsw.exe, sw.exe or raze.exe");
 #else
-    EXPECT_EQ(names, (std::vector<std::string> {"voidsw", "sw", "sw.exe", "voidsw.exe"}));
-    EXPECT_EQ(gameProgramNameList(), "voidsw, sw, sw.exe or voidsw.exe");
+    EXPECT_EQ(names, (std::vector<std::string> {"voidsw", "sw", "raze", "sw.exe", "voidsw.exe"}));
+    EXPECT_EQ(gameProgramNameList(), "voidsw, sw, raze, sw.exe or voidsw.exe");
 #endif
     for (const char* name : {"sw.exe", "SW.EXE", "Sw.Exe", "voidsw.exe", "VOIDSW.EXE"})
         EXPECT_TRUE(isGameProgramName(name)) << name;

@@ -320,6 +320,13 @@ TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
     cases.push_back({"~/.jfsw", {"usr/games/sw"}, "jfsw system/usr/games/sw"});
     cases.push_back({"~/Games/Shadow Warrior", {"voidsw"}, "-"}); // where the ports never look
     cases.push_back({"~/.config/voidsw", {"voidsw", "here/sw.exe"}, ""}); // its own program comes first
+    cases.push_back({"~/.jfsw", {"raze", "sw"}, "jfsw bin/sw"});
+    // Raze's own places: looked in only when Raze is installed, and offered with it.
+    for (const char* place : {"~/.config/raze", "/usr/share/games/raze", "/usr/local/share/games/raze"}) {
+        cases.push_back({place, {"raze"}, "Raze bin/raze"});
+        cases.push_back({place, {"voidsw", "raze"}, "Raze bin/raze"});
+        cases.push_back({place, {"voidsw", "sw"}, "-"});
+    }
 
     for (const Case& c : cases) {
         const std::string what = c.data + " with " + (c.path.empty() ? "nothing" : c.path.front()) + " on the PATH";
@@ -348,8 +355,7 @@ TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
         const kestrune::FoundProgram& port = found.ports.front();
         std::string named;
         if (!port.empty())
-            named = (port.port == kestrune::Port::VoidSW ? "VoidSW " : "jfsw ")
-                + fs::path(port.path).lexically_relative(root_).string();
+            named = kestrune::portName(port.port) + (" " + fs::path(port.path).lexically_relative(root_).string());
         EXPECT_EQ(named, c.port) << what;
     }
 }
@@ -383,4 +389,23 @@ TEST_F(FirstStartTest, TheOfferNamesThePortAndYesStoresTheFolder)
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), game);
     EXPECT_EQ(list->item(1)->text(), data + " (with VoidSW, " + port + ")");
+}
+
+TEST_F(FirstStartTest, AFolderFoundForRazeIsStoredWithRaze)
+{
+    // VoidSW would come first without a stored program.
+    installPort(bin(), "voidsw");
+    installPort(bin(), "raze");
+    const QString data = QString::fromStdString(dataOnly("~/.config/raze").string()) + "/";
+    const std::string raze = (bin() / "raze").string();
+    start(searchHomeAndSystem());
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = visibleTopLevel("foundGame")) != nullptr; }, 10000));
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Shadow Warrior was found in " + data + " (with Raze, " + QString::fromStdString(raze)
+                               + "). Use it?");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + data.toStdString() + "\"\r\n\"" + raze + "\"\r\n");
+    EXPECT_TRUE(closeProblems().isEmpty());
 }

@@ -163,7 +163,7 @@ TEST_F(LaunchTest, AGameFolderWithoutAGameProgramIsAMessage)
     fs::create_directories(game_ / "voidsw"); // a folder, not a program
     form();
     const QString expected = "There is no game program in " + gameFolder()
-        + ": Kestrune looks for voidsw, sw, sw.exe or voidsw.exe. Choose the game's folder and its program on "
+        + ": Kestrune looks for voidsw, sw, raze, sw.exe or voidsw.exe. Choose the game's folder and its program on "
           "the Setup page.";
     EXPECT_EQ(shownCommand(), expected) << "the tooltip";
     clickHere();

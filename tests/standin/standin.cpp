@@ -15,6 +15,9 @@
 //                             standard error, then status 1) or "ok" (a line
 //                             on standard output, then status 0); at once, or
 //                             after KESTRUNE_STANDIN_SECONDS when that is set
+//   KESTRUNE_STANDIN_LOG      with "fail", the file its error lines go to in
+//                             place of standard error, as a game that keeps a
+//                             log of its own and says nothing on its output
 //   KESTRUNE_STANDIN_DELAY    show the window only after this many seconds
 //                             (a game that loads for a while)
 //   KESTRUNE_STANDIN_ENVIRONMENT  file to write the environment into, one
@@ -61,7 +64,11 @@ void endAsAsked()
     } else if (std::strcmp(end, "fail") == 0) {
         std::fprintf(stdout, "standin: starting\n");
         std::fflush(stdout);
-        std::fprintf(stderr, "standin: Could not find the game data\nstandin: giving up\n");
+        const char* own = std::getenv("KESTRUNE_STANDIN_LOG");
+        FILE* errors = own && *own ? std::fopen(own, "w") : nullptr;
+        std::fprintf(errors ? errors : stderr, "standin: Could not find the game data\nstandin: giving up\n");
+        if (errors)
+            std::fclose(errors);
         std::_Exit(1);
     } else if (std::strcmp(end, "ok") == 0) {
         std::fprintf(stdout, "standin: done\n");

@@ -1,5 +1,7 @@
 #include "windows/main/found_game_offer.h"
 
+#include "core/utf8.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,7 +16,7 @@ using kestrune::NativePath;
 
 namespace {
 
-using Chosen = std::function<void(const NativePath&)>;
+using Chosen = std::function<void(const FoundGame&)>;
 
 // The folder as the offer names it: with the port that will start it when
 // it holds only the data.
@@ -23,13 +25,13 @@ QString shown(const FoundGame& game)
     const QString folder = QString::fromStdString(game.folder.shown());
     if (game.port.empty())
         return folder;
-    const QString port = game.port.port == kestrune::Port::VoidSW ? QStringLiteral("VoidSW") : QStringLiteral("jfsw");
-    return QStringLiteral("%1 (with %2, %3)").arg(folder, port, QString::fromStdString(game.port.path));
+    return QStringLiteral("%1 (with %2, %3)")
+        .arg(folder, QLatin1String(kestrune::portName(game.port.port)),
+             QString::fromStdString(kestrune::showableUtf8(kestrune::shownProgram(game.port))));
 }
 
 QDialog* askAboutOne(QWidget* parent, const FoundGame& game, Chosen chosen)
 {
-    const NativePath folder = game.folder;
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kestrune"),
                                 QStringLiteral("Shadow Warrior was found in %1. Use it?").arg(shown(game)),
                                 QMessageBox::Yes | QMessageBox::No, parent);
@@ -37,9 +39,9 @@ QDialog* askAboutOne(QWidget* parent, const FoundGame& game, Chosen chosen)
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, folder, chosen = std::move(chosen)] {
+    QObject::connect(box, &QMessageBox::finished, box, [box, game, chosen = std::move(chosen)] {
         if (box->clickedButton() == box->button(QMessageBox::Yes))
-            chosen(folder);
+            chosen(game);
     });
     box->open();
     return box;
@@ -55,11 +57,9 @@ QDialog* askAboutSeveral(QWidget* parent, const std::vector<FoundGame>& found, C
     auto* text = new QLabel(QStringLiteral("Shadow Warrior was found in these folders. Use the one selected?"), dialog);
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("foundGameList"));
-    std::vector<NativePath> folders;
-    for (const FoundGame& game : found) {
+    const std::vector<FoundGame> folders = found;
+    for (const FoundGame& game : found)
         list->addItem(shown(game));
-        folders.push_back(game.folder);
-    }
     list->setCurrentRow(0);
     text->setBuddy(list);
     list->setAccessibleName(text->text());

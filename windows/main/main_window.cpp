@@ -289,9 +289,12 @@ void Form1::offerFoundGames()
     if (found_.empty() || !isVisible())
         return;
     const std::vector<FoundGame> found = std::exchange(found_, {});
-    windows::offerFoundGames(this, found, [this](const kestrune::NativePath& folder) {
+    windows::offerFoundGames(this, found, [this](const FoundGame& game) {
+        // Raze comes last of the ports "here" tries: a folder found for it is stored with it.
         if (gamePath_.empty())
-            setup_->storeFolder(folder);
+            setup_->storeFolder(game.folder, game.port.port == kestrune::Port::Raze
+                                                 ? std::optional(kestrune::storedName(game.port))
+                                                 : std::nullopt);
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/game_folder_store.h"
 #include "core/game_programs.h"
+#include "core/utf8.h"
 #include "decor/geometry.h"
 #include "decor/message_box.h"
 #include "platform/drives.h"
+#include "platform/installed_ports.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_label.h"
 #include "windows/main/folder_list.h"
@@ -106,7 +108,7 @@ void SetupPage::lookUpPorts()
         return;
     portsPending_ = true;
     portSearch_.setFuture(
-        QtConcurrent::run(kestrune::platform::fileSystemPool(), [] { return kestrune::findPortsOnPath(); }));
+        QtConcurrent::run(kestrune::platform::fileSystemPool(), [] { return kestrune::platform::installedPorts(); }));
 }
 
 void SetupPage::portsAnswered()
@@ -115,7 +117,7 @@ void SetupPage::portsAnswered()
     ports_ = portSearch_.result();
     QStringList shown;
     for (const kestrune::FoundProgram& port : ports_)
-        shown << QDir::toNativeSeparators(QString::fromStdString(kestrune::NativePath(port.path).shown()));
+        shown << QDir::toNativeSeparators(QString::fromStdString(kestrune::showableUtf8(kestrune::shownProgram(port))));
     file1_->setTrailing(shown);
 }
 
@@ -163,7 +165,7 @@ void SetupPage::programChosen(const QModelIndex& index)
         return;
     const qsizetype port = index.row() - file1_->nameCount();
     if (port >= 0 && static_cast<std::size_t>(port) < ports_.size())
-        chosen_ = ports_[static_cast<std::size_t>(port)].path;
+        chosen_ = kestrune::storedName(ports_[static_cast<std::size_t>(port)]);
     else if (const kestrune::platform::Names& names = file1_->names(); names && index.row() < names->size())
         chosen_ = std::string(names->bytesAt(index.row()));
     else
@@ -173,9 +175,9 @@ void SetupPage::programChosen(const QModelIndex& index)
 
 void SetupPage::saveChanges() { storeFolder(testPathNative_); }
 
-bool SetupPage::storeFolder(const kestrune::NativePath& folder)
+bool SetupPage::storeFolder(const kestrune::NativePath& folder, std::optional<std::string> chosen)
 {
-    const std::string program = kestrune::programToStore(folder.bytes(), chosen_);
+    const std::string program = chosen ? *chosen : kestrune::programToStore(folder.bytes(), chosen_);
     const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder, program);
     if (!problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.

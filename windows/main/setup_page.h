@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ public:
 
     // What "Save changes" does with the folder shown, for any folder: stores
     // it in Kestrune.cfg and goes back to viewing. A failure is shown and
-    // changes nothing. Returns whether the folder was stored.
-    bool storeFolder(const kestrune::NativePath& folder);
+    // changes nothing. Returns whether the folder was stored. program, when
+    // given, is stored as the program in place of the one chosen in the list.
+    bool storeFolder(const kestrune::NativePath& folder, std::optional<std::string> program = std::nullopt);
 
     // The ports on the PATH are being looked up for the file list.
     bool portsPending() const { return portsPending_; }

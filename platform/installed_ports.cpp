@@ -1,0 +1,113 @@
+#include "platform/installed_ports.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace kestrune::platform {
+namespace {
+
+#ifndef _WIN32
+// The first flatpak program in the absolute folders of pathVariable; empty when none.
+std::string findFlatpak(std::string_view pathVariable)
+{
+    for (std::size_t start = 0; start <= pathVariable.size();) {
+        std::size_t end = pathVariable.find(':', start);
+        if (end == std::string_view::npos)
+            end = pathVariable.size();
+        const std::string folder(pathVariable.substr(start, end - start));
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string candidate = folder + "/flatpak";
+        struct stat info { };
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Whether "flatpak info ID" ends with status 0 within kFlatpakAnswerMs. Its
+// output goes nowhere; one that does not answer in time is killed and left
+// to be reaped by whoever waits for any child (nothing here waits for it).
+bool flatpakHas(const std::string& flatpak, const std::string& id)
+{
+    std::string program = flatpak;
+    std::string info = "info";
+    std::string app = id;
+    char* argv[] = {program.data(), info.data(), app.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, flatpak.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        return false;
+    int status = 0;
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    bool ended = false;
+    if (pidfd >= 0) {
+        pollfd ready {pidfd, POLLIN, 0};
+        int got;
+        do
+            got = ::poll(&ready, 1, kFlatpakAnswerMs);
+        while (got < 0 && errno == EINTR);
+        ::close(pidfd);
+        ended = got > 0 && ::waitpid(pid, &status, WNOHANG) == pid;
+    } else {
+        for (int waited = 0; waited < kFlatpakAnswerMs && !ended; waited += 10) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                ::usleep(10000);
+        }
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, WNOHANG);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
+} // namespace
+
+std::vector<FoundProgram> installedPorts(std::string_view pathVariable, const std::filesystem::path& systemRoot)
+{
+    std::vector<FoundProgram> ports = findPortsOnPath(pathVariable, systemRoot);
+#ifndef _WIN32
+    const std::string flatpak = findFlatpak(pathVariable);
+    if (!flatpak.empty() && flatpakHas(flatpak, std::string(kRazeFlatpak))) {
+        FoundProgram raze;
+        raze.path = flatpak;
+        raze.name = std::string(kRazeFlatpak);
+        raze.port = Port::Raze;
+        raze.native = true;
+        raze.flatpak = std::string(kRazeFlatpak);
+        ports.push_back(std::move(raze));
+    }
+#endif
+    return ports;
+}
+
+std::vector<FoundProgram> installedPorts() { return installedPorts(pathVariable(), std::filesystem::path("/")); }
+
+} // namespace kestrune::platform

@@ -1,0 +1,228 @@
+// "here" with Raze: the stand-in game as raze on the PATH and as the Flatpak
+// (a flatpak of the test's own that answers "info" and starts the stand-in),
+// the game's data checked by size and CRC32 first, the options Raze cannot
+// take said in the tooltip, its own log in the message when it fails. Real
+// files (sparse ones of the data's sizes), real child processes, the real
+// window.
+
+#include "ports_fixture.h"
+
+#include "core/command_text.h"
+#include "forced_crc.h"
+#include "windows/main/tab_control.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace kestrune::windows;
+using namespace kestrune::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kFullSize = 47536148;
+constexpr std::uint32_t kFullCrc = 0x7545319F;
+
+class RazeTest : public PortsTest {
+protected:
+    void SetUp() override
+    {
+        PortsTest::SetUp();
+        writeFileWithCrc(game_ / "SW.GRP", kFullSize, kFullCrc);
+        flatpakRecord_ = root_ / "flatpak.txt";
+    }
+
+    // A flatpak of the test's own in the PATH folder: it writes its arguments
+    // to flatpakRecord_, one a line, then answers "info <id>" with status 0
+    // for the IDs given, and starts the stand-in for "run".
+    void installFlatpak(const std::string& installed)
+    {
+        const fs::path flatpak = bin_ / "flatpak";
+        std::ofstream(flatpak) << "#!/bin/sh\n"
+                                  "printf '%s\\n' \"$@\" >> '" << flatpakRecord_.string() << "'\n"
+                                  "if [ \"$1\" = info ]; then [ \"$2\" = '" << installed << "' ]; exit $?; fi\n"
+                                  "exec '" << KESTRUNE_STANDIN << "' \"$@\"\n";
+        fs::permissions(flatpak, fs::perms::owner_all);
+    }
+
+    std::string gameText() const { return game_.string(); }
+
+    // Whether the flatpak was asked "info org.zdoom.Raze", as often as the
+    // look-ups went, and nothing else.
+    static bool askedOnlyInfo(std::string asked)
+    {
+        const std::string info = "info\norg.zdoom.Raze\n";
+        if (asked.empty())
+            return false;
+        while (asked.starts_with(info))
+            asked.erase(0, info.size());
+        return asked.empty();
+    }
+
+    fs::path flatpakRecord_;
+};
+
+} // namespace
+
+TEST_F(RazeTest, ItStartsThePickedGameOnTheLevelWithoutItsPicker)
+{
+    installPort(bin_, "raze");
+    useGame(game_);
+    type("Level", "3");
+    forget();
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    EXPECT_EQ(start.program, (bin_ / "raze").string());
+    EXPECT_EQ(start.record.workingFolder, gameText());
+    EXPECT_EQ(start.record.arguments,
+              (std::vector<std::string> {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "+wait 10;levelstart 3"}));
+    EXPECT_EQ(shownCommand(), QString::fromStdString((bin_ / "raze").string())
+                                  + " -nosetup -gamegrp 'Shadow Warrior/SW.GRP' '+wait 10;levelstart 3'");
+    EXPECT_TRUE(gamesEnded());
+
+    // The options it cannot take are said in the tooltip, not dropped silently.
+    QTest::mouseClick(child<QCheckBox>("monst"), Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::mouseClick(child<QCheckBox>("UseSkillLevel"), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_TRUE(shownCommand().endsWith("'+wait 10;levelstart 3'\n\nRaze cannot take the skill level and \"No "
+                                        "Monsters\" at its start: it starts without them."))
+        << shownCommand().toStdString();
+}
+
+// Only the versions of the data that Raze knows; the shareware's levels.
+TEST_F(RazeTest, TheDataIsCheckedBySizeAndCrcFirst)
+{
+    installPort(bin_, "raze");
+    struct Case {
+        const char* name;
+        std::uint64_t size; // 0: a small GRP of the full game's lumps
+        std::uint32_t crc;
+        const char* level;
+        const char* message; // empty: it starts
+    };
+    const Case cases[] = {
+        {"the full game", kFullSize, kFullCrc, "28", ""},
+        {"shareware 1.2", 26056769, 0x08A7FA1F, "4", ""},
+        {"shareware 1.1", 25833456, 0xF21A6B35, "1", ""},
+        {"shareware 1.0", 25702245, 0xDAA6BECE, "", ""},
+        {"shareware, level 5", 26056769, 0x08A7FA1F, "5", "which has levels 1-4 only"},
+        {"one byte off", kFullSize, kFullCrc ^ 1, "1", "it is 47,536,148 bytes long with CRC32 0x7545319E"},
+        {"the full game for Europe", kFullSize, 0xD4A1E153, "1", "with CRC32 0xD4A1E153"},
+        {"Wanton Destruction as SW.GRP", 48698128, 0xA9AAA7B7, "5", "with CRC32 0xA9AAA7B7"},
+        {"a size no version has", 0, 0, "1", "bytes long, a size none of them has"},
+    };
+    form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.size)
+            writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
+        else
+            writeGrp(game_ / "SW.GRP", kFullGameLumps);
+        useGame(game_);
+        type("Level", c.level);
+        ASSERT_TRUE(gamesEnded());
+        forget();
+        clickHere();
+        const QStringList problems = startProblems();
+        if (!*c.message) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+            Start start;
+            EXPECT_TRUE(waitForStart(start));
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1);
+        const QString& text = problems[0];
+        EXPECT_TRUE(text.startsWith("Raze (" + QString::fromStdString((bin_ / "raze").string()) + ")"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.message)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
+        if (c.level != std::string("5")) {
+            EXPECT_TRUE(text.contains("the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F), shareware 1.0 "
+                                      "(25,702,245 bytes, CRC32 0xDAA6BECE)"))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(nothingStarted());
+    }
+}
+
+TEST_F(RazeTest, TheFlatpakIsListedStoredAndStartedWithTheGameFolderLetIn)
+{
+    installFlatpak("org.zdoom.Raze");
+    form();
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(openFolder(form().setupPage()->folderList(), QString::fromStdString(gameText())));
+    ASSERT_TRUE(listsSettle(form()));
+    auto* files = child<QAbstractItemView>("File1");
+    EXPECT_EQ(itemTexts(files), QStringList {"org.zdoom.Raze (Flatpak)"});
+    EXPECT_TRUE(askedOnlyInfo(fileText(flatpakRecord_)));
+
+    doubleClickItem(files, "org.zdoom.Raze (Flatpak)");
+    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    ASSERT_TRUE(closeProblems().isEmpty());
+    EXPECT_EQ(fileText(root_ / "Kestrune.cfg"), "\"" + gameText() + "/\"\r\n\"flatpak:org.zdoom.Raze\"\r\n");
+
+    // After a restart "here" starts it.
+    form_.reset();
+    fs::remove(flatpakRecord_);
+    forget();
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    EXPECT_EQ(start.record.workingFolder, gameText());
+    const std::vector<std::string> run {"run", "--filesystem=" + gameText() + ":ro", "org.zdoom.Raze",
+                                        "-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "+wait 10;levelstart 1"};
+    EXPECT_EQ(start.record.arguments, run);
+    std::string recorded;
+    for (const std::string& argument : run)
+        recorded += argument + "\n";
+    const std::string asked = fileText(flatpakRecord_);
+    ASSERT_TRUE(asked.ends_with(recorded)) << asked;
+    EXPECT_TRUE(askedOnlyInfo(asked.substr(0, asked.size() - recorded.size())))
+        << "asked whether Raze is installed, then run: " << asked;
+    EXPECT_TRUE(gamesEnded());
+
+    // Without Raze installed the Flatpak is not offered, and the stored choice gives way.
+    form_.reset();
+    installFlatpak("org.example.Other");
+    installPort(bin_, "voidsw");
+    EXPECT_TRUE(shownCommand().startsWith(QString::fromStdString((bin_ / "voidsw").string()) + " -nosetup"))
+        << shownCommand().toStdString();
+}
+
+// Raze tells its fatal errors only in its own log: the message shows its last
+// lines, when it wrote the log during this start.
+TEST_F(RazeTest, AnEarlyFailureShowsTheLastLinesOfItsOwnLog)
+{
+    installPort(bin_, "raze");
+    const fs::path razeLog = home_ / ".config" / "raze" / "raze.log";
+    fs::create_directories(razeLog.parent_path());
+    setenv("KESTRUNE_STANDIN_END", "fail", 1);
+    useGame(game_);
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "written now" : "an old log");
+        if (written) {
+            setenv("KESTRUNE_STANDIN_LOG", razeLog.c_str(), 1);
+        } else {
+            unsetenv("KESTRUNE_STANDIN_LOG");
+            std::ofstream(razeLog) << "an old start's error\n";
+            fs::last_write_time(razeLog, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+        clickHere();
+        ASSERT_TRUE(ended.wait(20000));
+        const QString failure = ended.takeFirst().at(1).toString();
+        EXPECT_TRUE(failure.startsWith(QString::fromStdString((bin_ / "raze").string()) + " exited with status 1"))
+            << failure.toStdString();
+        const QString tail = "The last lines of its own log, " + QString::fromStdString(razeLog.string())
+            + ":\n\nstandin: Could not find the game data\nstandin: giving up";
+        EXPECT_EQ(failure.contains(tail), written) << failure.toStdString();
+        EXPECT_FALSE(failure.contains("an old start's error")) << failure.toStdString();
+        closeProblems();
+    }
+    unsetenv("KESTRUNE_STANDIN_END");
+    unsetenv("KESTRUNE_STANDIN_LOG");
+}
