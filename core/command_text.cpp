@@ -60,4 +60,16 @@ std::string commandText(std::string_view program, const std::vector<std::string>
     return text;
 }
 
+std::string environmentText(std::string_view assignment)
+{
+    const std::size_t equals = assignment.find('=');
+    const std::string_view name = assignment.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : assignment.substr(equals + 1);
+#ifdef _WIN32
+    return std::string(name) + "=" + quoteWindowsArgument(value);
+#else
+    return std::string(name) + "=" + quotePosixWord(value);
+#endif
+}
+
 } // namespace kestrune

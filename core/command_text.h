@@ -26,4 +26,8 @@ std::string quoteWindowsArgument(std::string_view argument);
 // program's name is read up to the next quote, without escapes).
 std::string commandText(std::string_view program, const std::vector<std::string>& arguments);
 
+// A variable set for the program, NAME=value, as it is shown in front of the
+// command: its value quoted as an argument is.
+std::string environmentText(std::string_view assignment);
+
 } // namespace kestrune

@@ -216,4 +216,33 @@ GrpIdentity identifyGrp(const fs::path& file)
     return identity;
 }
 
+const KnownGrp& fullGameForAddons() { return knownGrps().front(); }
+
+bool isAddon(const KnownGrp& grp) { return grp.kind == GrpKind::WantonDestruction || grp.kind == GrpKind::TwinDragon; }
+
+bool playsAddons(Port port) { return port == Port::VoidSW || port == Port::Jfsw || port == Port::Raze; }
+
+std::string_view addonName(GrpKind kind)
+{
+    return kind == GrpKind::WantonDestruction ? "Wanton Destruction" : kind == GrpKind::TwinDragon ? "Twin Dragon" : "";
+}
+
+bool isAddonLevel(GrpKind kind, int level)
+{
+    if (kind == GrpKind::WantonDestruction)
+        return (level >= 5 && level <= 13) || (level >= 20 && level <= 25) || level == 27;
+    if (kind == GrpKind::TwinDragon)
+        return (level >= 5 && level <= 15) || level == 20 || level == 21 || (level >= 23 && level <= 25);
+    return false;
+}
+
+std::string_view addonLevels(GrpKind kind)
+{
+    if (kind == GrpKind::WantonDestruction)
+        return "levels 5\u2013" "13 and 20\u2013" "22; 23\u2013" "25 and 27 for multiplayer";
+    if (kind == GrpKind::TwinDragon)
+        return "levels 5\u2013" "15, 20 and 21; 23\u2013" "25 for multiplayer";
+    return "";
+}
+
 } // namespace kestrune

@@ -60,4 +60,20 @@ struct GrpIdentity {
 // window's thread.
 GrpIdentity identifyGrp(const std::filesystem::path& file);
 
+// The file every add-on is played on top of, where the port looks for the
+// game's data: the full game 1.2.
+const KnownGrp& fullGameForAddons();
+
+// The add-ons, Wanton Destruction and Twin Dragon: their files, and the
+// levels each has (its maps take the base game's numbers; other numbers load
+// the base game's maps or nothing).
+bool isAddon(const KnownGrp& grp);
+// Whether port plays add-ons at all (the 1997 game does not).
+bool playsAddons(Port port);
+// "Wanton Destruction", "Twin Dragon".
+std::string_view addonName(GrpKind kind);
+bool isAddonLevel(GrpKind kind, int level);
+// "levels 5–13 and 20–22; 23–25 and 27 for multiplayer".
+std::string_view addonLevels(GrpKind kind);
+
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/command_text.h"
+#include "core/grp_identity.h"
 #include "core/utf8.h"
 
 #include <filesystem>
@@ -71,6 +72,37 @@ std::string sandboxFolder(const NativePath& gamePath)
     return pathToUtf8(folder);
 }
 
+// The add-on chosen, when the program plays it.
+const KnownGrp* addonOf(Port port, const LaunchOptions& options)
+{
+    return options.useMap && options.addon && playsAddons(port) ? options.addon : nullptr;
+}
+
+// Why program cannot start the add-on of options; empty when it can.
+std::string addonProblem(const std::string& shown, Port port, const LaunchOptions& options)
+{
+    const KnownGrp* addon = addonOf(port, options);
+    if (!addon)
+        return {};
+    const std::string name(addonName(addon->kind));
+    const std::string file = showableUtf8(options.map);
+    if (!takes(*addon, port)) {
+        std::string known;
+        for (const KnownGrp& other : knownGrps())
+            if (other.kind == addon->kind && takes(other, port))
+                known += (known.empty() ? "" : ", ") + std::string(other.title) + " (" + std::to_string(other.size)
+                    + " bytes)";
+        return std::string(portName(port)) + " (" + shown + ") does not play " + file + " as " + name + ": it is "
+            + std::string(addon->title) + ", and " + portName(port) + " plays " + (known.empty() ? "no other" : known)
+            + ". Choose another map or program, or put that version of " + name + " in the game folder.";
+    }
+    if (!options.level.empty() && !isAddonLevel(addon->kind, std::stoi(options.level)))
+        return name + " (" + file + ") cannot start on level " + options.level + ": " + name + " has "
+            + std::string(addonLevels(addon->kind)) + ". Type one of them as the start level on the Options page, "
+            + "or leave it empty; levels 1\u2013" "4 are the base game's.";
+    return {};
+}
+
 LaunchBuild buildRaze(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
 {
     LaunchBuild result;
@@ -86,12 +118,13 @@ LaunchBuild buildRaze(const NativePath& gamePath, const FoundProgram& program, c
     auto& args = command.arguments;
     if (!program.flatpak.empty())
         args = {"run", "--filesystem=" + sandboxFolder(gamePath) + ":ro", program.flatpak};
+    const KnownGrp* addon = addonOf(Port::Raze, options);
     args.emplace_back("-nosetup");
     args.emplace_back("-gamegrp");
-    args.push_back(folderName(gamePath) + "/" + program.data);
+    args.push_back(folderName(gamePath) + "/" + (addon ? options.map : program.data));
     if (!options.level.empty())
         args.push_back("+wait 10;levelstart " + options.level);
-    if (options.useMap) {
+    if (options.useMap && !addon) {
         args.emplace_back("-map");
         args.push_back(options.map);
     }
@@ -111,7 +144,11 @@ LaunchBuild build(const NativePath& gamePath, std::string program, Port port, co
     if (!result.ok())
         return result;
 
-    if (port == Port::Jfsw && options.useMap && options.map.size() >= kJfswMapNameBuffer) {
+    if (std::string problem = addonProblem(showableUtf8(program), port, options); !problem.empty()) {
+        result.error = std::move(problem);
+        return result;
+    }
+    if (port == Port::Jfsw && options.useMap && !addonOf(port, options) && options.map.size() >= kJfswMapNameBuffer) {
         result.error = "jfsw (" + showableUtf8(program) + ") cannot load the map \"" + showableUtf8(options.map)
             + "\" from " + gamePath.shown() + ": its name is " + std::to_string(options.map.size())
             + " bytes long, and jfsw takes map names of at most " + std::to_string(kJfswMapNameBuffer - 1)
@@ -126,6 +163,7 @@ LaunchBuild build(const NativePath& gamePath, std::string program, Port port, co
     auto& args = command.arguments;
     if (port != Port::None)
         args.emplace_back("-nosetup");
+    const KnownGrp* addon = addonOf(port, options);
     args.push_back("-level" + options.level);
     if (options.noPrediction)
         args.emplace_back("-nopredict");
@@ -137,12 +175,18 @@ LaunchBuild build(const NativePath& gamePath, std::string program, Port port, co
         args.emplace_back("-nometers");
     if (options.useSkill)
         args.push_back("-s" + options.skill);
-    if (options.useMap) {
+    if (addon && port == Port::VoidSW) {
+        args.emplace_back(addon->kind == GrpKind::WantonDestruction ? "-addon1" : "-addon2");
+    } else if (addon && port == Port::Jfsw) {
+        command.environment.push_back("SWGRP=" + options.map);
+    } else if (options.useMap) {
         args.emplace_back("-map");
         args.push_back(options.map);
     }
 
     command.text = commandText(command.program, args);
+    for (auto it = command.environment.rbegin(); it != command.environment.rend(); ++it)
+        command.text = environmentText(*it) + " " + command.text;
     return result;
 }
 
@@ -157,7 +201,11 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& p
 {
     if (program.port != Port::Raze)
         return build(gamePath, program.path, program.port, options);
-    LaunchBuild checked = build(gamePath, program.path, Port::None, options); // the map and the level
+    LaunchOptions plain = options; // the map and the level as for any program
+    plain.addon = nullptr;
+    LaunchBuild checked = build(gamePath, program.path, Port::None, plain);
+    if (checked.ok())
+        checked.error = addonProblem(showableUtf8(shownProgram(program)), Port::Raze, options);
     return checked.ok() ? buildRaze(gamePath, program, options) : checked;
 }
 

@@ -10,6 +10,8 @@
 
 namespace kestrune {
 
+struct KnownGrp;
+
 struct LaunchOptions {
     std::string level = "1";
     bool noPrediction = false;
@@ -20,12 +22,16 @@ struct LaunchOptions {
     std::string skill = "1";
     bool useMap = false;
     std::string map; // the chosen map's file name; empty while none is chosen
+    // The add-on file the chosen map is (see grp_identity.h), for a port that
+    // plays add-ons; null for a map.
+    const KnownGrp* addon = nullptr;
 };
 
 // program and workingFolder are in the file system's form (NativePath::bytes).
 struct LaunchCommand {
     std::string program;                // game folder followed by the program's file name
     std::vector<std::string> arguments; // one switch an item, texts as typed
+    std::vector<std::string> environment; // NAME=value, set for the game over Kestrune's own
     std::string workingFolder;          // the game folder; empty means the current directory
     std::string text;                   // the command as the user is shown it (commandText)
 };
@@ -60,7 +66,11 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 // "+wait 10;levelstart N", since a level started on the first tic gives way
 // to the intro; the options it cannot take are left out (see
 // optionsNotTaken). Raze's Flatpak is started by flatpak run, with the game
-// folder let into its sandbox, read-only.
+// folder let into its sandbox, read-only. With an add-on chosen (options.addon)
+// the start level must be one of its levels; VoidSW then gets -addon1 or
+// -addon2, jfsw SWGRP=<file name> in its environment, Raze the add-on's file
+// in -gamegrp, each in place of -map; a file the port does not play by that
+// way is a message.
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
 
 // A short sentence on the chosen options that port does not take at its

@@ -162,6 +162,7 @@ NameFilter wildcard(const QString& pattern)
 }
 
 bool isMapName(std::string_view name) { return matches(name, "*.map"); }
+bool isGrpName(std::string_view name) { return matches(name, "*.grp"); }
 
 
 namespace {

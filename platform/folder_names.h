@@ -42,6 +42,9 @@ NameFilter wildcard(const QString& pattern);
 // The names the map list shows. (The game programs' names are core's:
 // core/game_programs.h.)
 bool isMapName(std::string_view name);
+// The names an add-on's file may have (*.grp); which add-on a file is, its
+// size and CRC32 tell (core/grp_identity.h).
+bool isGrpName(std::string_view name);
 
 // What one pass over a folder gives: its sub-folders (hidden ones included: a
 // Wine drive_c lies under ~/.wine) when asked for, and for each filter the

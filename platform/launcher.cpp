@@ -153,8 +153,51 @@ QString sharewareProblem(const FoundProgram& program, const fs::path& grp, bool 
 // is still there it is the one started, so a click costs no look at the
 // folder (which may hold a million maps); once it is gone, the folder is
 // looked at again, and a program that is gone is never started.
-Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const FoundProgram& known)
+// Why the add-on of options cannot be played over the data grp, the SW.GRP
+// program will read; empty when it can, or when no add-on is chosen.
+QString addonDataProblem(const FoundProgram& program, const fs::path& grp, const LaunchOptions& options)
 {
+    const KnownGrp* addon = options.useMap && playsAddons(program.port) ? options.addon : nullptr;
+    // jfsw plays Wanton Destruction as a game of its own.
+    if (!addon || (program.port == Port::Jfsw && addon->kind == GrpKind::WantonDestruction))
+        return {};
+    const GrpIdentity data = identifyGrp(grp);
+    if (data.known == &fullGameForAddons())
+        return {};
+    const KnownGrp& full = fullGameForAddons();
+    const QString found = data.known ? QStringLiteral("it is %1").arg(text(std::string(data.known->title)))
+        : data.error.empty()         ? QStringLiteral("it is %1 bytes long").arg(grouped(data.size))
+                                     : text(data.error);
+    return QStringLiteral("%1 (%2) needs the full game's data where %3 looks for it: SW.GRP of %4 (%5 bytes, CRC32 "
+                          "%6). %7 is not that: %8. Put the full game's SW.GRP in the game folder %9, or untick "
+                          "\"Use map\".")
+        .arg(text(std::string(addonName(addon->kind))), text(showableUtf8(options.map)), named(program),
+             text(std::string(full.title)), grouped(full.size), crcText(full.crc32), shownPath(grp), found,
+             shownFolder(NativePath::of(grp.parent_path())));
+}
+
+// The add-on file chosen, as it is now: in the game folder, or for VoidSW in
+// its addons folder. Why it is no add-on any more; empty when it is one.
+QString refreshAddon(const FoundProgram& program, const fs::path& folder, LaunchOptions& options)
+{
+    if (!options.useMap || !options.addon || !playsAddons(program.port))
+        return {};
+    fs::path file = folder / pathFromUtf8(options.map);
+    std::error_code ec;
+    if (program.port == Port::VoidSW && !fs::exists(file, ec))
+        file = folder / "addons" / pathFromUtf8(options.map);
+    const GrpIdentity now = identifyGrp(file);
+    options.addon = now.known && isAddon(*now.known) ? now.known : nullptr;
+    if (options.addon)
+        return {};
+    return QStringLiteral("%1 is no longer the file of an add-on (%2): choose the map again in the list beside "
+                          "\"Use map\".")
+        .arg(shownPath(file), now.error.empty() ? QStringLiteral("%1 bytes").arg(grouped(now.size)) : text(now.error));
+}
+
+Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const FoundProgram& known)
+{
+    LaunchOptions options = chosen;
     Launcher::Prepared p;
     p.game = game;
     const NativePath& gamePath = game.folder;
@@ -170,6 +213,9 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
     }
     if (p.program.port == Port::Raze) // as it stands now, which a kept look-up may not know
         p.program.data = gameDataName(gamePath.bytes());
+    p.problem = refreshAddon(p.program, folderPath(gamePath), options);
+    if (!p.problem.isEmpty())
+        return p;
     const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
     if (!built.ok()) {
         p.problem = text(built.error);
@@ -183,6 +229,8 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
         grp = folder / pathFromUtf8(p.program.data);
         bool shareware = false;
         p.problem = razeDataProblem(p.program, grp, shareware);
+        if (p.problem.isEmpty())
+            p.problem = addonDataProblem(p.program, grp, options);
         if (p.problem.isEmpty())
             p.problem = sharewareProblem(p.program, grp, shareware, gamePath, options);
         if (!p.problem.isEmpty())
@@ -216,8 +264,10 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
             if (const std::string name = gameDataName(gamePath.bytes()); !name.empty())
                 grp = folder / pathFromUtf8(name);
         if (!grp.empty()) {
-            p.problem = sharewareProblem(p.program, grp, readGrpEdition(grp).edition == GrpEdition::Shareware,
-                                         gamePath, options);
+            p.problem = addonDataProblem(p.program, grp, options);
+            if (p.problem.isEmpty())
+                p.problem = sharewareProblem(p.program, grp, readGrpEdition(grp).edition == GrpEdition::Shareware,
+                                             gamePath, options);
             if (!p.problem.isEmpty())
                 return p;
         }
@@ -357,7 +407,8 @@ void Launcher::prepared(const Prepared& p, unsigned long userTime)
 void Launcher::start(const Prepared& p, unsigned long userTime)
 {
     finishOne();
-    Started started = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath());
+    Started started
+        = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath(), p.plan.environment);
     if (!started.ok()) {
         emit refused(text(started.error)
                      + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));

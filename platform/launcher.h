@@ -45,6 +45,12 @@ public:
     // commandText; lookedUp follows.
     void lookUp(const Game& game);
     bool lookingUp() const { return looking_; }
+    // The program the last look-up (or start) found for game; empty when none
+    // or when it was for another game.
+    FoundProgram knownProgram(const Game& game) const
+    {
+        return known_ && known_->game == game ? known_->program : FoundProgram {};
+    }
 
     // The command that a start would run now, as the user is shown it, or why
     // it cannot start, from the last look-up for game; each call looks again

@@ -74,9 +74,11 @@ struct Started {
 // standard output and error go to that file, which replaces the one of the last
 // start, and its standard input is empty (POSIX). The log's folder is made
 // private when it is missing; when it is a link or another user's, the program
-// starts without a log and the child's logProblem() says why.
+// starts without a log and the child's logProblem() says why. environment
+// holds NAME=value items that the program gets over Kestrune's own.
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder, const std::string& logFile = {});
+                     const std::string& workingFolder, const std::string& logFile = {},
+                     const std::vector<std::string>& environment = {});
 
 // Where the game's output is kept: $XDG_STATE_HOME/kestrune/game.log, or
 // ~/.local/state/kestrune/game.log. Empty on Windows, where a game keeps its

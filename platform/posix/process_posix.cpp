@@ -207,7 +207,8 @@ std::string gameLogPath()
 }
 
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder, const std::string& logFile)
+                     const std::string& workingFolder, const std::string& logFile,
+                     const std::vector<std::string>& environment)
 {
     std::error_code ec;
     fs::path path = pathFromUtf8(program.empty() ? std::string(".") : program);
@@ -262,8 +263,24 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // Kestrune's environment, with the variables asked for in place of its own.
+    std::vector<std::string> envStore = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view item(*e);
+        const std::string_view name = item.substr(0, item.find('='));
+        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& set) {
+                return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
+            }))
+            envStore.emplace_back(item);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), environ);
+    const int err = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(),
+                                  environment.empty() ? environ : envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
 

@@ -55,7 +55,10 @@ StartPlan throughWine(const LaunchCommand& command, const fs::path& program)
     plan.arguments.push_back(pathToUtf8(program));
     plan.arguments.insert(plan.arguments.end(), command.arguments.begin(), command.arguments.end());
     plan.workingFolder = command.workingFolder;
+    plan.environment = command.environment;
     plan.text = commandText(plan.program, plan.arguments);
+    for (auto it = plan.environment.rbegin(); it != plan.environment.rend(); ++it)
+        plan.text = environmentText(*it) + " " + plan.text;
     if (wine.empty())
         plan.error = pathToUtf8(program.filename()) + " is a Windows program; install Wine (package wine) to start it.";
     return plan;

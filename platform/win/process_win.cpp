@@ -9,6 +9,8 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <utility>
@@ -138,7 +140,8 @@ std::vector<std::string> Child::lastLines(std::size_t) const { return {}; }
 std::string gameLogPath() { return {}; }
 
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder, const std::string&)
+                     const std::string& workingFolder, const std::string&,
+                     const std::vector<std::string>& environment)
 {
     auto failed = [](std::string error) {
         Started started;
@@ -160,8 +163,34 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWMAXIMIZED;
     PROCESS_INFORMATION process{};
+    // Kestrune's environment, with the variables asked for in place of its own:
+    // NAME=value items, each ended by a NUL, the block by another.
+    std::wstring block;
+    if (!environment.empty()) {
+        std::vector<std::wstring> items;
+        for (const std::string& set : environment)
+            items.push_back(toWide(set));
+        if (wchar_t* own = GetEnvironmentStringsW()) {
+            for (const wchar_t* e = own; *e; e += wcslen(e) + 1) {
+                const std::wstring item(e);
+                const std::wstring name = item.substr(0, item.find(L'=', 1));
+                const bool replaced = std::any_of(items.begin(), items.end(), [&](const std::wstring& set) {
+                    return set.size() > name.size() && _wcsnicmp(set.c_str(), name.c_str(), name.size()) == 0
+                        && set[name.size()] == L'=';
+                });
+                if (!replaced)
+                    items.push_back(item);
+            }
+            FreeEnvironmentStringsW(own);
+        }
+        for (const std::wstring& item : items)
+            block += item + L'\0';
+        block += L'\0';
+    }
     if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE
+                            | (block.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT),
+                        block.empty() ? nullptr : block.data(),
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
         const DWORD error = GetLastError();
         const std::string why = reason(error, fileName(shown));

@@ -173,7 +173,7 @@ TEST_F(KeyboardTest, TheFocusIsVisibleOnTheLinkAndEveryList)
         {"Mapper", 1,
          [this, useMaps] {
              useMaps();
-             form().optionsPage()->setMaps({});
+             form().optionsPage()->setMaps({}, {}, {});
          },
          "the map list, no maps"},
     };

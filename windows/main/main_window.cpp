@@ -105,6 +105,11 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
             [this](const QString& message) { decor::showProblem(this, message); });
     connect(launcher_, &kestrune::platform::Launcher::refused, this,
             [this](const QString& message) { decor::showProblem(this, message); });
+    // The map list shows the add-ons when the program plays them.
+    connect(launcher_, &kestrune::platform::Launcher::lookedUp, this, [this] {
+        if (options_)
+            options_->setPort(launcher_->knownProgram(game()).port);
+    });
     launcher_->setAsk([this](const QString& question, std::function<void(bool)> answered) {
         decor::askYesNo(this, question, std::move(answered));
     });
@@ -143,10 +148,11 @@ bool Form1::makeNextPiece()
         // What was just written is the stored folder: it is not read back, and the
         // maps the Setup page read with the folder are shown as they are.
         connect(setup_, &SetupPage::folderStored, this,
-                [this](const kestrune::NativePath& folder, const QString& program, const Names& maps) {
+                [this](const kestrune::NativePath& folder, const QString& program, const Names& maps,
+                       const Names& grps) {
                     setGame(folder, program);
                     if (maps)
-                        options_->setMaps(maps);
+                        options_->setMaps(folder, maps, grps);
                     else
                         options_->setMapFolder(gamePath_);
                 });

@@ -3,7 +3,10 @@
 #include "decor/classic_face.h"
 #include "decor/geometry.h"
 #include "decor/message_box.h"
+#include "core/grp_identity.h"
+#include "core/utf8.h"
 #include "platform/folder_names.h"
+#include "platform/off_thread.h"
 #include "windows/main/name_list_model.h"
 #include "windows/main/wrapping_check_box.h"
 
@@ -70,7 +73,8 @@ OptionsPage::OptionsPage(QWidget* parent)
 
     mapper_->setEnabled(false);
     connect(reader_, &FolderReader::done, this, [this](const QByteArray& folder, const FolderNames& read) {
-        setMaps(read.error.isEmpty() ? read.files.front() : Names());
+        setMaps(kestrune::NativePath(folder.toStdString()), read.error.isEmpty() ? read.files[0] : Names(),
+                read.error.isEmpty() ? read.files[1] : Names());
         if (!read.error.isEmpty() && !folder.isEmpty())
             decor::showProblem(window(), read.error);
     });
@@ -106,21 +110,102 @@ void OptionsPage::chooseMap(const QString& name)
     if (!mapper_->isEnabled())
         return;
     chosenMap_ = name;
+    chosenAddon_ = nullptr;
+    for (const Addon& addon : addons_)
+        if (addon.name == name)
+            chosenAddon_ = addon.known;
     usemap_->setText(name);
 }
 
 void OptionsPage::setMapFolder(const kestrune::NativePath& folder)
 {
-    reader_->read(QByteArray::fromStdString(folder.bytes()), false, {isMapName});
+    reader_->read(QByteArray::fromStdString(folder.bytes()), false, {isMapName, kestrune::platform::isGrpName});
 }
 
-void OptionsPage::setMaps(const Names& maps)
+void OptionsPage::setMaps(const kestrune::NativePath& folder, const Names& maps, const Names& grps)
 {
     reader_->cancel();
     mapper_->setNames(maps ? maps : std::make_shared<const NameList>());
+    folder_ = folder;
+    grps_ = grps;
+    findAddons();
 }
 
-bool OptionsPage::mapsPending() const { return reader_->isReading(); }
+void OptionsPage::setPort(kestrune::Port port)
+{
+    if (port == port_)
+        return;
+    port_ = port;
+    findAddons();
+}
+
+namespace {
+
+// The add-on files among names in folder and, for VoidSW, in its addons
+// folder: each read once for its size and CRC32 (then kept, see identifyGrp).
+std::vector<OptionsPage::Addon> addonsIn(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                                         kestrune::Port port)
+{
+    namespace fs = std::filesystem;
+    std::vector<OptionsPage::Addon> found;
+    auto take = [&](const fs::path& file, const std::string& name) {
+        const kestrune::GrpIdentity identity = kestrune::identifyGrp(file);
+        const QString shown = QString::fromStdString(kestrune::showableUtf8(name));
+        if (identity.known && kestrune::isAddon(*identity.known)
+            && std::none_of(found.begin(), found.end(), [&](const OptionsPage::Addon& a) { return a.name == shown; }))
+            found.push_back({shown, identity.known});
+    };
+    for (const std::string& name : names)
+        take(folder / kestrune::pathFromUtf8(name), name);
+    if (port == kestrune::Port::VoidSW) { // as Steam's copy has them
+        std::error_code ec;
+        std::vector<std::string> inAddons;
+        for (fs::directory_iterator it(folder / "addons", ec), end; !ec && it != end; it.increment(ec))
+            if (const std::string name = kestrune::pathToUtf8(it->path().filename());
+                kestrune::platform::isGrpName(name) && it->is_regular_file(ec))
+                inAddons.push_back(name);
+        std::sort(inAddons.begin(), inAddons.end());
+        for (const std::string& name : inAddons)
+            take(folder / "addons" / kestrune::pathFromUtf8(name), name);
+    }
+    return found;
+}
+
+} // namespace
+
+void OptionsPage::findAddons()
+{
+    const int search = ++addonSearch_;
+    if (!kestrune::playsAddons(port_) || (!grps_ && port_ != kestrune::Port::VoidSW)) {
+        findingAddons_ = false;
+        addons_.clear();
+        mapper_->setTrailing({});
+        return;
+    }
+    findingAddons_ = true;
+    std::vector<std::string> names;
+    for (qsizetype i = 0; grps_ && i < grps_->size(); ++i)
+        names.emplace_back(grps_->bytesAt(i));
+    std::error_code ec;
+    const std::filesystem::path folder = folder_.empty() ? std::filesystem::current_path(ec) : folder_.path();
+    const kestrune::Port port = port_;
+    using Found = std::vector<Addon>;
+    kestrune::platform::whenReady(this, kestrune::platform::offThread<Found>([folder, names, port] {
+                                      return addonsIn(folder, names, port);
+                                  }),
+                                  [this, search](const Found& found) {
+                                      if (search != addonSearch_)
+                                          return;
+                                      findingAddons_ = false;
+                                      addons_ = found;
+                                      QStringList shown;
+                                      for (const Addon& addon : addons_)
+                                          shown << addon.name;
+                                      mapper_->setTrailing(shown);
+                                  });
+}
+
+bool OptionsPage::mapsPending() const { return reader_->isReading() || findingAddons_; }
 
 kestrune::LaunchOptions OptionsPage::launchOptions() const
 {
@@ -134,6 +219,7 @@ kestrune::LaunchOptions OptionsPage::launchOptions() const
     o.skill = skills_->text().toStdString();
     o.useMap = usemap_->checkState() == Qt::Checked;
     o.map = chosenMap_.toStdString();
+    o.addon = chosenAddon_;
     return o;
 }
 

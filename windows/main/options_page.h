@@ -2,11 +2,14 @@
 // The "Options" page: the start options that the launch command reads, and
 // the button that opens the viewer of the game's sw.cfg.
 
+#include "core/game_programs.h"
 #include "core/launch_command.h"
 #include "core/native_path.h"
 #include "platform/folder_names.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -28,8 +31,16 @@ public:
     // folder has been read the list shows what it showed.
     void setMapFolder(const kestrune::NativePath& folder);
     // Shows maps that have been read already (those of the stored folder, as
-    // the Setup page read them).
-    void setMaps(const kestrune::platform::Names& maps);
+    // the Setup page read them), with the folder's *.grp names among which
+    // the add-ons are looked for.
+    void setMaps(const kestrune::NativePath& folder, const kestrune::platform::Names& maps,
+                 const kestrune::platform::Names& grps);
+    // The port "here" starts (Port::None for the 1997 game). When it plays
+    // add-ons, the add-on files of the game folder (for VoidSW also of its
+    // addons folder) are listed after the maps, by their file names, told by
+    // their size and CRC32 off the window's thread.
+    void setPort(kestrune::Port port);
+    // The maps or the add-ons are still being read.
     bool mapsPending() const;
 
     // The controls' state at this moment, as the launch command takes it.
@@ -41,8 +52,16 @@ public:
 signals:
     void viewConfigRequested();
 
+public:
+    // An add-on file the map list shows: its name there, and which file it is.
+    struct Addon {
+        QString name;
+        const kestrune::KnownGrp* known;
+    };
+
 private:
     void chooseMap(const QString& name);
+    void findAddons();
 
     QPushButton* command4_;
     QCheckBox* monst_;
@@ -57,7 +76,14 @@ private:
     QLabel* label7_;
     QLineEdit* level_;
     QString chosenMap_;
+    const kestrune::KnownGrp* chosenAddon_ = nullptr;
     FolderReader* reader_;
+    kestrune::NativePath folder_;
+    kestrune::platform::Names grps_;
+    kestrune::Port port_ = kestrune::Port::None;
+    std::vector<Addon> addons_;
+    int addonSearch_ = 0; // the newest search; older answers are dropped
+    bool findingAddons_ = false;
 };
 
 } // namespace kestrune::windows

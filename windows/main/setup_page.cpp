@@ -27,7 +27,7 @@ namespace {
 
 // The file list's filter, and the maps the folder list reads with it so that
 // storing a folder need not read it again.
-enum Filter : std::size_t { Programs = 0, Maps = 1 };
+enum Filter : std::size_t { Programs = 0, Maps = 1, Grps = 2 };
 
 // Where the folder shown ends, in twips: inside the page's frame (the tab
 // control's width, 6015, less its two pixels), a pixel clear of it.
@@ -80,7 +80,8 @@ SetupPage::SetupPage(QWidget* parent)
     // File1 shows the game programs of the folder Dir1 opens, read in the same
     // pass as its maps (for "Save changes") and its sub-folders.
     dir1_->setFileFilters({&kestrune::isGameProgramFile,
-                           [](std::string_view, std::string_view name) { return isMapName(name); }});
+                           [](std::string_view, std::string_view name) { return isMapName(name); },
+                           [](std::string_view, std::string_view name) { return kestrune::platform::isGrpName(name); }});
 
     connect(&portSearch_, &QFutureWatcherBase::finished, this, &SetupPage::portsAnswered);
     lookUpPorts();
@@ -193,7 +194,8 @@ bool SetupPage::storeFolder(const kestrune::NativePath& folder, std::optional<st
     // The folder list read the stored folder's maps with it, unless the folder
     // stored is not the one the list stands on.
     const bool read = folder.bytes() == withSeparator(dir1_->nativePath()).toStdString();
-    emit folderStored(folder, QString::fromStdString(program), read ? dir1_->files(Maps) : Names());
+    emit folderStored(folder, QString::fromStdString(program), read ? dir1_->files(Maps) : Names(),
+                      read ? dir1_->files(Grps) : Names());
     return true;
 }
 

@@ -49,7 +49,7 @@ signals:
     // stored). maps are its maps as the folder list read them, or null when
     // they were not read with it.
     void folderStored(const kestrune::NativePath& folder, const QString& program,
-                      const kestrune::platform::Names& maps);
+                      const kestrune::platform::Names& maps, const kestrune::platform::Names& grps);
 
 private:
     void makeChanges();
