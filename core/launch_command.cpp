@@ -72,6 +72,15 @@ std::string sandboxFolder(const NativePath& gamePath)
     return pathToUtf8(folder);
 }
 
+// 12499012 as "12,499,012".
+std::string grouped(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+
 // The add-on chosen, when the program plays it.
 const KnownGrp* addonOf(Port port, const LaunchOptions& options)
 {
@@ -90,11 +99,11 @@ std::string addonProblem(const std::string& shown, Port port, const LaunchOption
         std::string known;
         for (const KnownGrp& other : knownGrps())
             if (other.kind == addon->kind && takes(other, port))
-                known += (known.empty() ? "" : ", ") + std::string(other.title) + " (" + std::to_string(other.size)
+                known += (known.empty() ? "" : " or ") + std::string(other.title) + " (" + grouped(other.size)
                     + " bytes)";
         return std::string(portName(port)) + " (" + shown + ") does not play " + file + " as " + name + ": it is "
-            + std::string(addon->title) + ", and " + portName(port) + " plays " + (known.empty() ? "no other" : known)
-            + ". Choose another map or program, or put that version of " + name + " in the game folder.";
+            + std::string(addon->title) + ", and " + portName(port) + " plays " + known + " only. Put that file "
+            + "in the game folder, or choose another program on the Setup page.";
     }
     if (!options.level.empty() && !isAddonLevel(addon->kind, std::stoi(options.level)))
         return name + " (" + file + ") cannot start on level " + options.level + ": " + name + " has "

@@ -169,11 +169,9 @@ QString addonDataProblem(const FoundProgram& program, const fs::path& grp, const
         : data.error.empty()         ? QStringLiteral("it is %1 bytes long").arg(grouped(data.size))
                                      : text(data.error);
     return QStringLiteral("%1 (%2) needs the full game's data where %3 looks for it: SW.GRP of %4 (%5 bytes, CRC32 "
-                          "%6). %7 is not that: %8. Put the full game's SW.GRP in the game folder %9, or untick "
-                          "\"Use map\".")
+                          "%6). %7 is not that: %8. Put that file there, or untick \"Use map\".")
         .arg(text(std::string(addonName(addon->kind))), text(showableUtf8(options.map)), named(program),
-             text(std::string(full.title)), grouped(full.size), crcText(full.crc32), shownPath(grp), found,
-             shownFolder(NativePath::of(grp.parent_path())));
+             text(std::string(full.title)), grouped(full.size), crcText(full.crc32), shownPath(grp), found);
 }
 
 // The add-on file chosen, as it is now: in the game folder, or for VoidSW in

@@ -1,0 +1,216 @@
+// The add-ons in the map list and through "here": files of the add-ons'
+// sizes whose CRC32 the test makes (sparse, so no game file is needed), one
+// byte off, renamed, in VoidSW's addons folder; each port started its way.
+// Real files, real child processes, the real window.
+
+#include "ports_fixture.h"
+
+#include "forced_crc.h"
+
+#include <QCheckBox>
+
+using namespace kestrune::windows;
+using namespace kestrune::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Made {
+    const char* name; // under the game folder
+    std::uint64_t size;
+    std::uint32_t crc;
+};
+
+const Made kWanton {"WT.GRP", 48698128, 0xA9AAA7B7};
+const Made kTwin {"TD.GRP", 12499012, 0xA1A65BE8};
+const Made kTwinOld {"TD.GRP", 6235578, 0xACC8DCDE};
+
+class AddonTest : public PortsTest {
+protected:
+    void SetUp() override
+    {
+        PortsTest::SetUp();
+        writeFileWithCrc(game_ / "SW.GRP", 47536148, 0x7545319F);
+        environment_ = root_ / "environment.txt";
+        setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
+        PortsTest::TearDown();
+    }
+
+    void make(const Made& file)
+    {
+        fs::create_directories((game_ / file.name).parent_path());
+        writeFileWithCrc(game_ / file.name, file.size, file.crc);
+    }
+
+    // The map list once the program is known and the add-ons are told apart.
+    QStringList mapList()
+    {
+        EXPECT_TRUE(listsSettle(form()));
+        return itemTexts(child<QAbstractItemView>("Mapper"));
+    }
+
+    void chooseMap(const QString& name)
+    {
+        if (!child<QCheckBox>("usemap")->isChecked())
+            QTest::mouseClick(child<QCheckBox>("usemap"), Qt::LeftButton, {}, QPoint(5, 8));
+        doubleClickItem(child<QAbstractItemView>("Mapper"), name);
+        EXPECT_EQ(child<QCheckBox>("usemap")->text(), name);
+    }
+
+    // The variable as the started game had it; empty when it had none.
+    std::string startedWith(const std::string& name)
+    {
+        for (const std::string& line : readLines(environment_))
+            if (line.rfind(name + "=", 0) == 0)
+                return line.substr(name.size() + 1);
+        return {};
+    }
+
+    fs::path environment_;
+};
+
+} // namespace
+
+// Which files the map list shows after the maps, for each program.
+TEST_F(AddonTest, TheMapListShowsTheAddonFilesThePortCanPlay)
+{
+    make(kWanton);
+    make(kTwin);
+    make({"wanton copy.grp", 48698128, 0xA9AAA7B7}); // renamed: found by its size and CRC32
+    make({"broken.grp", 48698128, 0xA9AAA7B7 ^ 0x01000000}); // one byte off
+    make({"addons/TD OLD.GRP", 6235578, 0xACC8DCDE}); // as Steam's copy keeps them
+    make({"addons/WT.GRP", 48698128, 0xA9AAA7B7}); // the same name as the folder's own: shown once
+    struct Case {
+        const char* program; // in the game folder, or "bin/…" on the PATH
+        QStringList after; // what follows the maps
+    };
+    const Case cases[] = {
+        {"sw.exe", {}},
+        {"bin/voidsw", {"TD.GRP", "wanton copy.grp", "WT.GRP", "TD OLD.GRP"}},
+        {"bin/sw", {"TD.GRP", "wanton copy.grp", "WT.GRP"}},
+        {"bin/raze", {"TD.GRP", "wanton copy.grp", "WT.GRP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(bin_);
+        fs::remove(game_ / "sw.exe");
+        const std::string program = c.program;
+        if (program.rfind("bin/", 0) == 0)
+            installPort(bin_, program.substr(4));
+        else
+            fs::copy_file(KESTRUNE_STANDIN, game_ / program);
+        form_.reset();
+        EXPECT_EQ(mapList(), QStringList({"A.MAP", "b.map", "c.Map"}) + c.after);
+    }
+}
+
+// "here" with an add-on chosen: each port its way, the add-on's levels, the
+// full game's data where the port looks.
+TEST_F(AddonTest, HereStartsTheAddonTheWayEachPortTakesIt)
+{
+    make(kWanton);
+    make(kTwin);
+    std::ofstream(game_ / "user_profiles_disabled").flush(); // jfsw may use the game folder
+    struct Case {
+        const char* port;
+        const char* addon;
+        const char* level;
+        std::vector<std::string> arguments; // empty: a message
+        const char* swgrp; // SWGRP as the game had it
+        const char* message;
+    };
+    const Case cases[] = {
+        {"voidsw", "WT.GRP", "5", {"-nosetup", "-level5", "-addon1"}, "", ""},
+        {"voidsw", "TD.GRP", "20", {"-nosetup", "-level20", "-addon2"}, "", ""},
+        {"sw", "TD.GRP", "7", {"-nosetup", "-level7"}, "TD.GRP", ""},
+        {"raze", "WT.GRP", "27", {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 27"}, "", ""},
+        {"voidsw", "WT.GRP", "1", {}, "", "Wanton Destruction (WT.GRP) cannot start on level 1: Wanton Destruction has"},
+        {"raze", "TD.GRP", "16", {}, "", "Twin Dragon (TD.GRP) cannot start on level 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " " + c.addon + " level " + c.level);
+        fs::remove_all(bin_);
+        installPort(bin_, c.port);
+        form_.reset();
+        ASSERT_TRUE(listsSettle(form()));
+        chooseMap(c.addon);
+        type("Level", c.level);
+        forget();
+        fs::remove(environment_);
+        clickHere();
+        const QStringList problems = startProblems();
+        if (c.arguments.empty()) {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_TRUE(problems[0].startsWith(c.message)) << problems[0].toStdString();
+            EXPECT_TRUE(nothingStarted());
+            continue;
+        }
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        Start start;
+        ASSERT_TRUE(waitForStart(start));
+        EXPECT_EQ(start.record.arguments, c.arguments);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
+        EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
+        if (*c.swgrp) {
+            EXPECT_TRUE(shownCommand().startsWith(QString("SWGRP=") + c.swgrp + " ")) << shownCommand().toStdString();
+        }
+        EXPECT_TRUE(gamesEnded());
+    }
+}
+
+TEST_F(AddonTest, AnAddonWithoutTheFullGameOrOfAVersionThePortLacksIsAMessage)
+{
+    make(kWanton);
+    make(kTwinOld);
+    std::ofstream(game_ / "user_profiles_disabled").flush();
+    struct Case {
+        const char* port;
+        const char* addon;
+        std::uint64_t size; // SW.GRP's
+        std::uint32_t crc;
+        const char* message; // empty: it starts
+    };
+    const Case cases[] = {
+        {"voidsw", "WT.GRP", 47536148, 0xD4A1E153, "Wanton Destruction (WT.GRP) needs the full game's data where VoidSW ("},
+        {"raze", "WT.GRP", 26056769, 0x08A7FA1F, "Wanton Destruction (WT.GRP) needs the full game's data where Raze ("},
+        {"sw", "WT.GRP", 47536148, 0xD54A99C9, ""}, // jfsw plays Wanton Destruction alone
+        {"voidsw", "TD.GRP", 47536148, 0x7545319F, "VoidSW ("},
+        {"raze", "TD.GRP", 47536148, 0x7545319F, ""}, // Raze plays the older Twin Dragon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " " + c.addon);
+        writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
+        fs::remove_all(bin_);
+        installPort(bin_, c.port);
+        form_.reset();
+        ASSERT_TRUE(listsSettle(form()));
+        chooseMap(c.addon);
+        type("Level", "5");
+        forget();
+        clickHere();
+        const QStringList problems = startProblems();
+        if (!*c.message) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+            Start start;
+            EXPECT_TRUE(waitForStart(start));
+            EXPECT_TRUE(gamesEnded());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1);
+        const QString& text = problems[0];
+        EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+        if (std::string(c.addon) == "WT.GRP") {
+            EXPECT_TRUE(text.contains("SW.GRP of the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F)"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains("it is Twin Dragon (older version), and VoidSW plays Twin Dragon 1.2 (12,499,012 bytes) only."))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(nothingStarted());
+    }
+}
