@@ -131,7 +131,8 @@ int startLevel(const LaunchOptions& options) { return options.level.empty() ? 0 
 QString sharewareProblem(const FoundProgram& program, const fs::path& grp, bool shareware, const NativePath& gamePath,
                          const LaunchOptions& options)
 {
-    if (!shareware)
+    // An add-on's levels and data are checked on their own (addonDataProblem).
+    if (!shareware || (options.useMap && options.addon && playsAddons(program.port)))
         return {};
     const QString data = QStringLiteral("the game's data (%1) is the shareware edition").arg(shownPath(grp));
     if (const int level = startLevel(options); level > kSharewareLevels)

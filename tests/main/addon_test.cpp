@@ -178,6 +178,7 @@ TEST_F(AddonTest, AnAddonWithoutTheFullGameOrOfAVersionThePortLacksIsAMessage)
         {"voidsw", "WT.GRP", 47536148, 0xD4A1E153, "Wanton Destruction (WT.GRP) needs the full game's data where VoidSW ("},
         {"raze", "WT.GRP", 26056769, 0x08A7FA1F, "Wanton Destruction (WT.GRP) needs the full game's data where Raze ("},
         {"sw", "WT.GRP", 47536148, 0xD54A99C9, ""}, // jfsw plays Wanton Destruction alone
+        {"sw", "WT.GRP", 26056769, 0x08A7FA1F, ""}, // even beside the shareware data
         {"voidsw", "TD.GRP", 47536148, 0x7545319F, "VoidSW ("},
         {"raze", "TD.GRP", 47536148, 0x7545319F, ""}, // Raze plays the older Twin Dragon
     };
