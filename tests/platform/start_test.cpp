@@ -1,6 +1,7 @@
 #include "platform/process.h"
 #include "standin_run.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -78,6 +79,34 @@ TEST_F(StartTest, TheGameGetsExactlyItsArgumentsAndFolder)
     EXPECT_FALSE(ending->failed());
     EXPECT_EQ(waitpid(static_cast<pid_t>(started.pid), nullptr, WNOHANG), -1) << "no zombie";
     EXPECT_EQ(errno, ECHILD);
+}
+
+// Variables asked for go over Kestrune's own; the rest of its environment stays.
+TEST_F(StartTest, TheGameGetsTheVariablesAskedForOverKestrunesOwn)
+{
+    const fs::path other = dir_ / "other record.txt";
+    const fs::path environment = dir_ / "environment.txt";
+    setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment.c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
+    platform::Started started = platform::startProgram(
+        KESTRUNE_STANDIN, {}, dir_.string(), {}, {"KESTRUNE_STANDIN_RECORD=" + other.string(), "SWGRP=my td.grp"});
+    unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
+    unsetenv("KESTRUNE_STANDIN_SECONDS");
+    ASSERT_TRUE(started.ok()) << started.error;
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(other, rec); })) << "the record goes where the variable now says";
+    EXPECT_FALSE(fs::exists(record_));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(environment); }));
+    std::vector<std::string> seen;
+    for (const std::string& line : readLines(environment))
+        if (line.rfind("KESTRUNE_STANDIN_RECORD=", 0) == 0 || line.rfind("SWGRP=", 0) == 0
+            || line.rfind("KESTRUNE_STANDIN_SECONDS=", 0) == 0)
+            seen.push_back(line);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string> {"KESTRUNE_STANDIN_RECORD=" + other.string(),
+                                               "KESTRUNE_STANDIN_SECONDS=1", "SWGRP=my td.grp"}))
+        << "each once";
+    EXPECT_TRUE(waitFor([&] { return started.child.ending().has_value(); }));
 }
 
 TEST(Ending, SaysHowTheProgramEnded)

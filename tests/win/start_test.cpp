@@ -310,3 +310,24 @@ TEST_F(WindowsStartTest, TheChildKeepsTheProcessHandleAndSaysHowTheGameEnded)
     EXPECT_EQ(describeEnding({false, static_cast<int>(0xC0000005u)}), "exited with status 0xC0000005");
     EXPECT_EQ(describeEnding({false, 2}), "exited with status 2");
 }
+
+// Variables asked for go over Kestrune's own (whatever the case of their
+// names, as Windows has them); the rest of its environment stays.
+TEST_F(WindowsStartTest, TheGameGetsTheVariablesAskedForOverKestrunesOwn)
+{
+    const fs::path game = dir_.path() / "game";
+    copyStandin(game);
+    const fs::path other = dir_.path() / "other record.txt";
+    SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", L"1");
+    Started started = startProgram(pathToUtf8(game / "sw.exe"), {"-level1"}, pathToUtf8(game), {},
+                                   {"kestrune_standin_record=" + pathToUtf8(other)});
+    SetEnvironmentVariableW(L"KESTRUNE_STANDIN_SECONDS", L"60");
+    ASSERT_TRUE(started.ok()) << started.error;
+    started_.push_back(started.pid);
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(other, rec); })) << "the record goes where the variable now says";
+    EXPECT_EQ(rec.arguments, (std::vector<std::string> {"-level1"}));
+    EXPECT_FALSE(fs::exists(record_));
+    // KESTRUNE_STANDIN_SECONDS=1 came through: it ends by itself.
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(started.child.endHandle()), 15000), WAIT_OBJECT_0);
+}
