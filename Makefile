@@ -50,7 +50,7 @@ fuzz:
 # (bench/README.md says what each figure is).
 BENCH_BUILD ?= build-bench
 BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_startup kestrune_bench_ui kestrune_bench_finder kestrune_bench_tiny_child \
-	kestrune_bench_watch kestrune_bench_answer kestrune_bench_search_memory
+	kestrune_bench_watch kestrune_bench_answer kestrune_bench_search_memory kestrune_bench_grp
 
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON

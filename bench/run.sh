@@ -33,6 +33,12 @@ if ! "$logs/kestrune_bench_finder" "$runs" >>"$rows" 2>"$logs/finder.log"; then
     exit 1
 fi
 
+echo "The check of the game's data before Raze starts..." >&2
+if ! "$logs/kestrune_bench_grp" "$runs" >>"$rows" 2>"$logs/grp.log"; then
+    cat "$logs/grp.log" >&2
+    exit 1
+fi
+
 # KESTRUNE_BENCH_SEARCH_FOLDERS: the folders under ~/Games (1,000,000; making
 # and removing them takes a minute or two).
 echo "The game search's memory, an empty home and one with ${KESTRUNE_BENCH_SEARCH_FOLDERS:-1000000} folders under ~/Games..." >&2
@@ -87,4 +93,4 @@ awk -F '\t' '
             print line "|"
         }
     }' "$rows"
-echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/search_memory.log, $logs/watch.log, $logs/answer.log"
+echo "Details: $logs/startup.log, $logs/ui.log, $logs/finder.log, $logs/search_memory.log, $logs/watch.log, $logs/answer.log, $logs/grp.log"

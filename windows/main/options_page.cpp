@@ -179,6 +179,7 @@ void OptionsPage::findAddons()
     if (!kestrune::playsAddons(port_) || (!grps_ && port_ != kestrune::Port::VoidSW)) {
         findingAddons_ = false;
         addons_.clear();
+        chosenAddon_ = nullptr;
         mapper_->setTrailing({});
         return;
     }
@@ -198,9 +199,14 @@ void OptionsPage::findAddons()
                                           return;
                                       findingAddons_ = false;
                                       addons_ = found;
+                                      // A choice made before stands for what its file is now.
+                                      chosenAddon_ = nullptr;
                                       QStringList shown;
-                                      for (const Addon& addon : addons_)
+                                      for (const Addon& addon : addons_) {
                                           shown << addon.name;
+                                          if (addon.name == chosenMap_)
+                                              chosenAddon_ = addon.known;
+                                      }
                                       mapper_->setTrailing(shown);
                                   });
 }
