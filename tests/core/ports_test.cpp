@@ -152,6 +152,7 @@ TEST(Ports, WhatHereStartsInAGameFolder)
         {"data only, VoidSW before Raze", {"SW.GRP"}, {"raze", "voidsw"}, "", "path/voidsw", Port::VoidSW},
         {"Raze stored", {"sw.grp"}, {"raze", "voidsw"}, "@/raze", "path/raze", Port::Raze},
         {"the folder's raze", {"SW.GRP", "raze"}, {"voidsw"}, "", "game/raze", Port::Raze},
+        {"raze in the folder and on the PATH", {"SW.GRP", "raze"}, {"raze"}, "", "game/raze", Port::Raze},
         {"the folder's raze after its voidsw", {"SW.GRP", "raze", "voidsw"}, {}, "", "game/voidsw", Port::VoidSW},
         {"the folder's raze before its sw.exe", {"sw.grp", "sw.exe-", "raze"}, {}, "", "game/raze", Port::Raze},
         {"the folder's raze without data", {"raze"}, {}, "", "game/raze", Port::Raze},
