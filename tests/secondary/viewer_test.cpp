@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -386,4 +387,44 @@ TEST_F(Viewer, ALargeFileReplacingAnotherIsShownWholeGreyAndUnmodifiedInTheBoxsF
     EXPECT_TRUE(form_.text1()->toPlainText().startsWith("z[Section0]"));
     form_.text1()->undo();
     EXPECT_TRUE(form_.text1()->toPlainText().startsWith("[Section0]"));
+}
+
+// The window's thread lays out what it shows of a file; the fonts those
+// layouts hold belong to it and go when the application ends. A document let
+// go when the next folder's file was shown must be gone by then, or the end of
+// the process frees those fonts twice. So this runs the program's end, in a
+// child process of its own, right after a second folder's file was shown; the
+// first file is large enough that freeing it takes a while.
+TEST(ViewerEnd, TheProcessEndsCleanlyRightAfterASecondFolderIsShown)
+{
+    if (qEnvironmentVariableIsSet("KESTRUNE_VIEWER_END_CHILD")) {
+        QTemporaryDir first, second;
+        QByteArray big;
+        for (int i = 0; big.size() < 8 * 1024 * 1024; ++i)
+            big += "Key" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + "\r\n";
+        writeFile(first.path() + "/sw.cfg", big);
+        writeFile(second.path() + "/sw.cfg", "second\r\n");
+        Form2 form;
+        for (const QTemporaryDir* dir : {&first, &second}) {
+            QSignalSpy done(&form, &Form2::prepared);
+            form.prepare(kestrune::NativePath((dir->path() + QLatin1Char('/')).toStdString()), QString());
+            ASSERT_TRUE(done.wait(20000));
+            ASSERT_EQ(done.takeFirst().at(0).toString(), QString());
+        }
+        return; // the form goes, then the application
+    }
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTRUNE_VIEWER_END_CHILD"), QStringLiteral("1"));
+    for (int run = 0; run < 8; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {filter});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "run " << run << " never ended";
+        const std::string output = child.readAll().toStdString();
+        ASSERT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            << "run " << run << " ended with " << child.exitCode() << ":\n" << output;
+    }
 }

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +44,23 @@ decor::FramedWindow::Style viewerStyle()
     s.frame = 3;
     s.taskBarButton = false;
     return s;
+}
+
+// Documents let go are freed here, away from the window's thread. What the
+// box showed of one was laid out on the window's thread, with its fonts; those
+// go when the application ends, so every document is freed before then: the
+// viewer's end waits for this pool (a few hundred milliseconds at most for the
+// largest file, and no file system is involved).
+QThreadPool& disposal()
+{
+    static QThreadPool* const pool = new QThreadPool; // never deleted, as the file systems' pool
+    return *pool;
+}
+
+void dispose(QTextDocument* document)
+{
+    if (document)
+        disposal().start([document] { delete document; });
 }
 
 } // namespace
@@ -205,10 +223,13 @@ Form2::~Form2()
     if (reading_.isFinished()) {
         // Read but never shown; a document shown goes with the box.
         if (reading_.future().resultCount() > 0 && reading_.result().document != text1_->document())
-            delete reading_.result().document;
+            dispose(reading_.result().document);
     } else {
+        // Made on a worker and never laid out here: it holds no font of the
+        // window's thread, and may go whenever its read ends.
         reading_.future().then([](const Read& unwanted) { delete unwanted.document; });
     }
+    disposal().waitForDone();
 }
 
 void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
@@ -218,7 +239,7 @@ void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
         return;
     if (isPreparing()) { // for another folder: its text is not wanted any more
         *unwanted_ = true;
-        reading_.future().then(QCoreApplication::instance(), [](const Read& unwanted) { delete unwanted.document; });
+        reading_.future().then(QCoreApplication::instance(), [](const Read& unwanted) { dispose(unwanted.document); });
     }
     readingFrom_ = key;
     unwanted_ = std::make_shared<std::atomic<bool>>(false);
@@ -257,7 +278,7 @@ void Form2::readDone()
         going->documentLayout()->disconnect();
         going->setParent(nullptr);
         going->moveToThread(nullptr);
-        (void)QtConcurrent::run([going] { delete going; });
+        dispose(going);
     }
     text1_->setUndoRedoEnabled(true);
     // A newly read file starts as the window did: grey and unmodified.
