@@ -84,6 +84,40 @@ fs::path dataBelow(const fs::path& folder, std::string_view prefix, int depth)
     return {};
 }
 
+// How many lumps a GRP's directory holds and where it ends, told by the
+// file's first bytes (16 are enough) and the whole file's size.
+struct GrpDirectory {
+    std::uint32_t lumps = 0;
+    std::uintmax_t end = 0; // the header's 16 bytes and an entry for each lump
+    std::string error; // why these bytes start no GRP; empty when they start one
+};
+
+GrpDirectory grpDirectory(std::string_view start, std::uintmax_t fileSize)
+{
+    if (start.size() < kGrpSignature.size() + 4 || start.compare(0, kGrpSignature.size(), kGrpSignature) != 0)
+        return {0, 0, "it is not a GRP file (it does not start with KenSilverman)"};
+    const std::uint32_t lumps = littleEndian32(start.substr(kGrpSignature.size()));
+    const std::uintmax_t end = kGrpEntry + std::uintmax_t {lumps} * kGrpEntry;
+    if (lumps > kMostLumps || end > fileSize)
+        return {lumps, end, "its directory names " + std::to_string(lumps) + " lumps, more than the file holds"};
+    return {lumps, end, {}};
+}
+
+// The edition the lumps' names tell; bytes holds the header and the
+// directory of that many lumps, at least.
+GrpEdition editionOf(std::string_view bytes, std::uint32_t lumps)
+{
+    bool shareware = false;
+    for (std::uint32_t i = 0; i < lumps; ++i) {
+        std::string_view name = bytes.substr(kGrpEntry * (i + 1), 12);
+        name = name.substr(0, name.find('\0'));
+        if (equalsIgnoringCase(name, kFullGameLump))
+            return GrpEdition::Full;
+        shareware = shareware || equalsIgnoringCase(name, kSharewareLump);
+    }
+    return shareware ? GrpEdition::Shareware : GrpEdition::Unknown;
+}
+
 } // namespace
 
 GrpRead readGrpEdition(const fs::path& file)
@@ -93,26 +127,22 @@ GrpRead readGrpEdition(const fs::path& file)
         return {GrpEdition::Unknown, "there is no such file"};
     if (!head.error.empty())
         return {GrpEdition::Unknown, head.error};
-    if (head.bytes.size() < kGrpSignature.size() + 4 || head.bytes.compare(0, kGrpSignature.size(), kGrpSignature) != 0)
-        return {GrpEdition::Unknown, "it is not a GRP file (it does not start with KenSilverman)"};
-    const std::uint32_t lumps = littleEndian32(std::string_view(head.bytes).substr(kGrpSignature.size()));
-    const std::uintmax_t directoryEnd = kGrpEntry + std::uintmax_t {lumps} * kGrpEntry;
-    if (lumps > kMostLumps || directoryEnd > head.size)
-        return {GrpEdition::Unknown,
-                "its directory names " + std::to_string(lumps) + " lumps, more than the file holds"};
+    const GrpDirectory directory = grpDirectory(head.bytes, head.size);
+    if (!directory.error.empty())
+        return {GrpEdition::Unknown, directory.error};
 
-    const FileHead directory = readFileHead(file, static_cast<std::size_t>(directoryEnd));
-    if (!directory.error.empty() || directory.bytes.size() < directoryEnd)
-        return {GrpEdition::Unknown, directory.error.empty() ? "it changed while it was read" : directory.error};
-    bool shareware = false;
-    for (std::uint32_t i = 0; i < lumps; ++i) {
-        std::string_view name = std::string_view(directory.bytes).substr(kGrpEntry * (i + 1), 12);
-        name = name.substr(0, name.find('\0'));
-        if (equalsIgnoringCase(name, kFullGameLump))
-            return {GrpEdition::Full, {}};
-        shareware = shareware || equalsIgnoringCase(name, kSharewareLump);
-    }
-    return {shareware ? GrpEdition::Shareware : GrpEdition::Unknown, {}};
+    const FileHead read = readFileHead(file, static_cast<std::size_t>(directory.end));
+    if (!read.error.empty() || read.bytes.size() < directory.end)
+        return {GrpEdition::Unknown, read.error.empty() ? "it changed while it was read" : read.error};
+    return {editionOf(read.bytes, directory.lumps), {}};
+}
+
+GrpRead grpEditionOf(std::string_view bytes)
+{
+    const GrpDirectory directory = grpDirectory(bytes, bytes.size());
+    if (!directory.error.empty())
+        return {GrpEdition::Unknown, directory.error};
+    return {editionOf(bytes, directory.lumps), {}};
 }
 
 PortData findPortData(Port port, const fs::path& program, const fs::path& gameFolder, bool jfswUsesGameFolder,

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -32,6 +33,10 @@ struct GrpRead {
 // directory of more than 262,144 lumps is no game's), and tells the edition
 // by the lumps it names.
 GrpRead readGrpEdition(const std::filesystem::path& file);
+
+// The same for a GRP file held in memory: bytes is the whole file. It gives
+// what readGrpEdition gives for a file of these bytes.
+GrpRead grpEditionOf(std::string_view bytes);
 
 // The data a port will find.
 struct PortData {

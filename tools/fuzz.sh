@@ -7,11 +7,12 @@
 #   fuzz_config_text   the viewer's text splitting, in pieces and whole
 #   fuzz_library_folders  Steam's libraryfolders.vdf reader, and what it reads
 #                      written out and read again
+#   fuzz_grp_directory the GRP directory reader, from memory and from a file
 # Seeds are written below, and copied from tests/fuzz/seeds/<target>/ where
 # a target has such a folder.
 set -eu
 seconds=${FUZZ_SECONDS:-60}
-targets="fuzz_store fuzz_start_plan fuzz_program_kind fuzz_config_text fuzz_library_folders"
+targets="fuzz_store fuzz_start_plan fuzz_program_kind fuzz_config_text fuzz_library_folders fuzz_grp_directory"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_WITH_QT=OFF -DKESTRUNE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086
@@ -35,6 +36,21 @@ seed fuzz_program_kind elf '\177ELF\002\001\001'
 seed fuzz_program_kind dos 'MZ\220\000\003\000\000\000\004\000'
 # Two bytes for the size of the pieces, then the file.
 seed fuzz_config_text mixed '\000\007[Setup]\r\nSetupVersion = "1.2"\r\n\r\na\rb\nc'
+# GRP files: KenSilverman, a count of lumps (32 bits, little-endian), an entry
+# for each (a name of 12 bytes, NUL-padded, and a size of 32 bits), the data.
+grp='KenSilverman'
+seed fuzz_grp_directory two-lumps "$grp"'\002\000\000\000SHADSW.BIN\000\000\003\000\000\000TILES000.ART\002\000\000\000SWRAR'
+seed fuzz_grp_directory full-lower-case "$grp"'\001\000\000\000swreg.bin\000\000\000\000\000\000\000'
+seed fuzz_grp_directory no-lumps "$grp"'\000\000\000\000'
+seed fuzz_grp_directory header-cut "$grp"'\002\000'
+seed fuzz_grp_directory not-a-grp 'KenSilvermen\001\000\000\000SWREG.BIN\000\000\000\000\000\000\000'
+seed fuzz_grp_directory count-past-end "$grp"'\003\000\000\000SHADSW.BIN\000\000\001\000\000\000x'
+seed fuzz_grp_directory count-overflows "$grp"'\377\377\377\377SWREG.BIN\000\000\000\000\000\000\000'
+seed fuzz_grp_directory count-over-most "$grp"'\001\000\004\000SWREG.BIN\000\000\000\000\000\000\000'
+seed fuzz_grp_directory negative-sizes "$grp"'\002\000\000\000SHADSW.BIN\000\000\377\377\377\377SWREG.BIN\000\000\000\000\000\000\200'
+seed fuzz_grp_directory sizes-overflow "$grp"'\002\000\000\000TILES000.ART\360\377\377\377PALETTE.DAT\000\040\000\000\000abc'
+seed fuzz_grp_directory names-without-nul "$grp"'\003\000\000\000SHADSW.BINXY\000\000\000\000SWREG.BINXYZ\001\000\000\000\000SWREG.BIN\000\000\000\000\000\000x'
+seed fuzz_grp_directory junk-after-nul "$grp"'\001\000\000\000SHADSW.BIN\000Z\000\000\000\000'
 { printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; } \
     > build-fuzz/corpus/fuzz_program_kind/windows
 for target in $targets; do
