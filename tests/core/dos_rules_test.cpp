@@ -2,29 +2,15 @@
 // batch lines; the refusals name the file and what to do.
 
 #include "core/dos_rules.h"
+#include "tests/support/launch_options.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrune;
+using kestrune::testing::withMap;
+using kestrune::testing::withSkill;
 
 namespace {
-
-LaunchOptions withMap(const std::string& map)
-{
-    LaunchOptions options;
-    options.useMap = true;
-    options.map = map;
-    return options;
-}
-
-// The level must be a number of the game; the skill text is given as typed.
-LaunchOptions withSkill(const std::string& skill)
-{
-    LaunchOptions options;
-    options.useSkill = true;
-    options.skill = skill;
-    return options;
-}
 
 const std::string kFolder = "/games/Shadow Warrior";
 
@@ -85,15 +71,35 @@ TEST_P(DosRefusalTest, IsAClearMessage)
 INSTANTIATE_TEST_SUITE_P(Dos, DosRefusalTest, ::testing::ValuesIn(dosRefusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DosRulesTest, DosTakesWhatItCan)
+namespace {
+
+struct DosAcceptance {
+    const char* name;
+    LaunchOptions options;
+    const char* program = "SW.EXE";
+};
+
+void PrintTo(const DosAcceptance& c, std::ostream* out) { *out << c.name; }
+
+class DosAcceptanceTest : public ::testing::TestWithParam<DosAcceptance> {};
+
+} // namespace
+
+TEST_P(DosAcceptanceTest, NothingStandsInTheWay)
 {
-    // 126 characters, the most; DOS names of every shape; a lower-case program name.
-    EXPECT_EQ(problemWith(withSkill(std::string(115, '9'))), "");
-    EXPECT_EQ(problemWith(withSkill("50%")), "");
-    for (const char* map : {"E1L1.MAP", "a", "12345678.123", "my_map-1.map", "$x~(1).m"})
-        EXPECT_EQ(problemWith(withMap(map)), "") << map;
-    EXPECT_EQ(problemWith({}, "sw.exe"), "");
+    EXPECT_EQ(problemWith(GetParam().options, GetParam().program), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosAcceptanceTest,
+                         ::testing::Values(DosAcceptance {"CommandTailOf126", withSkill(std::string(115, '9'))},
+                                           DosAcceptance {"PercentSign", withSkill("50%")},
+                                           DosAcceptance {"MapInCapitals", withMap("E1L1.MAP")},
+                                           DosAcceptance {"MapOfOneLetter", withMap("a")},
+                                           DosAcceptance {"MapOfEightAndThree", withMap("12345678.123")},
+                                           DosAcceptance {"MapWithUnderscoreAndDash", withMap("my_map-1.map")},
+                                           DosAcceptance {"MapWithDosSigns", withMap("$x~(1).m")},
+                                           DosAcceptance {"LowerCaseProgramName", {}, "sw.exe"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DosRulesTest, ProgramWhoseOwnNameIsNoDosName)
 {

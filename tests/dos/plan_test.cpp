@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h> // before the X11 headers, whose macros None and Bool it would meet
 
+#include "core/dos_rules.h"
 #include "core/launch_command.h"
 #include "dos_support.h"
 #include "platform/start_plan.h"
+#include "tests/support/launch_options.h"
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -69,23 +71,6 @@ protected:
     fs::path bin_;
     fs::path game_;
 };
-
-LaunchOptions withMap(const std::string& map)
-{
-    LaunchOptions options;
-    options.useMap = true;
-    options.map = map;
-    return options;
-}
-
-// The level must be a number of the game; the skill text is given as typed.
-LaunchOptions withSkill(const std::string& skill)
-{
-    LaunchOptions options;
-    options.useSkill = true;
-    options.skill = skill;
-    return options;
-}
 
 } // namespace
 
@@ -197,58 +182,48 @@ TEST_F(PlanTest, MissingRunnerSaysWhatTheFileIsAndWhichPackageRunsIt)
     EXPECT_EQ(windows.text.rfind("wine '" + game_.string() + "/sw.exe' -level1", 0), 0u) << windows.text;
 }
 
-// The rules themselves are tested in tests/core (dos_rules_test); here, that
-// the plan for DOSBox applies them.
-TEST_F(PlanTest, DosRefusalIsThePlansError)
+namespace {
+
+// A DOS program the rules refuse, as a file of this name in a folder of this
+// name beside the game's.
+struct DosRefusal {
+    const char* name;
+    LaunchOptions options;
+    const char* file;
+    const char* folder;
+};
+
+void PrintTo(const DosRefusal& c, std::ostream* out) { *out << c.name; }
+
+class PlanDosRefusal : public PlanTest, public ::testing::WithParamInterface<DosRefusal> {};
+
+} // namespace
+
+// The rules themselves and their messages are tested in tests/core
+// (dos_rules_test), and what they let through is started in DOSBox by
+// dosbox_test; here, that the plan asks them about the program's own file
+// name, its folder and its command line, and makes their answer its error.
+TEST_P(PlanDosRefusal, IsThePlansError)
 {
     withRunners();
     if (IsSkipped())
         return;
-    const platform::StartPlan plan = platform::planStart(command(dosRecorder(false), withSkill("1>x")));
-    EXPECT_EQ(plan.error, "The option \"-s1>x\" cannot be given to the DOS program SW.EXE: the sign > has a meaning "
-                          "of its own on a DOS command line. Change the start level or skill level text.");
+    const DosRefusal& c = GetParam();
+    const fs::path folder = dir_ / c.folder;
+    fs::create_directories(folder);
+    writeFile(folder / c.file, dosRecorder(false));
+    const LaunchBuild build = buildLaunchCommand(NativePath(folder.string() + "/"), c.file, c.options);
+    ASSERT_TRUE(build.ok()) << build.error;
+    const std::string refusal = dosCommandProblem(build.command, c.file, folder.string());
+    ASSERT_NE(refusal, "") << "the rules take this one";
+    EXPECT_EQ(platform::planStart(build.command).error, refusal);
 }
 
-TEST_F(PlanTest, DosTakesWhatItCan)
-{
-    withRunners();
-    if (IsSkipped())
-        return;
-    // 126 characters, the most; a percent sign, which DOSBox's batch lines
-    // take as %%; DOS names of every shape; a lower-case program name.
-    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withSkill(std::string(115, '9')))).ok());
-    const platform::StartPlan percent = platform::planStart(command(dosRecorder(false), withSkill("50%")));
-    ASSERT_TRUE(percent.ok()) << percent.error;
-    EXPECT_EQ(percent.arguments.at(6), "SW.EXE -level1 -s50%%");
-    for (const char* map : {"E1L1.MAP", "a", "12345678.123", "my_map-1.map", "$x~(1).m"})
-        EXPECT_TRUE(platform::planStart(command(dosRecorder(false), withMap(map))).ok()) << map;
-    fs::remove(game_ / "SW.EXE");
-    EXPECT_TRUE(platform::planStart(command(dosRecorder(false), {}, "sw.exe")).ok());
-}
-
-TEST_F(PlanTest, DosProgramWhoseOwnNameIsNoDosName)
-{
-    withRunners();
-    if (IsSkipped())
-        return;
-    LaunchCommand launch = command(dosRecorder(false), {});
-    const fs::path renamed = game_ / "Shadow Warrior.exe";
-    fs::rename(launch.program, renamed);
-    launch.program = renamed.string();
-    EXPECT_EQ(platform::planStart(launch).error,
-              "Shadow Warrior.exe cannot be started in DOSBox: its name is not a DOS file name (at most 8 letters "
-              "or digits, a dot and at most 3 more). Rename it to SHADOWWA.EXE.");
-}
-
-TEST_F(PlanTest, DosGameFolderThatDosBoxCannotMount)
-{
-    withRunners();
-    if (IsSkipped())
-        return;
-    game_ = dir_ / "say \"hi\"";
-    fs::create_directories(game_);
-    EXPECT_EQ(platform::planStart(command(dosRecorder(false), {})).error,
-              "The game folder " + game_.string()
-                  + " cannot be given to DOSBox as drive C: its path holds a double quote. Move the game to "
-                    "another folder.");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Dos, PlanDosRefusal,
+    ::testing::Values(DosRefusal {"OptionWithARedirection", withSkill("1>x"), "SW.EXE", "Shadow Warrior"},
+                      DosRefusal {"CommandTailOf127", withSkill(std::string(116, '9')), "SW.EXE", "Shadow Warrior"},
+                      DosRefusal {"MapThatIsNoDosName", withMap("my map.map"), "SW.EXE", "Shadow Warrior"},
+                      DosRefusal {"ProgramWhoseNameIsNoDosName", {}, "Shadow Warrior.exe", "Shadow Warrior"},
+                      DosRefusal {"FolderWithADoubleQuote", {}, "SW.EXE", "say \"hi\""}),
+    [](const auto& info) { return std::string(info.param.name); });
