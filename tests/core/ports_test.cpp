@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -66,19 +65,63 @@ void add(const fs::path& folder, std::string entry)
 // change what these cases find.
 bool portsInUsrGames() { return !findPortsOnPath("").empty(); }
 
+// One file under a game program's name, with the mark of jfsw or without:
+// what "here" starts it as in the game folder, as the player is shown it, and
+// whether it is a port found on the PATH.
+struct NamedFile {
+    const char* name;
+    const char* file;
+    bool jfswMark;
+    const char* startedAs; // empty: not started at all
+    bool onPath;
+};
+
+void PrintTo(const NamedFile& c, std::ostream* out) { *out << c.name; }
+
+class PortFile : public ::testing::TestWithParam<NamedFile> {};
+
 } // namespace
 
-TEST(Ports, TheTableKnowsThePortsAndTheirPathNames)
+TEST_P(PortFile, IsTakenForWhatItsNameAndContentSay)
 {
-    std::map<std::string, std::pair<Port, bool>> seen;
-    for (const GameProgramName& program : gameProgramNames())
-        seen[std::string(program.name)] = {program.port, program.onPath};
-    EXPECT_EQ(seen["voidsw"], std::make_pair(Port::VoidSW, true));
-    EXPECT_EQ(seen["sw"], std::make_pair(Port::Jfsw, true));
-    EXPECT_EQ(seen["raze"], std::make_pair(Port::Raze, true));
-    EXPECT_EQ(seen["sw.exe"], std::make_pair(Port::Jfsw, false)) << "jfsw only with the mark; else the 1997 game";
-    EXPECT_EQ(seen["voidsw.exe"], std::make_pair(Port::VoidSW, false));
+    const NamedFile& c = GetParam();
+    TempDir dir;
+    const fs::path game = dir.path() / "game";
+    const fs::path bin = dir.path() / "bin";
+    for (const fs::path& folder : {game, bin}) {
+        fs::create_directories(folder);
+        writeBytes(folder / c.file, "\x7f" "ELF a program" + (c.jfswMark ? " ... " + std::string(kJfswMark) : ""));
+        fs::permissions(folder / c.file, fs::perms::owner_all);
+    }
+    const FoundProgram here = findProgram(game.string() + "/", "", {});
+    EXPECT_EQ(here.empty() ? "" : portName(here.port), std::string(c.startedAs));
+    if (!here.empty()) {
+        EXPECT_EQ(here.path, game.string() + "/" + c.file);
+        EXPECT_TRUE(here.inGameFolder);
+    }
+
+    const std::vector<FoundProgram> ports = findPortsOnPath(bin.string(), fs::path());
+    if (!c.onPath) {
+        EXPECT_TRUE(ports.empty()) << ports.front().path;
+        return;
+    }
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports.front().path, (bin / c.file).string());
+    EXPECT_EQ(portName(ports.front().port), std::string(c.startedAs));
+    EXPECT_FALSE(ports.front().inGameFolder);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PortFile,
+    ::testing::Values(NamedFile {"Voidsw", "voidsw", false, "VoidSW", true},
+                      NamedFile {"JfswsSw", "sw", true, "jfsw", true},
+                      NamedFile {"AnotherProgramsSw", "sw", false, "the game", false},
+                      NamedFile {"Raze", "raze", false, "Raze", true},
+                      NamedFile {"JfswsSwExe", "sw.exe", true, "jfsw", false},
+                      NamedFile {"The1997GamesSwExe", "SW.EXE", false, "the game", false},
+                      NamedFile {"VoidswExe", "voidsw.exe", false, "VoidSW", false},
+                      NamedFile {"RazeExeIsNoNameHere", "raze.exe", false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ports, TheFirstOfEachPortOnThePath)
 {
@@ -211,30 +254,56 @@ TEST(Ports, KestruneCfgTakesAPortsFullPath)
     EXPECT_EQ(programToStore("/nowhere/", "/usr/bin/voidsw"), "/usr/bin/voidsw");
 }
 
-TEST(Ports, EveryPortGetsNosetupFirstAndThe1997GameItsOwnLine)
+namespace {
+
+struct StartedProgram {
+    const char* name;
+    FoundProgram program;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const StartedProgram& c, std::ostream* out) { *out << c.name; }
+
+class PortCommand : public ::testing::TestWithParam<StartedProgram> {};
+
+LaunchOptions level3NoMonsters()
 {
     LaunchOptions options;
     options.level = "3";
     options.noMonsters = true;
-    const NativePath game("/games/sw/");
-    struct Case {
-        FoundProgram program;
-        std::vector<std::string> arguments;
-    };
-    const Case cases[] = {
-        {{"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}}, {"-nosetup", "-level3", "-monst"}},
-        {{"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}}, {"-nosetup", "-level3", "-monst"}},
-        {{"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true, {}, {}}, {"-nosetup", "-level3", "-monst"}},
-        {{"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true, {}, {}}, {"-level3", "-monst"}},
-    };
-    for (const Case& c : cases) {
-        const LaunchBuild built = buildLaunchCommand(game, c.program, options);
-        ASSERT_TRUE(built.ok()) << c.program.path;
-        EXPECT_EQ(built.command.program, c.program.path);
-        EXPECT_EQ(built.command.workingFolder, "/games/sw/") << "the game folder, wherever the program is";
-        EXPECT_EQ(built.command.arguments, c.arguments) << c.program.path;
-    }
-    EXPECT_EQ(buildLaunchCommand(game, "SW.EXE", options).command.arguments, cases[3].arguments);
+    return options;
+}
+
+} // namespace
+
+TEST_P(PortCommand, EveryPortGetsNosetupFirstAndThe1997GameItsOwnLine)
+{
+    const StartedProgram& c = GetParam();
+    const LaunchBuild built = buildLaunchCommand(NativePath("/games/sw/"), c.program, level3NoMonsters());
+    ASSERT_TRUE(built.ok()) << built.error;
+    EXPECT_EQ(built.command.program, c.program.path);
+    EXPECT_EQ(built.command.workingFolder, "/games/sw/") << "the game folder, wherever the program is";
+    EXPECT_EQ(built.command.arguments, c.arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PortCommand,
+    ::testing::Values(
+        StartedProgram {"VoidswOnThePath", {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}},
+                        {"-nosetup", "-level3", "-monst"}},
+        StartedProgram {"JfswOnThePath", {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}},
+                        {"-nosetup", "-level3", "-monst"}},
+        StartedProgram {"VoidswExeInTheGameFolder",
+                        {"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true, {}, {}},
+                        {"-nosetup", "-level3", "-monst"}},
+        StartedProgram {"The1997Game", {"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true, {}, {}},
+                        {"-level3", "-monst"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ports, AProgramGivenByItsNameAloneGetsThe1997GamesLine)
+{
+    EXPECT_EQ(buildLaunchCommand(NativePath("/games/sw/"), "SW.EXE", level3NoMonsters()).command.arguments,
+              (std::vector<std::string> {"-level3", "-monst"}));
 }
 
 TEST(Ports, JfswTakesMapNamesShorterThanItsBuffer)

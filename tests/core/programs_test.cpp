@@ -32,7 +32,7 @@ public:
     std::string text() const { return pathToUtf8(path_) + "/"; }
 
     // "name" an executable file, "name-" one that is not, "name/" a folder.
-    void add(std::string entry)
+    void add(std::string entry, const std::string& content = "program")
     {
         if (entry.back() == '/') {
             fs::create_directories(path_ / entry);
@@ -41,7 +41,7 @@ public:
         const bool executable = entry.back() != '-';
         if (!executable)
             entry.pop_back();
-        std::ofstream(path_ / entry) << "program";
+        std::ofstream(path_ / entry) << content;
         fs::permissions(path_ / entry,
                         executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
@@ -52,22 +52,79 @@ private:
 
 } // namespace
 
-TEST(GamePrograms, TheOrderIsInOnePlace)
+// A folder that holds every game program: what "here" starts, then what it
+// starts once that one is gone, and so on until none is left. The message on
+// finding none ("Kestrune looks for ...") names them in that order.
+TEST(GamePrograms, HereTriesThemInTheOrderItsMessageNamesThem)
 {
-    std::vector<std::string> names;
-    for (const GameProgramName& program : gameProgramNames())
-        names.emplace_back(program.name);
+    struct Program {
+        const char* file;
+        std::string content;
+    };
 #ifdef _WIN32
-    EXPECT_EQ(names, (std::vector<std::string> {"voidsw.exe", "sw.exe", "raze.exe"}));
-    EXPECT_EQ(gameProgramNameList(), "voidsw.exe, sw.exe or raze.exe");
+    const Program programs[] = {
+        {"raze.exe", "program"},
+        {"sw.exe", "program"},
+        {"voidsw.exe", "program"},
+    };
+    // The port as the player is shown it, and the file.
+    const std::vector<std::string> order {"VoidSW voidsw.exe", "the game sw.exe", "Raze raze.exe"};
 #else
-    EXPECT_EQ(names, (std::vector<std::string> {"voidsw", "sw", "raze", "sw.exe", "voidsw.exe"}));
-    EXPECT_EQ(gameProgramNameList(), "voidsw, sw, raze, sw.exe or voidsw.exe");
+    const std::string jfsw = "program " + std::string(kJfswMark);
+    const Program programs[] = {
+        {"voidsw.exe", "program"},
+        {"sw.exe", "program"},
+        {"raze", "program"},
+        {"sw", jfsw},
+        {"voidsw", "program"},
+    };
+    // The port as the player is shown it, and the file.
+    const std::vector<std::string> order {"VoidSW voidsw", "jfsw sw", "Raze raze", "the game sw.exe",
+                                          "VoidSW voidsw.exe"};
 #endif
-    for (const char* name : {"sw.exe", "SW.EXE", "Sw.Exe", "voidsw.exe", "VOIDSW.EXE"})
-        EXPECT_TRUE(isGameProgramName(name)) << name;
-    for (const char* name : {"", "sw.cfg", "sw.exe.bak", "xsw.exe", "/sw.exe", "sw.bat"})
-        EXPECT_FALSE(isGameProgramName(name)) << name;
+    Folder folder;
+    for (const Program& program : programs)
+        folder.add(program.file, program.content);
+
+    std::vector<std::string> started;
+    std::vector<std::string> names;
+    for (std::size_t left = std::size(programs); left > 0; --left) {
+        const FoundProgram found = findProgram(folder.text(), "", {});
+        if (found.empty())
+            break;
+        started.push_back(std::string(portName(found.port)) + " " + found.name);
+        names.push_back(found.name);
+        ASSERT_TRUE(fs::remove(pathFromUtf8(found.path))) << found.path;
+    }
+    EXPECT_EQ(started, order);
+    EXPECT_TRUE(findProgram(folder.text(), "", {}).empty());
+
+    std::string sentence = gameProgramNameList();
+    const std::size_t last = sentence.rfind(" or ");
+    ASSERT_NE(last, std::string::npos) << sentence;
+    sentence.replace(last, 4, ", ");
+    std::vector<std::string> named;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = sentence.find(", ", start);
+        named.push_back(sentence.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    EXPECT_EQ(named, names) << gameProgramNameList();
+}
+
+// The Setup page's file list: the DOS and Windows names whatever their case,
+// and nothing that only looks like them.
+TEST(GamePrograms, TheSetupListShowsTheExeNamesInAnyCase)
+{
+    Folder folder;
+    for (const char* entry : {"Sw.Exe", "VOIDSW.EXE", "sw.exe.bak", "xsw.exe", "sw.bat", "sw.cfg"})
+        folder.add(entry);
+    for (const char* shown : {"Sw.Exe", "VOIDSW.EXE"})
+        EXPECT_TRUE(isGameProgramFile(folder.text(), shown)) << shown;
+    for (const char* hidden : {"sw.exe.bak", "xsw.exe", "sw.bat", "sw.cfg"})
+        EXPECT_FALSE(isGameProgramFile(folder.text(), hidden)) << hidden;
 }
 
 #ifndef _WIN32
