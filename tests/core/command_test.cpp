@@ -48,37 +48,42 @@ LaunchOptions with(void (*change)(LaunchOptions&))
     return o;
 }
 
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchCommandCase : public ::testing::TestWithParam<CommandCase> {};
+
 } // namespace
 
-TEST(LaunchCommand, BuildsArgumentsAndText)
+TEST_P(LaunchCommandCase, BuildsArgumentsAndText)
 {
-    const CommandCase cases[] = {
-        {"defaults", "C:\\GAMES\\SW\\", {}, {"-level1"}},
-        {"everything", "C:\\GAMES\\SW\\", all("5", "2", "x.map"),
-         {"-level5", "-nopredict", "-monst", "-nodemo", "-nometers", "-s2", "-map", "x.map"}},
-        {"empty level", "/g/", with([](LaunchOptions& o) { o.level = ""; }), {"-level"}},
-        {"no monsters, level 3", "C:\\GAMES\\SW\\",
-         with([](LaunchOptions& o) { o.level = "3"; o.noMonsters = true; }), {"-level3", "-monst"}},
-        {"skill unticked ignores its text", "/g/",
-         with([](LaunchOptions& o) { o.skill = "4"; }), {"-level1"}},
-        {"empty game folder", "", {}, {"-level1"}},
-        {"blanks stay in their argument", "/home/me/My Games/SW/",
-         with([](LaunchOptions& o) { o.useMap = true; o.map = "Lost Temple.map"; }),
-         {"-level1", "-map", "Lost Temple.map"}},
-        {"texts are not trimmed or split", "/g/",
-         with([](LaunchOptions& o) { o.useSkill = true; o.skill = " 1; touch x $(id)"; }),
-         {"-level1", "-s 1; touch x $(id)"}},
-        {"level 28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}},
-    };
-    for (const auto& c : cases) {
-        const LaunchBuild built = buildLaunchCommand(NativePath(c.gamePath), kProgramName, c.options);
-        ASSERT_TRUE(built.ok()) << c.name;
-        EXPECT_EQ(built.command.program, c.gamePath + "sw.exe") << c.name;
-        EXPECT_EQ(built.command.workingFolder, c.gamePath) << c.name;
-        EXPECT_EQ(built.command.arguments, c.arguments) << c.name;
-        EXPECT_EQ(built.command.text, commandText(built.command.program, c.arguments)) << c.name;
-    }
+    const CommandCase& c = GetParam();
+    const LaunchBuild built = buildLaunchCommand(NativePath(c.gamePath), kProgramName, c.options);
+    ASSERT_TRUE(built.ok()) << built.error;
+    EXPECT_EQ(built.command.program, c.gamePath + "sw.exe");
+    EXPECT_EQ(built.command.workingFolder, c.gamePath);
+    EXPECT_EQ(built.command.arguments, c.arguments);
+    EXPECT_EQ(built.command.text, commandText(built.command.program, c.arguments));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LaunchCommandCase,
+    ::testing::Values(
+        CommandCase {"Defaults", "C:\\GAMES\\SW\\", {}, {"-level1"}},
+        CommandCase {"Everything", "C:\\GAMES\\SW\\", all("5", "2", "x.map"),
+                     {"-level5", "-nopredict", "-monst", "-nodemo", "-nometers", "-s2", "-map", "x.map"}},
+        CommandCase {"EmptyLevel", "/g/", with([](LaunchOptions& o) { o.level = ""; }), {"-level"}},
+        CommandCase {"NoMonstersOnLevel3", "C:\\GAMES\\SW\\",
+                     with([](LaunchOptions& o) { o.level = "3"; o.noMonsters = true; }), {"-level3", "-monst"}},
+        CommandCase {"SkillUntickedIgnoresItsText", "/g/", with([](LaunchOptions& o) { o.skill = "4"; }), {"-level1"}},
+        CommandCase {"EmptyGameFolder", "", {}, {"-level1"}},
+        CommandCase {"BlanksStayInTheirArgument", "/home/me/My Games/SW/",
+                     with([](LaunchOptions& o) { o.useMap = true; o.map = "Lost Temple.map"; }),
+                     {"-level1", "-map", "Lost Temple.map"}},
+        CommandCase {"TextsAreNotTrimmedOrSplit", "/g/",
+                     with([](LaunchOptions& o) { o.useSkill = true; o.skill = " 1; touch x $(id)"; }),
+                     {"-level1", "-s 1; touch x $(id)"}},
+        CommandCase {"Level28", "/g/", with([](LaunchOptions& o) { o.level = "28"; }), {"-level28"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LaunchCommand, AStartLevelIsEmptyOrALevelOfTheGame)
 {

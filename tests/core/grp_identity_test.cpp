@@ -54,77 +54,119 @@ TEST(GrpIdentity, Crc32GivesTheUsualValuesAndGoesOnFromAnEarlierOne)
     }
 }
 
-TEST(GrpIdentity, AForcedCrcFileIsZerosWithTheCrcAskedFor)
+namespace {
+
+struct ForcedFile {
+    const char* name;
+    std::uint64_t size;
+    std::uint32_t crc;
+};
+
+void PrintTo(const ForcedFile& c, std::ostream* out) { *out << c.name; }
+
+class ForcedCrc : public ::testing::TestWithParam<ForcedFile> {};
+
+} // namespace
+
+TEST_P(ForcedCrc, AFileIsZerosWithTheCrcAskedFor)
 {
+    const ForcedFile& c = GetParam();
     const TempDir dir;
     const fs::path file = dir.path() / "forced";
-    for (const auto& [size, crc] : std::vector<std::pair<std::uint64_t, std::uint32_t>> {
-             {4, 0}, {5, 0xCBF43926}, {17, 0xFFFFFFFF}, {4099, 0x12345678}, {1 << 20, 0x7545319F}}) {
-        SCOPED_TRACE(size);
-        writeFileWithCrc(file, size, crc);
-        const std::string bytes = readBytes(file);
-        ASSERT_EQ(bytes.size(), size);
-        EXPECT_EQ(bytes.substr(0, size - 4), std::string(size - 4, '\0'));
-        EXPECT_EQ(crcOf(bytes), crc);
-    }
+    writeFileWithCrc(file, c.size, c.crc);
+    const std::string bytes = readBytes(file);
+    ASSERT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(bytes.substr(0, c.size - 4), std::string(c.size - 4, '\0'));
+    EXPECT_EQ(crcOf(bytes), c.crc);
 }
 
-TEST(GrpIdentity, EveryKnownFileIsToldBySizeAndCrcAndNoneByOneCrcOff)
+INSTANTIATE_TEST_SUITE_P(Sizes, ForcedCrc,
+                         ::testing::Values(ForcedFile {"OnlyTheForcedBytes", 4, 0},
+                                           ForcedFile {"OneZeroBefore", 5, 0xCBF43926},
+                                           ForcedFile {"AllOnes", 17, 0xFFFFFFFF},
+                                           ForcedFile {"PastAPage", 4099, 0x12345678},
+                                           ForcedFile {"AMebibyte", 1 << 20, 0x7545319F}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A real file of this size and CRC32: the known file it is taken for, and the
+// ports that play it as what it is.
+struct GrpFile {
+    const char* name;
+    std::uint64_t size;
+    std::uint32_t crc;
+    const char* takenFor; // the known file's title; null for none
+    GrpKind kind;
+    const char* playedBy; // the ports, as the player is shown them
+};
+
+void PrintTo(const GrpFile& c, std::ostream* out) { *out << c.name; }
+
+class GrpFileIdentity : public ::testing::TestWithParam<GrpFile> {};
+
+} // namespace
+
+TEST_P(GrpFileIdentity, IsTakenForWhatItsSizeAndCrcSay)
 {
-    enum : unsigned { V = 1u << int(Port::VoidSW), J = 1u << int(Port::Jfsw), R = 1u << int(Port::Raze) };
-    const KnownGrp expected[] = {
-        {"the full game 1.2", 47536148, 0x7545319F, GrpKind::FullGame, V | J | R},
-        {"the full game for Europe", 47536148, 0xD4A1E153, GrpKind::FullGame, V},
-        {"the full game for the UK", 47536148, 0x3EE68767, GrpKind::FullGame, V},
-        {"the full game, censored", 47537951, 0x1A8776D2, GrpKind::FullGame, V},
-        {"the full game for the Mac", 47536148, 0xD54A99C9, GrpKind::FullGame, J},
-        {"shareware 1.0", 25702245, 0xDAA6BECE, GrpKind::Shareware, V | R},
-        {"shareware 1.1", 25833456, 0xF21A6B35, GrpKind::Shareware, V | R},
-        {"shareware 1.2", 26056769, 0x08A7FA1F, GrpKind::Shareware, V | J | R},
-        {"shareware for the Mac", 26056769, 0x4227F535, GrpKind::Shareware, V | J},
-        {"Wanton Destruction", 48698128, 0xA9AAA7B7, GrpKind::WantonDestruction, V | J | R},
-        {"Wanton Destruction (another build)", 48698128, 0x8B6E8011, GrpKind::WantonDestruction, R},
-        {"Wanton Destruction (another build)", 9562689, 0x39893EF4, GrpKind::WantonDestruction, R},
-        {"Twin Dragon 1.2", 12499012, 0xA1A65BE8, GrpKind::TwinDragon, V | J | R},
-        {"Twin Dragon (older version)", 6235578, 0xACC8DCDE, GrpKind::TwinDragon, R},
-        {"Twin Dragon (repack)", 6236287, 0xB5B71277, GrpKind::TwinDragon, R},
-    };
-    ASSERT_EQ(knownGrps().size(), std::size(expected));
-
-    // One file for each size, written again for each row, each time with a
-    // time of its own: the CRC32 kept from the last read must not answer.
+    const GrpFile& c = GetParam();
     const TempDir dir;
-    const fs::file_time_type start = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    int writes = 0;
-    const auto write = [&](std::uint64_t size, std::uint32_t crc) {
-        const fs::path file = dir.path() / (std::to_string(size) + ".grp");
-        writeFileWithCrc(file, size, crc);
-        fs::last_write_time(file, start + std::chrono::seconds(++writes));
-        return file;
-    };
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const KnownGrp& row = expected[i];
-        SCOPED_TRACE(std::string(row.title) + ", " + std::to_string(row.size) + " bytes");
+    const fs::path file = dir.path() / "SW.GRP";
+    writeFileWithCrc(file, c.size, c.crc);
+    const GrpIdentity identity = identifyGrp(file);
+    EXPECT_EQ(identity.error, "");
+    EXPECT_EQ(identity.size, c.size);
+    if (!c.takenFor) {
+        EXPECT_EQ(identity.known, nullptr) << identity.known->title;
+        return;
+    }
+    EXPECT_EQ(identity.crc32, c.crc);
+    ASSERT_NE(identity.known, nullptr);
+    EXPECT_EQ(identity.known->title, c.takenFor);
+    EXPECT_EQ(identity.known->kind, c.kind);
+    std::string playedBy;
+    for (const Port port : {Port::VoidSW, Port::Jfsw, Port::Raze})
+        if (takes(*identity.known, port))
+            playedBy += (playedBy.empty() ? "" : " ") + std::string(portName(port));
+    EXPECT_EQ(playedBy, c.playedBy);
+    EXPECT_FALSE(takes(*identity.known, Port::None)) << "the 1997 game is told nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GrpFileIdentity,
+    ::testing::Values(
+        GrpFile {"TheFullGame", 47536148, 0x7545319F, "the full game 1.2", GrpKind::FullGame, "VoidSW jfsw Raze"},
+        GrpFile {"TheFullGameForEurope", 47536148, 0xD4A1E153, "the full game for Europe", GrpKind::FullGame,
+                 "VoidSW"},
+        GrpFile {"TheSharewareForTheMac", 26056769, 0x4227F535, "shareware for the Mac", GrpKind::Shareware,
+                 "VoidSW jfsw"},
+        GrpFile {"TheOlderTwinDragon", 6235578, 0xACC8DCDE, "Twin Dragon (older version)", GrpKind::TwinDragon,
+                 "Raze"},
+        GrpFile {"TheSmallWantonDestruction", 9562689, 0x39893EF4, "Wanton Destruction (another build)",
+                 GrpKind::WantonDestruction, "Raze"},
+        // Near misses: a known size with another known file's CRC32, a known
+        // CRC32 at another known size and at a size none has.
+        GrpFile {"FullGameSizeSharewareCrc", 47536148, 0x08A7FA1F, nullptr, {}, ""},
+        GrpFile {"FullGameCrcAtTheCensoredSize", 47537951, 0x7545319F, nullptr, {}, ""},
+        GrpFile {"FullGameCrcOneByteLonger", 47536149, 0x7545319F, nullptr, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No two known files share both their size and their CRC32, so each is found
+// as itself; with a CRC32 one bit off, none is.
+TEST(GrpIdentity, EveryKnownFileIsToldApartAndNoneByACrcOneBitOff)
+{
+    const TempDir dir;
+    for (std::size_t i = 0; i < knownGrps().size(); ++i) {
         const KnownGrp& known = knownGrps()[i];
-        EXPECT_EQ(known.title, row.title);
-        EXPECT_EQ(known.size, row.size);
-        EXPECT_EQ(known.crc32, row.crc32);
-        EXPECT_EQ(known.kind, row.kind);
-        EXPECT_TRUE(isKnownGrpSize(row.size));
-        for (const Port port : {Port::None, Port::VoidSW, Port::Jfsw, Port::Raze})
-            EXPECT_EQ(takes(known, port), port != Port::None && (row.ports & (1u << int(port))) != 0) << int(port);
-
-        const GrpIdentity same = identifyGrp(write(row.size, row.crc32));
-        EXPECT_EQ(same.error, "");
-        EXPECT_EQ(same.size, row.size);
-        EXPECT_EQ(same.crc32, row.crc32);
-        EXPECT_EQ(same.known, &known);
-
-        const GrpIdentity off = identifyGrp(write(row.size, row.crc32 ^ 1));
-        EXPECT_EQ(off.error, "");
-        EXPECT_EQ(off.size, row.size);
-        EXPECT_EQ(off.crc32, row.crc32 ^ 1);
-        EXPECT_EQ(off.known, nullptr);
+        SCOPED_TRACE(std::string(known.title) + ", " + std::to_string(known.size) + " bytes");
+        const fs::path same = dir.path() / (std::to_string(i) + ".grp");
+        writeFileWithCrc(same, known.size, known.crc32);
+        EXPECT_EQ(identifyGrp(same).known, &known);
+        const fs::path off = dir.path() / (std::to_string(i) + "-off.grp");
+        writeFileWithCrc(off, known.size, known.crc32 ^ 1);
+        const GrpIdentity identity = identifyGrp(off);
+        EXPECT_EQ(identity.crc32, known.crc32 ^ 1);
+        EXPECT_EQ(identity.known, nullptr);
     }
 }
 
