@@ -9,8 +9,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kestrune::windows;
@@ -64,19 +62,4 @@ TEST(About, TitleFrameFocusAndTaskBar)
     EXPECT_EQ(about.size(), QSize(kestrune::decor::px(5070), kestrune::decor::px(6150)));
     EXPECT_EQ(focusOrder(&about), QStringList({"Picture1", "Command1", "Picture2"}));
     EXPECT_EQ(about.focusWidget(), about.picture1());
-}
-
-TEST(About, OkHidesTheWindowThenReportsAndACloseRequestDoesTheSame)
-{
-    Form3 about;
-    about.show();
-    bool hiddenWhenReported = false;
-    QObject::connect(&about, &Form3::okClicked, [&] { hiddenWhenReported = about.isHidden(); });
-    QSignalSpy ok(&about, &Form3::okClicked);
-    QTest::mouseClick(about.command1(), Qt::LeftButton);
-    EXPECT_TRUE(hiddenWhenReported);
-    about.show();
-    about.close();
-    EXPECT_TRUE(about.isHidden());
-    EXPECT_EQ(ok.count(), 2);
 }

@@ -9,7 +9,6 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -85,11 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Help, BAppendsItsTextAndCrLf)
 {
     Form4 help;
-    const QString stuff = QStringLiteral("stuff");
-    help.b(stuff);
+    help.b(QStringLiteral("stuff"));
     help.b(QString());
     EXPECT_EQ(help.helpText(), QStringLiteral("stuff\r\n\r\n"));
-    EXPECT_EQ(stuff, QStringLiteral("stuff"));
 }
 
 TEST(Help, AnotherQuestionReplacesTheAnswer)
@@ -127,19 +124,6 @@ TEST(Help, TheBoxIsDisabledWithoutScrollBarsAndOkIsCentred)
     EXPECT_EQ(help.focusWidget(), holder);
     for (int q = 1; q <= 4; ++q)
         EXPECT_EQ(help.question(q)->palette().color(QPalette::WindowText), QColor(Qt::white));
-}
-
-TEST(Help, OkHidesTheWindowThenReportsAndACloseRequestDoesTheSame)
-{
-    Form4 help;
-    help.show();
-    QSignalSpy ok(&help, &Form4::okClicked);
-    QTest::mouseClick(help.command1(), Qt::LeftButton);
-    EXPECT_TRUE(help.isHidden());
-    help.show();
-    help.close();
-    EXPECT_TRUE(help.isHidden());
-    EXPECT_EQ(ok.count(), 2);
 }
 
 struct Caption {

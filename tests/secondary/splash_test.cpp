@@ -116,20 +116,6 @@ TEST(Splash, TheLettersStandInReadingOrderWithinTheNamesBand)
     }
 }
 
-TEST(Splash, OkHidesTheSplashThenReports)
-{
-    Form5 splash;
-    splash.show();
-    for (int tick = 0; tick < 10; ++tick)
-        splash.timer1Tick();
-    bool hiddenWhenReported = false;
-    QObject::connect(&splash, &Form5::okClicked, [&] { hiddenWhenReported = splash.isHidden(); });
-    QSignalSpy ok(&splash, &Form5::okClicked);
-    QTest::mouseClick(splash.command1(), Qt::LeftButton);
-    EXPECT_EQ(ok.count(), 1);
-    EXPECT_TRUE(hiddenWhenReported);
-}
-
 TEST(Splash, ACloseRequestCountsOnlyOnceOkIsThere)
 {
     Form5 splash;

@@ -263,24 +263,6 @@ TEST_F(Viewer, NothingIsEverWritten)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sw.cfg"}));
 }
 
-TEST_F(Viewer, OkHidesTheViewerThenReports)
-{
-    writeFile(folder() + "sw.cfg", "x\r\n");
-    ASSERT_EQ(prepare(), QString());
-    form_.show();
-    bool hiddenWhenReported = false;
-    QObject::connect(&form_, &Form2::okClicked, [&] { hiddenWhenReported = form_.isHidden(); });
-    QSignalSpy ok(&form_, &Form2::okClicked);
-    QTest::mouseClick(form_.command1(), Qt::LeftButton);
-    EXPECT_EQ(ok.count(), 1);
-    EXPECT_TRUE(hiddenWhenReported);
-
-    form_.show();
-    form_.close(); // a close request acts as "Ok"
-    EXPECT_TRUE(form_.isHidden());
-    EXPECT_EQ(ok.count(), 2);
-}
-
 TEST_F(Viewer, LayoutAndFocus)
 {
     EXPECT_EQ(form_.size(), QSize(kestrune::decor::px(4605), kestrune::decor::px(6255)));

@@ -1,5 +1,6 @@
-// Return presses the push button that has the focus; Escape is a secondary
-// window's "Ok" (the splash's only once "Ok" is there).
+// Every secondary window's "Ok": a click hides the window, then reports, and
+// a close request does the same; Return presses the push button that has the
+// focus; Escape is "Ok" (the splash's only once "Ok" is there).
 
 #include "window_checks.h"
 
@@ -8,8 +9,10 @@
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +37,7 @@ void PrintTo(const KeyCase& c, std::ostream* os)
     *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens");
 }
 
-std::unique_ptr<kestrune::decor::FramedWindow> makeWindow(const std::string& name)
+std::unique_ptr<SecondaryWindow> makeWindow(const std::string& name)
 {
     if (name == "Form2")
         return std::make_unique<Form2>();
@@ -49,7 +52,58 @@ std::unique_ptr<kestrune::decor::FramedWindow> makeWindow(const std::string& nam
 
 class WindowKeys : public ::testing::TestWithParam<KeyCase> {};
 
+struct OkCase {
+    const char* name;
+    const char* window;
+};
+
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+
+class OkClick : public ::testing::TestWithParam<OkCase> {};
+
 } // namespace
+
+TEST_P(OkClick, HidesTheWindowThenReportsAndACloseRequestDoesTheSame)
+{
+    QTemporaryDir game;
+    auto window = makeWindow(GetParam().window);
+    if (auto* viewer = dynamic_cast<Form2*>(window.get())) {
+        // The viewer is shown once the game's sw.cfg has been read.
+        ASSERT_TRUE(game.isValid());
+        QFile cfg(game.path() + QStringLiteral("/sw.cfg"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Setup]\r\n");
+        cfg.close();
+        QSignalSpy prepared(viewer, &Form2::prepared);
+        viewer->prepare(kestrune::NativePath((game.path() + QLatin1Char('/')).toStdString()), QString());
+        ASSERT_TRUE(!prepared.isEmpty() || prepared.wait(20000));
+        ASSERT_EQ(prepared.takeFirst().at(0).toString(), QString());
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (auto* splash = dynamic_cast<Form5*>(window.get()))
+        for (int step = 0; step < 10; ++step)
+            splash->timer1Tick(); // "Ok" is shown at the tenth step
+    auto* ok = window->client()->findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_NE(ok, nullptr);
+
+    bool hiddenWhenReported = false;
+    QObject::connect(window.get(), &SecondaryWindow::okClicked, [&] { hiddenWhenReported = window->isHidden(); });
+    QSignalSpy reported(window.get(), &SecondaryWindow::okClicked);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(reported.count(), 1);
+    EXPECT_TRUE(hiddenWhenReported) << "the main window is shown only once this one is gone";
+
+    window->show();
+    window->close();
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(reported.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Secondary, OkClick,
+                         ::testing::Values(OkCase {"Viewer", "Form2"}, OkCase {"About", "Form3"},
+                                           OkCase {"Help", "Form4"}, OkCase {"Splash", "Form5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(WindowKeys, PressOkOrNot)
 {
