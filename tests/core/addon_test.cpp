@@ -42,80 +42,117 @@ TEST(Addons, EachHasItsOwnLevels)
 }
 
 #ifndef _WIN32
+namespace {
+
+FoundProgram program(const std::string& name)
+{
+    if (name == "voidsw")
+        return {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
+    if (name == "sw")
+        return {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}};
+    if (name == "raze")
+        return {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP"};
+    return {"/g/sw.exe", "sw.exe", Port::None, false, true, {}, {}};
+}
+
+constexpr std::uint32_t kWanton = 0xA9AAA7B7;
+constexpr std::uint32_t kWantonOther = 0x8B6E8011;
+constexpr std::uint32_t kTwin = 0xA1A65BE8;
+constexpr std::uint32_t kTwinOld = 0xACC8DCDE;
+
+// A port started on an add-on (its file's CRC32, under a name) on a level.
+struct AddonStart {
+    const char* name;
+    const char* program; // "voidsw", "sw" (jfsw), "raze" or "sw.exe"
+    std::uint32_t addon;
+    const char* file;
+    const char* level;
+    std::vector<std::string> arguments; // empty: a message
+    std::vector<std::string> environment;
+    const char* message = "";
+};
+
+void PrintTo(const AddonStart& c, std::ostream* out) { *out << c.name; }
+
+class AddonCommand : public ::testing::TestWithParam<AddonStart> {};
+
+} // namespace
+
 // Each port with each add-on on some levels: the arguments and the
 // environment, or the message.
-TEST(Addons, EachPortIsToldItsOwnWay)
+TEST_P(AddonCommand, EachPortIsToldItsOwnWay)
 {
-    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
-    const FoundProgram jfsw {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}};
-    const FoundProgram raze {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP"};
-    const FoundProgram classic {"/g/sw.exe", "sw.exe", Port::None, false, true, {}, {}};
-    const KnownGrp& wt = known(0xA9AAA7B7);
-    const KnownGrp& wtOther = known(0x8B6E8011);
-    const KnownGrp& td = known(0xA1A65BE8);
-    const KnownGrp& tdOld = known(0xACC8DCDE);
-    struct Case {
-        const FoundProgram& program;
-        const KnownGrp& addon;
-        const char* file;
-        const char* level;
-        std::vector<std::string> arguments; // empty: a message
-        std::vector<std::string> environment;
-        const char* message = "";
-    };
-    const std::string levels = "Wanton Destruction has levels 5\u201313 and 20\u201322; 23\u201325 and 27 for multiplayer.";
-    const Case cases[] = {
-        {voidsw, wt, "WT.GRP", "5", {"-nosetup", "-level5", "-addon1"}, {}},
-        {voidsw, wt, "wanton.grp", "27", {"-nosetup", "-level27", "-addon1"}, {}},
-        {voidsw, td, "TD.GRP", "15", {"-nosetup", "-level15", "-addon2"}, {}},
-        {voidsw, td, "TD.GRP", "", {"-nosetup", "-level", "-addon2"}, {}},
-        {voidsw, wt, "WT.GRP", "1", {}, {}, "Wanton Destruction (WT.GRP) cannot start on level 1"},
-        {voidsw, wt, "WT.GRP", "14", {}, {}, "cannot start on level 14"},
-        {voidsw, td, "TD.GRP", "22", {}, {}, "Twin Dragon has levels 5\u201315, 20 and 21; 23\u201325 for multiplayer"},
-        {voidsw, tdOld, "TD.GRP", "5", {}, {}, "it is Twin Dragon (older version), and VoidSW plays Twin Dragon 1.2 (12,499,012 bytes) only."},
-        {voidsw, wtOther, "WT.GRP", "5", {}, {}, "VoidSW (/usr/bin/voidsw) does not play WT.GRP as Wanton Destruction"},
-        {jfsw, wt, "WT.GRP", "20", {"-nosetup", "-level20"}, {"SWGRP=WT.GRP"}},
-        {jfsw, td, "td 1.2.grp", "5", {"-nosetup", "-level5"}, {"SWGRP=td 1.2.grp"}},
-        {jfsw, td, "TD.GRP", "28", {}, {}, "cannot start on level 28"},
-        {jfsw, tdOld, "TD.GRP", "5", {}, {}, "jfsw (/usr/games/sw) does not play TD.GRP as Twin Dragon"},
-        {raze, wt, "WT.GRP", "5", {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 5"}, {}},
-        {raze, tdOld, "TD.GRP", "", {"-nosetup", "-gamegrp", "Shadow Warrior/TD.GRP"}, {}},
-        {raze, wtOther, "WT.GRP", "9", {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 9"}, {}},
-        {raze, td, "TD.GRP", "1", {}, {}, "Twin Dragon (TD.GRP) cannot start on level 1"},
-        {classic, wt, "WT.GRP", "1", {"-level1", "-map", "WT.GRP"}, {}}, // the 1997 game's command line stays
-    };
-    for (const Case& c : cases) {
-        const std::string name = c.program.name + " " + std::string(c.addon.title) + " level " + c.level;
-        LaunchOptions options;
-        options.level = c.level;
-        options.useMap = true;
-        options.map = c.file;
-        options.addon = &c.addon;
-        const LaunchBuild built = buildLaunchCommand(NativePath("/games/Shadow Warrior/"), c.program, options);
-        if (c.arguments.empty()) {
-            EXPECT_NE(built.error.find(c.message), std::string::npos) << name << ": " << built.error;
-            if (std::string(c.file) == "WT.GRP" && built.error.find("cannot start on level") != std::string::npos) {
-                EXPECT_NE(built.error.find(levels), std::string::npos) << name << ": " << built.error;
-            }
-            continue;
+    const AddonStart& c = GetParam();
+    LaunchOptions options;
+    options.level = c.level;
+    options.useMap = true;
+    options.map = c.file;
+    options.addon = &known(c.addon);
+    const LaunchBuild built = buildLaunchCommand(NativePath("/games/Shadow Warrior/"), program(c.program), options);
+    if (c.arguments.empty()) {
+        EXPECT_NE(built.error.find(c.message), std::string::npos) << built.error;
+        if (std::string(c.file) == "WT.GRP" && built.error.find("cannot start on level") != std::string::npos) {
+            EXPECT_NE(built.error.find("Wanton Destruction has levels 5\u201313 and 20\u201322; 23\u201325 and 27 for "
+                                       "multiplayer."),
+                      std::string::npos)
+                << built.error;
         }
-        ASSERT_TRUE(built.ok()) << name << ": " << built.error;
-        EXPECT_EQ(built.command.arguments, c.arguments) << name;
-        EXPECT_EQ(built.command.environment, c.environment) << name;
+        return;
     }
-    // The environment is shown in front of the command.
+    ASSERT_TRUE(built.ok()) << built.error;
+    EXPECT_EQ(built.command.arguments, c.arguments);
+    EXPECT_EQ(built.command.environment, c.environment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addons, AddonCommand,
+    ::testing::Values(
+        AddonStart {"VoidswWantonLevel5", "voidsw", kWanton, "WT.GRP", "5", {"-nosetup", "-level5", "-addon1"}, {}},
+        AddonStart {"VoidswWantonUnderAnotherNameLevel27", "voidsw", kWanton, "wanton.grp", "27",
+                    {"-nosetup", "-level27", "-addon1"}, {}},
+        AddonStart {"VoidswTwinLevel15", "voidsw", kTwin, "TD.GRP", "15", {"-nosetup", "-level15", "-addon2"}, {}},
+        AddonStart {"VoidswTwinNoLevel", "voidsw", kTwin, "TD.GRP", "", {"-nosetup", "-level", "-addon2"}, {}},
+        AddonStart {"VoidswWantonLevel1", "voidsw", kWanton, "WT.GRP", "1", {}, {},
+                    "Wanton Destruction (WT.GRP) cannot start on level 1"},
+        AddonStart {"VoidswWantonLevel14", "voidsw", kWanton, "WT.GRP", "14", {}, {}, "cannot start on level 14"},
+        AddonStart {"VoidswTwinLevel22", "voidsw", kTwin, "TD.GRP", "22", {}, {},
+                    "Twin Dragon has levels 5\u201315, 20 and 21; 23\u201325 for multiplayer"},
+        AddonStart {"VoidswOlderTwin", "voidsw", kTwinOld, "TD.GRP", "5", {}, {},
+                    "it is Twin Dragon (older version), and VoidSW plays Twin Dragon 1.2 (12,499,012 bytes) only."},
+        AddonStart {"VoidswOtherWanton", "voidsw", kWantonOther, "WT.GRP", "5", {}, {},
+                    "VoidSW (/usr/bin/voidsw) does not play WT.GRP as Wanton Destruction"},
+        AddonStart {"JfswWantonLevel20", "sw", kWanton, "WT.GRP", "20", {"-nosetup", "-level20"}, {"SWGRP=WT.GRP"}},
+        AddonStart {"JfswTwinUnderANameWithBlanks", "sw", kTwin, "td 1.2.grp", "5", {"-nosetup", "-level5"},
+                    {"SWGRP=td 1.2.grp"}},
+        AddonStart {"JfswTwinLevel28", "sw", kTwin, "TD.GRP", "28", {}, {}, "cannot start on level 28"},
+        AddonStart {"JfswOlderTwin", "sw", kTwinOld, "TD.GRP", "5", {}, {},
+                    "jfsw (/usr/games/sw) does not play TD.GRP as Twin Dragon"},
+        AddonStart {"RazeWantonLevel5", "raze", kWanton, "WT.GRP", "5",
+                    {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 5"}, {}},
+        AddonStart {"RazeOlderTwinNoLevel", "raze", kTwinOld, "TD.GRP", "",
+                    {"-nosetup", "-gamegrp", "Shadow Warrior/TD.GRP"}, {}},
+        AddonStart {"RazeOtherWantonLevel9", "raze", kWantonOther, "WT.GRP", "9",
+                    {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 9"}, {}},
+        AddonStart {"RazeTwinLevel1", "raze", kTwin, "TD.GRP", "1", {}, {},
+                    "Twin Dragon (TD.GRP) cannot start on level 1"},
+        // The 1997 game's command line stays.
+        AddonStart {"The1997Game", "sw.exe", kWanton, "WT.GRP", "1", {"-level1", "-map", "WT.GRP"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Addons, TheEnvironmentIsShownInFrontOfTheCommandAndAnUntickedAddonIsNotPlayed)
+{
     LaunchOptions options;
     options.level = "5";
     options.useMap = true;
     options.map = "TD.GRP";
-    options.addon = &td;
-    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), jfsw, options).command.text,
+    options.addon = &known(kTwin);
+    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), program("sw"), options).command.text,
               "SWGRP=TD.GRP /usr/games/sw -nosetup -level5");
     options.map = "my td.grp";
-    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), jfsw, options).command.text,
+    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), program("sw"), options).command.text,
               "SWGRP='my td.grp' /usr/games/sw -nosetup -level5");
-    options.useMap = false; // unticked, the add-on is not played
-    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), voidsw, options).command.arguments,
+    options.useMap = false;
+    EXPECT_EQ(buildLaunchCommand(NativePath("/g/"), program("voidsw"), options).command.arguments,
               (std::vector<std::string> {"-nosetup", "-level5"}));
 }
 #endif

@@ -29,57 +29,70 @@ FoundProgram razeFlatpak()
     return flatpak;
 }
 
+LaunchOptions changed(void (*change)(LaunchOptions&))
+{
+    LaunchOptions o;
+    change(o);
+    return o;
+}
+
+struct RazeStart {
+    const char* name;
+    LaunchOptions options;
+    std::vector<std::string> after; // the arguments after -nosetup -gamegrp "<folder>/<data>"
+};
+
+void PrintTo(const RazeStart& c, std::ostream* out) { *out << c.name; }
+
+class RazeCommand : public ::testing::TestWithParam<RazeStart> {};
+
 } // namespace
 
-TEST(Raze, ItsCommandLineForEachOption)
+TEST_P(RazeCommand, ItsCommandLineForEachOption)
 {
-    struct Case {
-        const char* name;
-        LaunchOptions options;
-        std::vector<std::string> after; // the arguments after -nosetup -gamegrp "<folder>/<data>"
-    };
-    auto options = [](auto change) {
-        LaunchOptions o;
-        change(o);
-        return o;
-    };
-    const Case cases[] = {
-        {"level 1", {}, {"+wait 10;levelstart 1"}},
-        {"level 28", options([](LaunchOptions& o) { o.level = "28"; }), {"+wait 10;levelstart 28"}},
-        {"no level", options([](LaunchOptions& o) { o.level = ""; }), {}},
-        {"a map", options([](LaunchOptions& o) { o.useMap = true; o.map = "my map.map"; }),
-         {"+wait 10;levelstart 1", "-map", "my map.map"}},
-        {"a map, no level", options([](LaunchOptions& o) { o.level = ""; o.useMap = true; o.map = "a.map"; }),
-         {"-map", "a.map"}},
-        {"what it does not take is left out", options([](LaunchOptions& o) {
-             o.level = "3";
-             o.useSkill = true;
-             o.skill = "4";
-             o.noMonsters = o.noDemos = o.noMeters = o.noPrediction = true;
-         }),
-         {"+wait 10;levelstart 3"}},
-    };
+    const RazeStart& c = GetParam();
     const NativePath game("/games/Shadow Warrior/");
-    for (const Case& c : cases) {
-        const LaunchBuild built = buildLaunchCommand(game, raze(), c.options);
-        ASSERT_TRUE(built.ok()) << c.name << ": " << built.error;
-        std::vector<std::string> expected {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP"};
-        expected.insert(expected.end(), c.after.begin(), c.after.end());
-        EXPECT_EQ(built.command.program, "/usr/bin/raze") << c.name;
-        EXPECT_EQ(built.command.arguments, expected) << c.name;
-        EXPECT_EQ(built.command.workingFolder, "/games/Shadow Warrior/") << c.name;
+    const LaunchBuild built = buildLaunchCommand(game, raze(), c.options);
+    ASSERT_TRUE(built.ok()) << built.error;
+    std::vector<std::string> expected {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP"};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(built.command.program, "/usr/bin/raze");
+    EXPECT_EQ(built.command.arguments, expected);
+    EXPECT_EQ(built.command.workingFolder, "/games/Shadow Warrior/");
 
-        // The Flatpak: the same after flatpak run, with the game folder let in read-only.
-        const LaunchBuild flatpak = buildLaunchCommand(game, razeFlatpak(), c.options);
-        ASSERT_TRUE(flatpak.ok()) << c.name;
-        std::vector<std::string> run {"run", "--filesystem=/games/Shadow Warrior:ro", "org.zdoom.Raze", "-nosetup",
-                                      "-gamegrp", "Shadow Warrior/sw.grp"};
-        run.insert(run.end(), c.after.begin(), c.after.end());
-        EXPECT_EQ(flatpak.command.program, "/usr/bin/flatpak") << c.name;
-        EXPECT_EQ(flatpak.command.arguments, run) << c.name;
-        EXPECT_EQ(flatpak.command.workingFolder, "/games/Shadow Warrior/") << c.name;
-    }
-    EXPECT_EQ(buildLaunchCommand(game, raze(), {}).command.text,
+    // The Flatpak: the same after flatpak run, with the game folder let in read-only.
+    const LaunchBuild flatpak = buildLaunchCommand(game, razeFlatpak(), c.options);
+    ASSERT_TRUE(flatpak.ok()) << flatpak.error;
+    std::vector<std::string> run {"run", "--filesystem=/games/Shadow Warrior:ro", "org.zdoom.Raze", "-nosetup",
+                                  "-gamegrp", "Shadow Warrior/sw.grp"};
+    run.insert(run.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(flatpak.command.program, "/usr/bin/flatpak");
+    EXPECT_EQ(flatpak.command.arguments, run);
+    EXPECT_EQ(flatpak.command.workingFolder, "/games/Shadow Warrior/");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RazeCommand,
+    ::testing::Values(
+        RazeStart {"Level1", {}, {"+wait 10;levelstart 1"}},
+        RazeStart {"Level28", changed([](LaunchOptions& o) { o.level = "28"; }), {"+wait 10;levelstart 28"}},
+        RazeStart {"NoLevel", changed([](LaunchOptions& o) { o.level = ""; }), {}},
+        RazeStart {"AMap", changed([](LaunchOptions& o) { o.useMap = true; o.map = "my map.map"; }),
+                   {"+wait 10;levelstart 1", "-map", "my map.map"}},
+        RazeStart {"AMapNoLevel", changed([](LaunchOptions& o) { o.level = ""; o.useMap = true; o.map = "a.map"; }),
+                   {"-map", "a.map"}},
+        RazeStart {"WhatItDoesNotTakeIsLeftOut", changed([](LaunchOptions& o) {
+                       o.level = "3";
+                       o.useSkill = true;
+                       o.skill = "4";
+                       o.noMonsters = o.noDemos = o.noMeters = o.noPrediction = true;
+                   }),
+                   {"+wait 10;levelstart 3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Raze, ItsCommandIsShownAsAShellReadsIt)
+{
+    EXPECT_EQ(buildLaunchCommand(NativePath("/games/Shadow Warrior/"), raze(), {}).command.text,
               "/usr/bin/raze -nosetup -gamegrp 'Shadow Warrior/SW.GRP' '+wait 10;levelstart 1'");
 }
 

@@ -154,39 +154,53 @@ TEST(GameFolderStore, StoresWhatItReadsBack)
 }
 
 #ifndef _WIN32
+namespace {
+
+struct NotUtf8 {
+    const char* name;
+    std::string folder;
+    std::string program;
+    std::string shown;
+};
+
+void PrintTo(const NotUtf8& c, std::ostream* out) { *out << c.name; }
+
+class StoredBytes : public ::testing::TestWithParam<NotUtf8> {};
+
+} // namespace
+
 // A folder's name need not be UTF-8 here: the file keeps its bytes, a fresh
 // read gives them back, and only the shown form has replacement marks.
-TEST(GameFolderStore, AFolderWhoseNameIsNotUtf8KeepsItsBytes)
+TEST_P(StoredBytes, AFolderWhoseNameIsNotUtf8KeepsItsBytes)
 {
-    struct Case {
-        const char* name;
-        std::string folder;
-        std::string program;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"Latin-1", "/games/caf\xE9/", "", "/games/caf\xEF\xBF\xBD/"},
-        {"Latin-1 with a port", "/games/caf\xE9/", "voidsw.exe", "/games/caf\xEF\xBF\xBD/"},
-        {"a lone continuation byte", "/x\x80y/", "", "/x\xEF\xBF\xBDy/"},
-        {"a cut-off character", "/\xE5\xBD/", "", "/\xEF\xBF\xBD/"},
-        {"UTF-8 beside Latin-1", "/j\xC3\xBCrgen/m\xFCller/", "", "/j\xC3\xBCrgen/m\xEF\xBF\xBDller/"},
-        {"a byte-order mark's bytes inside", "/a\xEF\xBB\xBF\xFF/", "", "/a\xEF\xBB\xBF\xEF\xBF\xBD/"},
-    };
+    const NotUtf8& c = GetParam();
     TempDir dir;
     const fs::path cfg = dir.path() / kConfigFileName;
-    for (const Case& c : cases) {
-        const NativePath folder(c.folder);
-        ASSERT_EQ(storeGameFolder(cfg, folder, c.program), "") << c.name;
-        const std::string line = "\"" + c.folder + "\"\r\n";
-        EXPECT_EQ(readBytes(cfg), c.program.empty() ? line : line + "\"" + c.program + "\"\r\n") << c.name;
-        const FolderRead back = readGameFolder(cfg);
-        EXPECT_EQ(back.error, "") << c.name;
-        EXPECT_EQ(back.gamePath.bytes(), c.folder) << c.name;
-        EXPECT_EQ(back.program, c.program) << c.name;
-        EXPECT_EQ(back.gamePath.shown(), c.shown) << c.name;
-    }
+    ASSERT_EQ(storeGameFolder(cfg, NativePath(c.folder), c.program), "");
+    const std::string line = "\"" + c.folder + "\"\r\n";
+    EXPECT_EQ(readBytes(cfg), c.program.empty() ? line : line + "\"" + c.program + "\"\r\n");
+    const FolderRead back = readGameFolder(cfg);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.gamePath.bytes(), c.folder);
+    EXPECT_EQ(back.program, c.program);
+    EXPECT_EQ(back.gamePath.shown(), c.shown);
+}
 
-    // A real folder of that name is found again by what was read.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StoredBytes,
+    ::testing::Values(
+        NotUtf8 {"Latin1", "/games/caf\xE9/", "", "/games/caf\xEF\xBF\xBD/"},
+        NotUtf8 {"Latin1WithAPort", "/games/caf\xE9/", "voidsw.exe", "/games/caf\xEF\xBF\xBD/"},
+        NotUtf8 {"ALoneContinuationByte", "/x\x80y/", "", "/x\xEF\xBF\xBDy/"},
+        NotUtf8 {"ACutOffCharacter", "/\xE5\xBD/", "", "/\xEF\xBF\xBD/"},
+        NotUtf8 {"Utf8BesideLatin1", "/j\xC3\xBCrgen/m\xFCller/", "", "/j\xC3\xBCrgen/m\xEF\xBF\xBDller/"},
+        NotUtf8 {"AByteOrderMarksBytesInside", "/a\xEF\xBB\xBF\xFF/", "", "/a\xEF\xBB\xBF\xEF\xBF\xBD/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GameFolderStore, AFolderWhoseNameIsNotUtf8IsFoundAgainByWhatWasRead)
+{
+    TempDir dir;
+    const fs::path cfg = dir.path() / kConfigFileName;
     const fs::path cafe = dir.path() / std::string("caf\xE9");
     fs::create_directory(cafe);
     ASSERT_EQ(storeGameFolder(cfg, NativePath(NativePath::of(cafe).bytes() + "/")), "");
