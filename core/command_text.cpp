@@ -1,9 +1,42 @@
 #include "core/command_text.h"
 
+#include "core/utf8.h"
+
 namespace kestrune {
+
+namespace {
+
+// A word that is not UTF-8 in $'...': there \ooo is the byte of that octal
+// value (three digits, so a digit after it stays a digit), the only form that
+// survives the text's being shown. What is UTF-8 in it stays as it is.
+std::string dollarQuoted(std::string_view word)
+{
+    std::string out = "$'";
+    for (std::size_t i = 0; i < word.size();) {
+        const std::size_t valid = utf8SequenceLength(word, i);
+        if (valid == 0) {
+            const auto c = static_cast<unsigned char>(word[i++]);
+            out += '\\';
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+            continue;
+        }
+        if (word[i] == '\\' || word[i] == '\'')
+            out += '\\';
+        out.append(word.substr(i, valid));
+        i += valid;
+    }
+    out += '\'';
+    return out;
+}
+
+} // namespace
 
 std::string quotePosixWord(std::string_view word)
 {
+    if (!isValidUtf8(word))
+        return dollarQuoted(word);
     // Letters, digits and these signs mean nothing to the shell anywhere in a
     // word; '=' is left out, since a first word NAME=value is an assignment.
     auto literal = [](char c) {

@@ -12,7 +12,12 @@ namespace kestrune {
 
 // A word as a POSIX shell reads it back: unchanged when it holds only
 // characters the shell takes literally, otherwise in single quotes, each
-// single quote of it written '\''.
+// single quote of it written '\''. A word that is not UTF-8 (a file name's
+// own bytes) is written in $'...' instead, each byte that is no part of a
+// UTF-8 character as \ooo, each \ and ' after a backslash: the form bash's
+// printf %q and ls write, which bash, zsh and ksh read back, as POSIX.1-2024
+// has every shell do (dash 0.5.12, Debian 12's /bin/sh, takes it literally).
+// Such a byte in single quotes would be lost the moment the text is shown.
 std::string quotePosixWord(std::string_view word);
 
 // An argument as CommandLineToArgvW and the C runtime read it back:

@@ -1,6 +1,7 @@
 #include "core/dos_rules.h"
 
 #include "core/ascii.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,19 +82,20 @@ std::string batchLine(std::string_view text)
 
 std::string dosCommandProblem(const LaunchCommand& command, const std::string& name, const std::string& folder)
 {
+    // The messages show the names readably; their own bytes may not be UTF-8.
     if (!isDosName(name))
-        return name + " cannot be started in DOSBox: its name is not a DOS file name (at most 8 "
+        return showableUtf8(name) + " cannot be started in DOSBox: its name is not a DOS file name (at most 8 "
                       "letters or digits, a dot and at most 3 more). Rename it to "
             + dosNameLike(name, "SW") + ".";
     for (unsigned char c : folder)
         if (c == '"' || c < 0x20 || c == 0x7F)
-            return "The game folder " + folder + " cannot be given to DOSBox as drive C: its path holds "
+            return "The game folder " + showableUtf8(folder) + " cannot be given to DOSBox as drive C: its path holds "
                 + (c == '"' ? "a double quote" : "a control character") + ". Move the game to another folder.";
 
     const auto& arguments = command.arguments;
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
         if (arguments[i] == "-map" && !isDosName(arguments[i + 1]))
-            return "The map " + arguments[i + 1] + " cannot be given to the DOS program " + name
+            return "The map " + showableUtf8(arguments[i + 1]) + " cannot be given to the DOS program " + name
                 + ": its name is not a DOS file name (at most 8 letters or digits, a dot and at most 3 "
                   "more, no blanks). Copy or rename the map to a name such as "
                 + dosNameLike(arguments[i + 1], "MYMAP") + " and choose it again.";
@@ -101,7 +103,7 @@ std::string dosCommandProblem(const LaunchCommand& command, const std::string& n
     for (const std::string& argument : arguments) {
         const std::string problem = dosOptionProblem(argument);
         if (!problem.empty())
-            return "The option \"" + argument + "\" cannot be given to the DOS program " + name + ": "
+            return "The option \"" + showableUtf8(argument) + "\" cannot be given to the DOS program " + name + ": "
                 + problem + ". Change the start level or skill level text.";
         tail += 1 + argument.size();
     }

@@ -33,7 +33,8 @@ std::string dosOptionProblem(std::string_view option);
 std::string batchLine(std::string_view text);
 
 // Why command cannot start as the DOS program name (its file name) with
-// folder (its folder, UTF-8) as drive C; empty when it can.
+// folder (its folder) as drive C; empty when it can. Both, and the map, are
+// in the file system's form (NativePath::bytes).
 std::string dosCommandProblem(const LaunchCommand& command, const std::string& name, const std::string& folder);
 
 } // namespace kestrune

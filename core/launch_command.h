@@ -21,7 +21,10 @@ struct LaunchOptions {
     bool useSkill = false;
     std::string skill = "1";
     bool useMap = false;
-    std::string map; // the chosen map's file name; empty while none is chosen
+    // The chosen map's file name in the file system's form (NativePath::bytes,
+    // which need not be UTF-8), given to the game as it is; messages show it
+    // by showableUtf8. Empty while none is chosen.
+    std::string map;
     // The add-on file the chosen map is (see grp_identity.h), for a port that
     // plays add-ons; null for a map.
     const KnownGrp* addon = nullptr;

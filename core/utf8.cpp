@@ -64,6 +64,13 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at)
+{
+    bool valid = false;
+    const std::size_t n = sequenceAt(bytes, at, valid);
+    return valid ? n : 0;
+}
+
 std::string showableUtf8(std::string_view bytes)
 {
     if (isValidUtf8(bytes))

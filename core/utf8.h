@@ -3,6 +3,7 @@
 // and make foreign bytes readable. On POSIX the path conversions copy the bytes
 // as they are, so a name that is not UTF-8 survives them (see native_path.h).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace kestrune {
 
 bool isValidUtf8(std::string_view bytes);
+// How many bytes from at on form one UTF-8 character; 0 when they form none.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at);
 std::string latin1ToUtf8(std::string_view bytes);
 // Valid UTF-8 stays as it is; anything else is taken as Latin-1.
 std::string decodeText(std::string_view bytes);

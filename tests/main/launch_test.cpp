@@ -488,7 +488,8 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
         EXPECT_EQ(child<QLabel>("TestPath")->text(), shown) << when;
         EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), QStringList{QString::fromUtf8("caf\xef\xbf\xbd.map")})
             << when;
-        EXPECT_EQ(shownCommand(), "'" + shown + "sw.exe' -level1") << when;
+        EXPECT_EQ(shownCommand(), "$'" + QString::fromStdString(root_.string()) + "/caf\\351/sw.exe' -level1")
+            << when << ": the name's own byte, as a shell reads it back";
 
         fs::remove(record_);
         fs::remove(program);

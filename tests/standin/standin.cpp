@@ -3,8 +3,9 @@
 //
 //   KESTRUNE_STANDIN_RECORD   file to write: the working folder on the first
 //                             line (its bytes, as the system gives them),
-//                             then one argument a line; beside it,
-//                             <file>.state holds the window's state
+//                             then one argument a line, its bytes too;
+//                             beside it, <file>.state holds the window's
+//                             state
 //   KESTRUNE_STANDIN_PROGRAM  file to write the program's path into, as the
 //                             system started it (argv[0]), byte for byte
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
@@ -168,8 +169,8 @@ int main(int argc, char** argv)
         QSaveFile file(record);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(workingFolder + '\n');
-            for (const QString& a : arguments)
-                file.write((a + '\n').toUtf8());
+            for (int i = 1; i < argc; ++i)
+                file.write(QByteArray(argv[i]) + '\n');
             file.commit();
         }
     }

@@ -84,12 +84,11 @@ OptionsPage::OptionsPage(QWidget* parent)
         mapper_->setEnabled(checked);
         if (!checked) {
             usemap_->setText(QStringLiteral("Use Map"));
-            chosenMap_.clear();
+            chosenMap_ = {};
         }
     });
     // A double-click or Enter on a map chooses it.
-    connect(mapper_, &QListView::activated, this,
-            [this](const QModelIndex& index) { chooseMap(index.data().toString()); });
+    connect(mapper_, &QListView::activated, this, &OptionsPage::chooseMap);
 
     setTabOrder(command4_, monst_);
     setTabOrder(monst_, nodemo_);
@@ -105,16 +104,22 @@ OptionsPage::OptionsPage(QWidget* parent)
 QWidget* OptionsPage::firstInFocusOrder() const { return command4_; }
 QWidget* OptionsPage::lastInFocusOrder() const { return useSkillLevel_; }
 
-void OptionsPage::chooseMap(const QString& name)
+void OptionsPage::chooseMap(const QModelIndex& index)
 {
-    if (!mapper_->isEnabled())
+    if (!mapper_->isEnabled() || !index.isValid())
         return;
-    chosenMap_ = name;
-    chosenAddon_ = nullptr;
-    for (const Addon& addon : addons_)
-        if (addon.name == name)
-            chosenAddon_ = addon.known;
-    usemap_->setText(name);
+    // The rows are the maps, then the add-ons (setTrailing in findAddons).
+    const qsizetype row = index.row();
+    const qsizetype maps = mapper_->nameCount();
+    if (row < maps) {
+        chosenMap_ = kestrune::NativePath(std::string(mapper_->names()->bytesAt(row)));
+        chosenAddon_ = nullptr;
+        usemap_->setText(mapper_->names()->nameAt(row));
+    } else if (const auto at = static_cast<std::size_t>(row - maps); at < addons_.size()) {
+        chosenMap_ = addons_[at].file;
+        chosenAddon_ = addons_[at].known;
+        usemap_->setText(addons_[at].name);
+    }
 }
 
 void OptionsPage::setMapFolder(const kestrune::NativePath& folder)
@@ -148,12 +153,13 @@ std::vector<OptionsPage::Addon> addonsIn(const std::filesystem::path& folder, co
 {
     namespace fs = std::filesystem;
     std::vector<OptionsPage::Addon> found;
+    // A name in both folders is the game folder's file, as the launcher takes it.
     auto take = [&](const fs::path& file, const std::string& name) {
+        const kestrune::NativePath named(name);
         const kestrune::GrpIdentity identity = kestrune::identifyGrp(file);
-        const QString shown = QString::fromStdString(kestrune::showableUtf8(name));
         if (identity.known && kestrune::isAddon(*identity.known)
-            && std::none_of(found.begin(), found.end(), [&](const OptionsPage::Addon& a) { return a.name == shown; }))
-            found.push_back({shown, identity.known});
+            && std::none_of(found.begin(), found.end(), [&](const OptionsPage::Addon& a) { return a.file == named; }))
+            found.push_back({named, QString::fromStdString(named.shown()), identity.known});
     };
     for (const std::string& name : names)
         take(folder / kestrune::pathFromUtf8(name), name);
@@ -204,7 +210,7 @@ void OptionsPage::findAddons()
                                       QStringList shown;
                                       for (const Addon& addon : addons_) {
                                           shown << addon.name;
-                                          if (addon.name == chosenMap_)
+                                          if (addon.file == chosenMap_)
                                               chosenAddon_ = addon.known;
                                       }
                                       mapper_->setTrailing(shown);
@@ -224,7 +230,7 @@ kestrune::LaunchOptions OptionsPage::launchOptions() const
     o.useSkill = useSkillLevel_->checkState() == Qt::Checked;
     o.skill = skills_->text().toStdString();
     o.useMap = usemap_->checkState() == Qt::Checked;
-    o.map = chosenMap_.toStdString();
+    o.map = chosenMap_.bytes();
     o.addon = chosenAddon_;
     return o;
 }

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 
 namespace kestrune::windows {
@@ -39,6 +40,10 @@ public:
     // add-ons, the add-on files of the game folder (for VoidSW also of its
     // addons folder) are listed after the maps, by their file names, told by
     // their size and CRC32 off the window's thread.
+    //
+    // A map or an add-on chosen is kept by its file name's bytes, as the
+    // folder gave them, and reaches the game so; the list and the "Use map"
+    // box show it readably (see NativePath).
     void setPort(kestrune::Port port);
     // The maps or the add-ons are still being read.
     bool mapsPending() const;
@@ -53,14 +58,16 @@ signals:
     void viewConfigRequested();
 
 public:
-    // An add-on file the map list shows: its name there, and which file it is.
+    // An add-on file the map list shows: its file name, that name as the
+    // list shows it, and which file it is.
     struct Addon {
+        kestrune::NativePath file;
         QString name;
         const kestrune::KnownGrp* known;
     };
 
 private:
-    void chooseMap(const QString& name);
+    void chooseMap(const QModelIndex& index);
     void findAddons();
 
     QPushButton* command4_;
@@ -75,7 +82,7 @@ private:
     QCheckBox* useSkillLevel_;
     QLabel* label7_;
     QLineEdit* level_;
-    QString chosenMap_;
+    kestrune::NativePath chosenMap_; // the file name; empty while none is chosen
     const kestrune::KnownGrp* chosenAddon_ = nullptr;
     FolderReader* reader_;
     kestrune::NativePath folder_;
