@@ -108,110 +108,134 @@ TEST_F(AddonTest, TheMapListShowsTheAddonFilesThePortCanPlay)
     }
 }
 
+namespace {
+
+struct AddonStart {
+    const char* name;
+    const char* port;
+    const char* addon;
+    const char* level;
+    std::vector<std::string> arguments; // empty: a message
+    const char* swgrp; // SWGRP as the game had it
+    const char* message;
+};
+
+void PrintTo(const AddonStart& c, std::ostream* out) { *out << c.name; }
+
+class AddonStartTest : public AddonTest, public ::testing::WithParamInterface<AddonStart> {};
+
+} // namespace
+
 // "here" with an add-on chosen: each port its way, the add-on's levels, the
 // full game's data where the port looks.
-TEST_F(AddonTest, HereStartsTheAddonTheWayEachPortTakesIt)
+TEST_P(AddonStartTest, HereStartsTheAddonTheWayEachPortTakesIt)
 {
+    const AddonStart& c = GetParam();
     make(kWanton);
     make(kTwin);
     std::ofstream(game_ / "user_profiles_disabled").flush(); // jfsw may use the game folder
-    struct Case {
-        const char* port;
-        const char* addon;
-        const char* level;
-        std::vector<std::string> arguments; // empty: a message
-        const char* swgrp; // SWGRP as the game had it
-        const char* message;
-    };
-    const Case cases[] = {
-        {"voidsw", "WT.GRP", "5", {"-nosetup", "-level5", "-addon1"}, "", ""},
-        {"voidsw", "TD.GRP", "20", {"-nosetup", "-level20", "-addon2"}, "", ""},
-        {"sw", "TD.GRP", "7", {"-nosetup", "-level7"}, "TD.GRP", ""},
-        {"raze", "WT.GRP", "27", {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 27"}, "", ""},
-        {"voidsw", "WT.GRP", "1", {}, "", "Wanton Destruction (WT.GRP) cannot start on level 1: Wanton Destruction has"},
-        {"raze", "TD.GRP", "16", {}, "", "Twin Dragon (TD.GRP) cannot start on level 16"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.port) + " " + c.addon + " level " + c.level);
-        fs::remove_all(bin_);
-        installPort(bin_, c.port);
-        form_.reset();
-        ASSERT_TRUE(listsSettle(form()));
-        chooseMap(c.addon);
-        type("Level", c.level);
-        forget();
-        fs::remove(environment_);
-        clickHere();
-        const QStringList problems = startProblems();
-        if (c.arguments.empty()) {
-            ASSERT_EQ(problems.size(), 1);
-            EXPECT_TRUE(problems[0].startsWith(c.message)) << problems[0].toStdString();
-            EXPECT_TRUE(nothingStarted());
-            continue;
-        }
-        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-        Start start;
-        ASSERT_TRUE(waitForStart(start));
-        EXPECT_EQ(start.record.arguments, c.arguments);
-        ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
-        EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
-        if (*c.swgrp) {
-            EXPECT_TRUE(shownCommand().startsWith(QString("SWGRP=") + c.swgrp + " ")) << shownCommand().toStdString();
-        }
-        EXPECT_TRUE(gamesEnded());
+    installPort(bin_, c.port);
+    ASSERT_TRUE(listsSettle(form()));
+    chooseMap(c.addon);
+    type("Level", c.level);
+    forget();
+    fs::remove(environment_);
+    clickHere();
+    const QStringList problems = startProblems();
+    if (c.arguments.empty()) {
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].startsWith(c.message)) << problems[0].toStdString();
+        EXPECT_TRUE(nothingStarted());
+        return;
     }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    EXPECT_EQ(start.record.arguments, c.arguments);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
+    EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
+    if (*c.swgrp) {
+        EXPECT_TRUE(shownCommand().startsWith(QString("SWGRP=") + c.swgrp + " ")) << shownCommand().toStdString();
+    }
+    EXPECT_TRUE(gamesEnded());
 }
 
-TEST_F(AddonTest, AnAddonWithoutTheFullGameOrOfAVersionThePortLacksIsAMessage)
+INSTANTIATE_TEST_SUITE_P(
+    Addons, AddonStartTest,
+    ::testing::Values(
+        AddonStart {"VoidswWantonLevel5", "voidsw", "WT.GRP", "5", {"-nosetup", "-level5", "-addon1"}, "", ""},
+        AddonStart {"VoidswTwinLevel20", "voidsw", "TD.GRP", "20", {"-nosetup", "-level20", "-addon2"}, "", ""},
+        AddonStart {"JfswTwinLevel7", "sw", "TD.GRP", "7", {"-nosetup", "-level7"}, "TD.GRP", ""},
+        AddonStart {"RazeWantonLevel27", "raze", "WT.GRP", "27",
+                    {"-nosetup", "-gamegrp", "Shadow Warrior/WT.GRP", "+wait 10;levelstart 27"}, "", ""},
+        AddonStart {"VoidswWantonLevel1", "voidsw", "WT.GRP", "1", {}, "",
+                    "Wanton Destruction (WT.GRP) cannot start on level 1: Wanton Destruction has"},
+        AddonStart {"RazeTwinLevel16", "raze", "TD.GRP", "16", {}, "", "Twin Dragon (TD.GRP) cannot start on level 16"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct AddonData {
+    const char* name;
+    const char* port;
+    const char* addon;
+    std::uint64_t size; // SW.GRP's
+    std::uint32_t crc;
+    const char* message; // empty: it starts
+};
+
+void PrintTo(const AddonData& c, std::ostream* out) { *out << c.name; }
+
+class AddonDataTest : public AddonTest, public ::testing::WithParamInterface<AddonData> {};
+
+} // namespace
+
+TEST_P(AddonDataTest, AnAddonWithoutTheFullGameOrOfAVersionThePortLacksIsAMessage)
 {
+    const AddonData& c = GetParam();
     make(kWanton);
     make(kTwinOld);
     std::ofstream(game_ / "user_profiles_disabled").flush();
-    struct Case {
-        const char* port;
-        const char* addon;
-        std::uint64_t size; // SW.GRP's
-        std::uint32_t crc;
-        const char* message; // empty: it starts
-    };
-    const Case cases[] = {
-        {"voidsw", "WT.GRP", 47536148, 0xD4A1E153, "Wanton Destruction (WT.GRP) needs the full game's data where VoidSW ("},
-        {"raze", "WT.GRP", 26056769, 0x08A7FA1F, "Wanton Destruction (WT.GRP) needs the full game's data where Raze ("},
-        {"sw", "WT.GRP", 47536148, 0xD54A99C9, ""}, // jfsw plays Wanton Destruction alone
-        {"sw", "WT.GRP", 26056769, 0x08A7FA1F, ""}, // even beside the shareware data
-        {"voidsw", "TD.GRP", 47536148, 0x7545319F, "VoidSW ("},
-        {"raze", "TD.GRP", 47536148, 0x7545319F, ""}, // Raze plays the older Twin Dragon
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.port) + " " + c.addon);
-        writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
-        fs::remove_all(bin_);
-        installPort(bin_, c.port);
-        form_.reset();
-        ASSERT_TRUE(listsSettle(form()));
-        chooseMap(c.addon);
-        type("Level", "5");
-        forget();
-        clickHere();
-        const QStringList problems = startProblems();
-        if (!*c.message) {
-            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-            Start start;
-            EXPECT_TRUE(waitForStart(start));
-            EXPECT_TRUE(gamesEnded());
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1);
-        const QString& text = problems[0];
-        EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
-        if (std::string(c.addon) == "WT.GRP") {
-            EXPECT_TRUE(text.contains("SW.GRP of the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F)"))
-                << text.toStdString();
-            EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
-        } else {
-            EXPECT_TRUE(text.contains("it is Twin Dragon (older version), and VoidSW plays Twin Dragon 1.2 (12,499,012 bytes) only."))
-                << text.toStdString();
-        }
-        EXPECT_TRUE(nothingStarted());
+    writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
+    installPort(bin_, c.port);
+    ASSERT_TRUE(listsSettle(form()));
+    chooseMap(c.addon);
+    type("Level", "5");
+    forget();
+    clickHere();
+    const QStringList problems = startProblems();
+    if (!*c.message) {
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        Start start;
+        EXPECT_TRUE(waitForStart(start));
+        EXPECT_TRUE(gamesEnded());
+        return;
     }
+    ASSERT_EQ(problems.size(), 1);
+    const QString& text = problems[0];
+    EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+    if (std::string(c.addon) == "WT.GRP") {
+        EXPECT_TRUE(text.contains("SW.GRP of the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F)"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
+    } else {
+        EXPECT_TRUE(text.contains("it is Twin Dragon (older version), and VoidSW plays Twin Dragon 1.2 (12,499,012 bytes) only."))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(nothingStarted());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addons, AddonDataTest,
+    ::testing::Values(
+        AddonData {"VoidswWantonOverTheFullGameForEurope", "voidsw", "WT.GRP", 47536148, 0xD4A1E153,
+                   "Wanton Destruction (WT.GRP) needs the full game's data where VoidSW ("},
+        AddonData {"RazeWantonOverTheShareware", "raze", "WT.GRP", 26056769, 0x08A7FA1F,
+                   "Wanton Destruction (WT.GRP) needs the full game's data where Raze ("},
+        // jfsw plays Wanton Destruction alone, even beside the shareware data.
+        AddonData {"JfswWantonOverTheFullGameForTheMac", "sw", "WT.GRP", 47536148, 0xD54A99C9, ""},
+        AddonData {"JfswWantonOverTheShareware", "sw", "WT.GRP", 26056769, 0x08A7FA1F, ""},
+        AddonData {"VoidswOlderTwin", "voidsw", "TD.GRP", 47536148, 0x7545319F, "VoidSW ("},
+        // Raze plays the older Twin Dragon.
+        AddonData {"RazeOlderTwin", "raze", "TD.GRP", 47536148, 0x7545319F, ""}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cctype>
 #include <future>
 
 using namespace kestrune::windows;
@@ -293,14 +294,24 @@ TEST_F(FirstStartTest, TheWindowAnswersWhileTheSearchRunsAndClosingCancelsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 10000));
 }
 
-TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
+namespace {
+
+struct DataAlone {
+    std::string data; // where the data lies alone
+    std::vector<std::string> path; // what the PATH folder holds
+    std::string port; // "VoidSW bin/voidsw", "jfsw system/usr/games/sw"; empty: offered with its own program;
+                      // "-": not offered
+};
+
+void PrintTo(const DataAlone& c, std::ostream* os)
 {
-    struct Case {
-        std::string data; // where the data lies alone
-        std::vector<std::string> path; // what the PATH folder holds
-        std::string port; // "VoidSW bin/voidsw", "jfsw system/usr/games/sw"; empty: offered with its own program;
-                          // "-": not offered
-    };
+    *os << c.data << " with";
+    for (const std::string& entry : c.path)
+        *os << " " << entry;
+}
+
+std::vector<DataAlone> dataAloneCases()
+{
     const std::string places[] = {"~/.jfsw",
                                   "~/.config/voidsw",
                                   "/usr/share/games/jfsw",
@@ -309,7 +320,7 @@ TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
                                   "/usr/local/share/games/voidsw",
                                   "~/.local/share/Steam/steamapps/common/Shadow Warrior Classic",
                                   "~/GOG Games/Shadow Warrior Classic Complete"};
-    std::vector<Case> cases;
+    std::vector<DataAlone> cases;
     for (const std::string& place : places) {
         cases.push_back({place, {"voidsw"}, "VoidSW bin/voidsw"});
         cases.push_back({place, {"sw"}, "jfsw bin/sw"});
@@ -327,38 +338,68 @@ TEST_F(FirstStartTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
         cases.push_back({place, {"voidsw", "raze"}, "Raze bin/raze"});
         cases.push_back({place, {"voidsw", "sw"}, "-"});
     }
-
-    for (const Case& c : cases) {
-        const std::string what = c.data + " with " + (c.path.empty() ? "nothing" : c.path.front()) + " on the PATH";
-        fs::remove_all(home_);
-        fs::remove_all(bin());
-        fs::remove_all(system());
-        fs::create_directories(bin());
-        const fs::path data = dataOnly(c.data);
-        for (const std::string& entry : c.path) {
-            if (entry.rfind("here/", 0) == 0)
-                fs::copy_file(KESTRUNE_STANDIN, data / entry.substr(5));
-            else if (entry.rfind("usr/", 0) == 0)
-                installPort(system() / fs::path(entry).parent_path(), fs::path(entry).filename().string());
-            else
-                installPort(bin(), entry);
-        }
-        std::atomic<bool> cancel {false};
-        const kestrune::FinderResult found
-            = kestrune::platform::findInstalledGamesApart(home_, false, cancel, {}, searchSystem());
-        ASSERT_EQ(found.folders.size(), found.ports.size()) << what;
-        if (c.port == "-") {
-            EXPECT_TRUE(found.folders.empty()) << what;
-            continue;
-        }
-        ASSERT_EQ(found.folders, std::vector<fs::path> {data}) << what;
-        const kestrune::FoundProgram& port = found.ports.front();
-        std::string named;
-        if (!port.empty())
-            named = kestrune::portName(port.port) + (" " + fs::path(port.path).lexically_relative(root_).string());
-        EXPECT_EQ(named, c.port) << what;
-    }
+    return cases;
 }
+
+// "~/.jfsw" with "sw?" as HomeJfswWithOtherSw.
+std::string caseName(const DataAlone& c)
+{
+    std::string name = c.data[0] == '~' ? "Home" : "";
+    const auto add = [&name](const std::string& text) {
+        bool up = true;
+        for (const char ch : text) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                up = true;
+                continue;
+            }
+            name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+            up = false;
+        }
+    };
+    add(c.data);
+    name += "With";
+    if (c.path.empty())
+        name += "Nothing";
+    for (const std::string& entry : c.path)
+        add(entry == "sw?" ? "other sw" : entry);
+    return name;
+}
+
+class DataAloneTest : public FirstStartTest, public ::testing::WithParamInterface<DataAlone> {};
+
+} // namespace
+
+TEST_P(DataAloneTest, AFolderOfTheDataAloneIsOfferedWithThePortOnThePath)
+{
+    const DataAlone& c = GetParam();
+    fs::create_directories(bin());
+    const fs::path data = dataOnly(c.data);
+    for (const std::string& entry : c.path) {
+        if (entry.rfind("here/", 0) == 0)
+            fs::copy_file(KESTRUNE_STANDIN, data / entry.substr(5));
+        else if (entry.rfind("usr/", 0) == 0)
+            installPort(system() / fs::path(entry).parent_path(), fs::path(entry).filename().string());
+        else
+            installPort(bin(), entry);
+    }
+    std::atomic<bool> cancel {false};
+    const kestrune::FinderResult found
+        = kestrune::platform::findInstalledGamesApart(home_, false, cancel, {}, searchSystem());
+    ASSERT_EQ(found.folders.size(), found.ports.size());
+    if (c.port == "-") {
+        EXPECT_TRUE(found.folders.empty());
+        return;
+    }
+    ASSERT_EQ(found.folders, std::vector<fs::path> {data});
+    const kestrune::FoundProgram& port = found.ports.front();
+    std::string named;
+    if (!port.empty())
+        named = kestrune::portName(port.port) + (" " + fs::path(port.path).lexically_relative(root_).string());
+    EXPECT_EQ(named, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DataAloneTest, ::testing::ValuesIn(dataAloneCases()),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(FirstStartTest, TheOfferNamesThePortAndYesStoresTheFolder)
 {

@@ -130,39 +130,50 @@ TEST(FolderListing, AReadThatIsToldToStopGivesNothing)
     fs::remove_all(dir);
 }
 
+namespace {
+
+struct SortCase {
+    const char* name;
+    std::vector<std::string> names;
+    std::vector<std::string> sorted;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderListingOrder : public ::testing::TestWithParam<SortCase> {};
+
+} // namespace
+
 // Order and bytes of the listed names: ASCII, letters that fold, names whose
 // folded keys are the same, and names that are not UTF-8 at all (whose key is
 // made from their shown form). A list of files of each kind in one folder.
-TEST(FolderListing, SortsEveryKindOfNameAndKeepsItsBytes)
+TEST_P(FolderListingOrder, SortsEveryKindOfNameAndKeepsItsBytes)
 {
-    const struct {
-        const char* what;
-        std::vector<std::string> names;
-        std::vector<std::string> sorted;
-    } cases[] = {
-        {"ASCII", {"b.map", "A.map", "c.MAP", "a1.map"}, {"A.map", "a1.map", "b.map", "c.MAP"}},
-        // Ä folds to ä, whose UTF-8 sorts after every ASCII letter.
-        {"letters that fold", {"Zebra.map", "\xc3\x84rger.map", "apfel.map", "\xc3\xa4rger2.map"},
-         {"apfel.map", "Zebra.map", "\xc3\x84rger.map", "\xc3\xa4rger2.map"}},
-        // The same key: the names' own bytes settle the order.
-        {"the same folded key", {"\xc3\xa9t\xc3\xa9.map", "\xc3\x89T\xc3\x89.map", "\xc3\x89t\xc3\xa9.map"},
-         {"\xc3\x89T\xc3\x89.map", "\xc3\x89t\xc3\xa9.map", "\xc3\xa9t\xc3\xa9.map"}},
-        // Latin-1 bytes: shown with a replacement mark, which sorts after ASCII.
-        {"not UTF-8", {"caf\xe9.map", "cafe.map", "CAF\xc9.map", "cafz.map"},
-         {"cafe.map", "cafz.map", "CAF\xc9.map", "caf\xe9.map"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-order");
-        for (const std::string& name : c.names)
-            std::ofstream(dir / name) << "x";
-        const FolderNames read = readFolderNames(QByteArray::fromStdString(dir.string()), false, {isMapName});
-        ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
-        ASSERT_EQ(read.files.size(), 1u);
-        std::vector<std::string> listed;
-        for (qsizetype i = 0; i < read.files[0]->size(); ++i)
-            listed.emplace_back(read.files[0]->bytesAt(i));
-        EXPECT_EQ(listed, c.sorted);
-        fs::remove_all(dir);
-    }
+    const SortCase& c = GetParam();
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-order");
+    for (const std::string& name : c.names)
+        std::ofstream(dir / name) << "x";
+    const FolderNames read = readFolderNames(QByteArray::fromStdString(dir.string()), false, {isMapName});
+    fs::remove_all(dir);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.files.size(), 1u);
+    std::vector<std::string> listed;
+    for (qsizetype i = 0; i < read.files[0]->size(); ++i)
+        listed.emplace_back(read.files[0]->bytesAt(i));
+    EXPECT_EQ(listed, c.sorted);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FolderListingOrder,
+    ::testing::Values(
+        SortCase {"Ascii", {"b.map", "A.map", "c.MAP", "a1.map"}, {"A.map", "a1.map", "b.map", "c.MAP"}},
+        // Ä folds to ä, whose UTF-8 sorts after every ASCII letter.
+        SortCase {"LettersThatFold", {"Zebra.map", "\xc3\x84rger.map", "apfel.map", "\xc3\xa4rger2.map"},
+                  {"apfel.map", "Zebra.map", "\xc3\x84rger.map", "\xc3\xa4rger2.map"}},
+        // The same key: the names' own bytes settle the order.
+        SortCase {"TheSameFoldedKey", {"\xc3\xa9t\xc3\xa9.map", "\xc3\x89T\xc3\x89.map", "\xc3\x89t\xc3\xa9.map"},
+                  {"\xc3\x89T\xc3\x89.map", "\xc3\x89t\xc3\xa9.map", "\xc3\xa9t\xc3\xa9.map"}},
+        // Latin-1 bytes: shown with a replacement mark, which sorts after ASCII.
+        SortCase {"NotUtf8", {"caf\xe9.map", "cafe.map", "CAF\xc9.map", "cafz.map"},
+                  {"cafe.map", "cafz.map", "CAF\xc9.map", "caf\xe9.map"}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -32,47 +32,62 @@ protected:
 
 } // namespace
 
-TEST_F(KeyboardTest, CtrlTabTurnsThePagesWhereverTheFocusIs)
+namespace {
+
+struct CtrlTabStep {
+    const char* focus; // the control that has the focus when the keys are pressed
+    int page; // the page shown then
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int after;
+};
+
+void PrintTo(const CtrlTabStep& s, std::ostream* os) { *os << s.focus << " on page " << s.page; }
+
+class CtrlTabTest : public KeyboardTest, public ::testing::WithParamInterface<CtrlTabStep> {};
+
+constexpr auto kCtrl = Qt::ControlModifier;
+const Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+} // namespace
+
+TEST_P(CtrlTabTest, CtrlTabTurnsThePagesWhereverTheFocusIs)
 {
+    const CtrlTabStep& s = GetParam();
     activeForm();
     child<QCheckBox>("usemap")->click(); // so that the map list can take the focus
-    struct Step {
-        const char* focus; // the control that has the focus when the keys are pressed
-        int page; // the page shown then
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int after;
-    };
-    const auto ctrl = Qt::ControlModifier;
-    const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    const Step steps[] = {
-        {"SSTab1", 0, Qt::Key_Tab, ctrl, 1},
-        {"SSTab1", 3, Qt::Key_Tab, ctrl, 0}, // round the row
-        {"SSTab1", 0, Qt::Key_Backtab, ctrlShift, 3},
-        {"SSTab1", 0, Qt::Key_Tab, ctrlShift, 3}, // Shift+Tab as a test sends it
-        {"Label3", 0, Qt::Key_Tab, ctrl, 1},
-        {"Picture2", 0, Qt::Key_Tab, ctrl, 1},
-        {"monst", 1, Qt::Key_Tab, ctrl, 2},
-        {"Level", 1, Qt::Key_Tab, ctrl, 2},
-        {"Level", 1, Qt::Key_Backtab, ctrlShift, 0},
-        {"Mapper", 1, Qt::Key_Tab, ctrl, 2},
-        {"Command8", 2, Qt::Key_Backtab, ctrlShift, 1},
-        {"Command7", 3, Qt::Key_Tab, ctrl, 0},
-        {"Command6", 3, Qt::Key_Backtab, ctrlShift, 2},
-        {"Dummy", 1, Qt::Key_Tab, ctrl, 2},
-    };
-    for (const Step& s : steps) {
-        tabs()->setCurrentIndex(s.page);
-        QWidget* focus = child<QWidget>(s.focus);
-        focus->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(focusName().toStdString(), s.focus);
-        QTest::keyClick(focus, s.key, s.modifiers);
-        EXPECT_EQ(tabs()->currentIndex(), s.after) << s.focus << " on page " << s.page;
-        // The focus leaves the page that was turned away with the page, for the tab row.
-        const bool onPage = tabs()->page(s.page)->isAncestorOf(focus);
-        EXPECT_EQ(focusName().toStdString(), onPage ? "SSTab1" : s.focus) << s.focus;
-    }
+    tabs()->setCurrentIndex(s.page);
+    QWidget* focus = child<QWidget>(s.focus);
+    focus->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName().toStdString(), s.focus);
+    QTest::keyClick(focus, s.key, s.modifiers);
+    EXPECT_EQ(tabs()->currentIndex(), s.after);
+    // The focus leaves the page that was turned away with the page, for the tab row.
+    const bool onPage = tabs()->page(s.page)->isAncestorOf(focus);
+    EXPECT_EQ(focusName().toStdString(), onPage ? "SSTab1" : s.focus);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CtrlTabTest,
+    ::testing::Values(CtrlTabStep {"SSTab1", 0, Qt::Key_Tab, kCtrl, 1},
+                      CtrlTabStep {"SSTab1", 3, Qt::Key_Tab, kCtrl, 0}, // round the row
+                      CtrlTabStep {"SSTab1", 0, Qt::Key_Backtab, kCtrlShift, 3},
+                      CtrlTabStep {"SSTab1", 0, Qt::Key_Tab, kCtrlShift, 3}, // Shift+Tab as a test sends it
+                      CtrlTabStep {"Label3", 0, Qt::Key_Tab, kCtrl, 1},
+                      CtrlTabStep {"Picture2", 0, Qt::Key_Tab, kCtrl, 1},
+                      CtrlTabStep {"monst", 1, Qt::Key_Tab, kCtrl, 2},
+                      CtrlTabStep {"Level", 1, Qt::Key_Tab, kCtrl, 2},
+                      CtrlTabStep {"Level", 1, Qt::Key_Backtab, kCtrlShift, 0},
+                      CtrlTabStep {"Mapper", 1, Qt::Key_Tab, kCtrl, 2},
+                      CtrlTabStep {"Command8", 2, Qt::Key_Backtab, kCtrlShift, 1},
+                      CtrlTabStep {"Command7", 3, Qt::Key_Tab, kCtrl, 0},
+                      CtrlTabStep {"Command6", 3, Qt::Key_Backtab, kCtrlShift, 2},
+                      CtrlTabStep {"Dummy", 1, Qt::Key_Tab, kCtrl, 2}),
+    [](const auto& info) {
+        const CtrlTabStep& s = info.param;
+        return std::string(s.modifiers & Qt::ShiftModifier ? "CtrlShift" : "Ctrl")
+            + (s.key == Qt::Key_Tab ? "Tab" : "Backtab") + "On" + s.focus + "OfPage" + std::to_string(s.page);
+    });
 
 TEST_F(KeyboardTest, ArrowKeysOnTheTabRow)
 {
@@ -145,52 +160,67 @@ TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
     }
 }
 
+namespace {
+
+enum class Before { Nothing, MakeChanges, OpenTheGame, UseMaps, UseMapsWithoutAny };
+
+struct FocusShown {
+    const char* name;
+    const char* control;
+    int page;
+    Before before;
+};
+
+void PrintTo(const FocusShown& c, std::ostream* os) { *os << c.name; }
+
+class FocusShownTest : public KeyboardTest, public ::testing::WithParamInterface<FocusShown> {};
+
+} // namespace
+
 // Whatever takes the focus shows it: the picture around a control changes
 // when the focus comes to it (a focus rectangle on the link, on a list's
 // current item, or on the list when it has none).
-TEST_F(KeyboardTest, TheFocusIsVisibleOnTheLinkAndEveryList)
+TEST_P(FocusShownTest, TheFocusIsVisibleOnTheLinkAndEveryList)
 {
+    const FocusShown& c = GetParam();
     activeForm();
-    auto makeChanges = [this] { child<QPushButton>("Command8")->click(); };
-    auto openGame = [this, makeChanges] {
-        makeChanges();
+    tabs()->setCurrentIndex(c.page);
+    switch (c.before) {
+    case Before::Nothing:
+        break;
+    case Before::MakeChanges:
+        child<QPushButton>("Command8")->click();
+        break;
+    case Before::OpenTheGame:
+        child<QPushButton>("Command8")->click();
         ASSERT_TRUE(openFolder(form().setupPage()->folderList(), gameFolder()));
-    };
-    auto useMaps = [this] { child<QCheckBox>("usemap")->click(); };
-    struct Case {
-        const char* control;
-        int page;
-        std::function<void()> prepare;
-        const char* what;
-    };
-    const Case cases[] = {
-        {"Label3", 0, {}, "the link"},
-        {"Drive1", 2, makeChanges, "the drive list"},
-        {"Dir1", 2, makeChanges, "the folder list"},
-        {"File1", 2, makeChanges, "the file list, no program in the folder"},
-        {"File1", 2, openGame, "the file list, sw.exe in it"},
-        {"Mapper", 1, useMaps, "the map list"},
-        {"Mapper", 1,
-         [this, useMaps] {
-             useMaps();
-             form().optionsPage()->setMaps({}, {}, {});
-         },
-         "the map list, no maps"},
-    };
-    for (const Case& c : cases) {
-        tabs()->setCurrentIndex(c.page);
-        if (c.prepare)
-            c.prepare();
-        tabs()->setFocus(Qt::TabFocusReason);
-        auto* w = child<QWidget>(c.control);
-        ASSERT_TRUE(w->isVisible() && w->isEnabled()) << c.what;
-        const QRect around = w->geometry().adjusted(-2, -2, 2, 2);
-        const QImage before = w->parentWidget()->grab(around).toImage();
-        w->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(focusName(), c.control) << c.what;
-        const QImage after = w->parentWidget()->grab(around).toImage();
-        EXPECT_NE(before, after) << c.what << ": nothing shows the focus";
-        form_.reset(); // the next case on a fresh window
-        activeForm();
+        break;
+    case Before::UseMaps:
+        child<QCheckBox>("usemap")->click();
+        break;
+    case Before::UseMapsWithoutAny:
+        child<QCheckBox>("usemap")->click();
+        form().optionsPage()->setMaps({}, {}, {});
+        break;
     }
+    tabs()->setFocus(Qt::TabFocusReason);
+    auto* w = child<QWidget>(c.control);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled());
+    const QRect around = w->geometry().adjusted(-2, -2, 2, 2);
+    const QImage before = w->parentWidget()->grab(around).toImage();
+    w->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName(), c.control);
+    const QImage after = w->parentWidget()->grab(around).toImage();
+    EXPECT_NE(before, after) << "nothing shows the focus";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, FocusShownTest,
+    ::testing::Values(FocusShown {"TheLink", "Label3", 0, Before::Nothing},
+                      FocusShown {"TheDriveList", "Drive1", 2, Before::MakeChanges},
+                      FocusShown {"TheFolderList", "Dir1", 2, Before::MakeChanges},
+                      FocusShown {"TheFileListWithNoProgram", "File1", 2, Before::MakeChanges},
+                      FocusShown {"TheFileListWithSwExe", "File1", 2, Before::OpenTheGame},
+                      FocusShown {"TheMapList", "Mapper", 1, Before::UseMaps},
+                      FocusShown {"TheMapListWithNoMaps", "Mapper", 1, Before::UseMapsWithoutAny}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -23,85 +23,91 @@ using namespace kestrune::windows;
 using namespace kestrune::testing;
 namespace fs = std::filesystem;
 
+namespace {
+
+struct FolderAndPath {
+    const char* name;
+    std::vector<std::string> folder; // besides SW.GRP: "sw.exe" (the 1997 game), "nodata"
+    std::vector<std::string> path;
+    const char* stored; // "gone": a port's full path that is not there any more; "jfsw": the PATH's sw
+    const char* program; // "bin/…" or "game/…"; empty: a message
+    bool asks; // jfsw's question comes (and is answered Yes)
+    const char* message; // a part of the message when nothing starts
+};
+
+void PrintTo(const FolderAndPath& c, std::ostream* out) { *out << c.name; }
+
+class PortsFolderTest : public PortsTest, public ::testing::WithParamInterface<FolderAndPath> {};
+
+} // namespace
+
 // Which program "here" starts, with which arguments and in which folder, for
 // game folders and PATH folders of several kinds.
-TEST_F(PortsTest, WhatStartsForEachFolderAndPath)
+TEST_P(PortsFolderTest, WhatStartsForEachFolderAndPath)
 {
     for (const char* name : {"voidsw", "sw"})
         if (fs::exists(fs::path("/usr/games") / name))
             GTEST_SKIP() << "skipped: /usr/games holds " << name;
-    struct Case {
-        const char* name;
-        std::vector<std::string> folder; // besides SW.GRP: "sw.exe" (the 1997 game), "nodata"
-        std::vector<std::string> path;
-        const char* stored; // "gone": a port's full path that is not there any more; "jfsw": the PATH's sw
-        const char* program; // "bin/…" or "game/…"; empty: a message
-        bool asks; // jfsw's question comes (and is answered Yes)
-        const char* message; // a part of the message when nothing starts
-    };
-    const Case cases[] = {
-        {"data only, VoidSW", {}, {"voidsw"}, "", "bin/voidsw", false, ""},
-        {"data only, jfsw", {}, {"sw"}, "", "bin/sw", true, ""},
-        {"data only, both: VoidSW", {}, {"sw", "voidsw"}, "", "bin/voidsw", false, ""},
-        {"data only, a sw that is not jfsw", {}, {"sw?"}, "", "", false, "There is no game program in"},
-        {"a program in the folder as well", {"sw.exe"}, {"voidsw", "sw"}, "", "game/sw.exe", false, ""},
-        {"a stored full path that is gone", {}, {"voidsw"}, "gone", "bin/voidsw", false, ""},
-        {"a stored full path over the order", {}, {"voidsw", "sw"}, "jfsw", "bin/sw", true, ""},
-        {"no data, no program", {"nodata"}, {"voidsw"}, "", "", false, "nor the game's data (SW.GRP)"},
-    };
-    const fs::path bin = bin_;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path game = root_ / "games" / c.name;
-        fs::create_directories(game);
-        writeGrp(game / "SW.GRP", kFullGameLumps);
-        for (const std::string& entry : c.folder) {
-            if (entry == "sw.exe")
-                fs::copy_file(KESTRUNE_STANDIN, game / "sw.exe");
-            else if (entry == "nodata")
-                fs::remove(game / "SW.GRP");
-        }
-        fs::remove_all(bin_);
-        for (const std::string& entry : c.path)
-            installPort(bin_, entry);
-        std::string stored = c.stored;
-        if (stored == "gone")
-            stored = (root_ / "old" / "voidsw").string();
-        else if (stored == "jfsw")
-            stored = (bin_ / "sw").string();
-        useGame(game, stored);
-        forget();
-
-        clickHere();
-        const QString question = answer(true);
-        EXPECT_EQ(!question.isEmpty(), c.asks) << question.toStdString();
-        if (!*c.program) {
-            const QStringList problems = startProblems();
-            ASSERT_EQ(problems.size(), 1);
-            EXPECT_TRUE(problems[0].contains(c.message)) << problems[0].toStdString();
-            EXPECT_TRUE(problems[0].contains(QString::fromStdString(game.string()))) << problems[0].toStdString();
-            EXPECT_TRUE(nothingStarted());
-            continue;
-        }
-        EXPECT_TRUE(startProblems().isEmpty());
-        Start start;
-        ASSERT_TRUE(waitForStart(start));
-        const std::string program = c.program;
-        const bool inGame = program.rfind("game/", 0) == 0;
-        const std::string expected = inGame ? (game / program.substr(5)).string() : (root_ / program).string();
-        EXPECT_EQ(start.program, expected);
-        EXPECT_EQ(start.record.workingFolder, game.string()) << "the game starts in the game folder";
-        const std::vector<std::string> arguments
-            = inGame ? std::vector<std::string> {"-level1"} : std::vector<std::string> {"-nosetup", "-level1"};
-        EXPECT_EQ(start.record.arguments, arguments);
-        // The tooltip names the program by its full path.
-        const QString shown = shownCommand();
-        EXPECT_TRUE(shown.startsWith(QString::fromStdString(kestrune::quotePosixWord(expected)) + " "))
-            << shown.toStdString();
-        EXPECT_EQ(fs::exists(game / "user_profiles_disabled"), c.asks);
-        EXPECT_TRUE(gamesEnded());
+    const FolderAndPath& c = GetParam();
+    const fs::path game = game_;
+    for (const std::string& entry : c.folder) {
+        if (entry == "sw.exe")
+            fs::copy_file(KESTRUNE_STANDIN, game / "sw.exe");
+        else if (entry == "nodata")
+            fs::remove(game / "SW.GRP");
     }
+    for (const std::string& entry : c.path)
+        installPort(bin_, entry);
+    std::string stored = c.stored;
+    if (stored == "gone")
+        stored = (root_ / "old" / "voidsw").string();
+    else if (stored == "jfsw")
+        stored = (bin_ / "sw").string();
+    useGame(game, stored);
+    forget();
+
+    clickHere();
+    const QString question = answer(true);
+    EXPECT_EQ(!question.isEmpty(), c.asks) << question.toStdString();
+    if (!*c.program) {
+        const QStringList problems = startProblems();
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(c.message)) << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].contains(QString::fromStdString(game.string()))) << problems[0].toStdString();
+        EXPECT_TRUE(nothingStarted());
+        return;
+    }
+    EXPECT_TRUE(startProblems().isEmpty());
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    const std::string program = c.program;
+    const bool inGame = program.rfind("game/", 0) == 0;
+    const std::string expected = inGame ? (game / program.substr(5)).string() : (root_ / program).string();
+    EXPECT_EQ(start.program, expected);
+    EXPECT_EQ(start.record.workingFolder, game.string()) << "the game starts in the game folder";
+    const std::vector<std::string> arguments
+        = inGame ? std::vector<std::string> {"-level1"} : std::vector<std::string> {"-nosetup", "-level1"};
+    EXPECT_EQ(start.record.arguments, arguments);
+    // The tooltip names the program by its full path.
+    const QString shown = shownCommand();
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(kestrune::quotePosixWord(expected)) + " "))
+        << shown.toStdString();
+    EXPECT_EQ(fs::exists(game / "user_profiles_disabled"), c.asks);
+    EXPECT_TRUE(gamesEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortsFolderTest,
+    ::testing::Values(
+        FolderAndPath {"DataOnlyVoidsw", {}, {"voidsw"}, "", "bin/voidsw", false, ""},
+        FolderAndPath {"DataOnlyJfsw", {}, {"sw"}, "", "bin/sw", true, ""},
+        FolderAndPath {"DataOnlyBothVoidswFirst", {}, {"sw", "voidsw"}, "", "bin/voidsw", false, ""},
+        FolderAndPath {"DataOnlyASwThatIsNotJfsw", {}, {"sw?"}, "", "", false, "There is no game program in"},
+        FolderAndPath {"AProgramInTheFolderAsWell", {"sw.exe"}, {"voidsw", "sw"}, "", "game/sw.exe", false, ""},
+        FolderAndPath {"AStoredFullPathThatIsGone", {}, {"voidsw"}, "gone", "bin/voidsw", false, ""},
+        FolderAndPath {"AStoredFullPathOverTheOrder", {}, {"voidsw", "sw"}, "jfsw", "bin/sw", true, ""},
+        FolderAndPath {"NoDataNoProgram", {"nodata"}, {"voidsw"}, "", "", false, "nor the game's data (SW.GRP)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFullPath)
 {
@@ -211,60 +217,70 @@ TEST_F(PortsTest, AMapNameTooLongForJfswIsRefusedBeforeTheStart)
     EXPECT_TRUE(child<QCheckBox>("usemap")->isChecked()) << "the options stay";
 }
 
+namespace {
+
+struct DataAndOptions {
+    const char* name;
+    bool shareware;
+    const char* level;
+    bool map;
+    const char* message; // empty: it starts
+};
+
+void PrintTo(const DataAndOptions& c, std::ostream* out) { *out << c.name; }
+
+class PortsDataTest : public PortsTest, public ::testing::WithParamInterface<DataAndOptions> {};
+
+} // namespace
+
 // The shareware data has levels 1-4 and loads no user maps; the full game
 // takes both. Nothing starts on a refusal, and the options stay.
-TEST_F(PortsTest, TheSharewareDataLimitsLevelsAndMaps)
+TEST_P(PortsDataTest, TheSharewareDataLimitsLevelsAndMaps)
 {
+    const DataAndOptions& c = GetParam();
     installPort(bin_, "voidsw");
-    struct Case {
-        bool shareware;
-        const char* level;
-        bool map;
-        const char* message; // empty: it starts
-    };
-    const Case cases[] = {
-        {true, "1", false, ""},
-        {true, "4", false, ""},
-        {true, "", false, ""},
-        {true, "5", false, "which has levels 1-4 only"},
-        {true, "28", false, "which has levels 1-4 only"},
-        {true, "1", true, "the shareware game does not load user maps"},
-        {false, "5", false, ""},
-        {false, "28", true, ""},
-    };
+    writeGrp(game_ / "SW.GRP", c.shareware ? kSharewareLumps : kFullGameLumps);
     form();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.shareware ? "shareware" : "full") + " level " + c.level + (c.map ? " map" : ""));
-        writeGrp(game_ / "SW.GRP", c.shareware ? kSharewareLumps : kFullGameLumps);
-        if (child<QCheckBox>("usemap")->isChecked() != c.map)
-            QTest::mouseClick(child<QCheckBox>("usemap"), Qt::LeftButton, {}, QPoint(5, 8));
+    if (child<QCheckBox>("usemap")->isChecked() != c.map)
+        QTest::mouseClick(child<QCheckBox>("usemap"), Qt::LeftButton, {}, QPoint(5, 8));
+    if (c.map)
+        doubleClickItem(child<QAbstractItemView>("Mapper"), "b.map");
+    type("Level", c.level);
+    forget();
+    clickHere();
+    const QStringList problems = startProblems();
+    if (!*c.message) {
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        Start start;
+        ASSERT_TRUE(waitForStart(start));
+        std::vector<std::string> arguments {"-nosetup", std::string("-level") + c.level};
         if (c.map)
-            doubleClickItem(child<QAbstractItemView>("Mapper"), "b.map");
-        type("Level", c.level);
-        ASSERT_TRUE(gamesEnded());
-        forget();
-        clickHere();
-        const QStringList problems = startProblems();
-        if (!*c.message) {
-            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-            Start start;
-            ASSERT_TRUE(waitForStart(start));
-            std::vector<std::string> arguments {"-nosetup", std::string("-level") + c.level};
-            if (c.map)
-                arguments.insert(arguments.end(), {"-map", "b.map"});
-            EXPECT_EQ(start.record.arguments, arguments);
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_TRUE(problems[0].startsWith("VoidSW (" + QString::fromStdString((bin_ / "voidsw").string()) + ")"))
-            << problems[0].toStdString();
-        EXPECT_TRUE(problems[0].contains(c.message)) << problems[0].toStdString();
-        EXPECT_TRUE(problems[0].contains(gameFolder())) << problems[0].toStdString();
-        EXPECT_TRUE(nothingStarted());
-        EXPECT_EQ(child<QLineEdit>("Level")->text(), c.level) << "the options stay";
-        EXPECT_EQ(child<QCheckBox>("usemap")->isChecked(), c.map);
+            arguments.insert(arguments.end(), {"-map", "b.map"});
+        EXPECT_EQ(start.record.arguments, arguments);
+        EXPECT_TRUE(gamesEnded());
+        return;
     }
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith("VoidSW (" + QString::fromStdString((bin_ / "voidsw").string()) + ")"))
+        << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(c.message)) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(gameFolder())) << problems[0].toStdString();
+    EXPECT_TRUE(nothingStarted());
+    EXPECT_EQ(child<QLineEdit>("Level")->text(), c.level) << "the options stay";
+    EXPECT_EQ(child<QCheckBox>("usemap")->isChecked(), c.map);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, PortsDataTest,
+    ::testing::Values(DataAndOptions {"SharewareLevel1", true, "1", false, ""},
+                      DataAndOptions {"SharewareLevel4", true, "4", false, ""},
+                      DataAndOptions {"SharewareNoLevel", true, "", false, ""},
+                      DataAndOptions {"SharewareLevel5", true, "5", false, "which has levels 1-4 only"},
+                      DataAndOptions {"SharewareLevel28", true, "28", false, "which has levels 1-4 only"},
+                      DataAndOptions {"SharewareMap", true, "1", true, "the shareware game does not load user maps"},
+                      DataAndOptions {"FullGameLevel5", false, "5", false, ""},
+                      DataAndOptions {"FullGameLevel28Map", false, "28", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A port that will find no SW.GRP anywhere it looks: "here" says where it looked.
 TEST_F(PortsTest, APortThatWouldFindNoDataIsAMessageNamingTheFolders)

@@ -91,61 +91,70 @@ TEST_F(RazeTest, ItStartsThePickedGameOnTheLevelWithoutItsPicker)
         << shownCommand().toStdString();
 }
 
+namespace {
+
+struct RazeData {
+    const char* name;
+    std::uint64_t size; // 0: a small GRP of the full game's lumps
+    std::uint32_t crc;
+    const char* level;
+    const char* message; // empty: it starts
+};
+
+void PrintTo(const RazeData& c, std::ostream* out) { *out << c.name; }
+
+class RazeDataTest : public RazeTest, public ::testing::WithParamInterface<RazeData> {};
+
+} // namespace
+
 // Only the versions of the data that Raze knows; the shareware's levels.
-TEST_F(RazeTest, TheDataIsCheckedBySizeAndCrcFirst)
+TEST_P(RazeDataTest, TheDataIsCheckedBySizeAndCrcFirst)
 {
+    const RazeData& c = GetParam();
     installPort(bin_, "raze");
-    struct Case {
-        const char* name;
-        std::uint64_t size; // 0: a small GRP of the full game's lumps
-        std::uint32_t crc;
-        const char* level;
-        const char* message; // empty: it starts
-    };
-    const Case cases[] = {
-        {"the full game", kFullSize, kFullCrc, "28", ""},
-        {"shareware 1.2", 26056769, 0x08A7FA1F, "4", ""},
-        {"shareware 1.1", 25833456, 0xF21A6B35, "1", ""},
-        {"shareware 1.0", 25702245, 0xDAA6BECE, "", ""},
-        {"shareware, level 5", 26056769, 0x08A7FA1F, "5", "which has levels 1-4 only"},
-        {"one byte off", kFullSize, kFullCrc ^ 1, "1", "it is 47,536,148 bytes long with CRC32 0x7545319E"},
-        {"the full game for Europe", kFullSize, 0xD4A1E153, "1", "with CRC32 0xD4A1E153"},
-        {"Wanton Destruction as SW.GRP", 48698128, 0xA9AAA7B7, "5", "with CRC32 0xA9AAA7B7"},
-        {"a size no version has", 0, 0, "1", "bytes long, a size none of them has"},
-    };
-    form();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.size)
-            writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
-        else
-            writeGrp(game_ / "SW.GRP", kFullGameLumps);
-        useGame(game_);
-        type("Level", c.level);
-        ASSERT_TRUE(gamesEnded());
-        forget();
-        clickHere();
-        const QStringList problems = startProblems();
-        if (!*c.message) {
-            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-            Start start;
-            EXPECT_TRUE(waitForStart(start));
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1);
-        const QString& text = problems[0];
-        EXPECT_TRUE(text.startsWith("Raze (" + QString::fromStdString((bin_ / "raze").string()) + ")"))
-            << text.toStdString();
-        EXPECT_TRUE(text.contains(c.message)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
-        if (c.level != std::string("5")) {
-            EXPECT_TRUE(text.contains("the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F), shareware 1.0 "
-                                      "(25,702,245 bytes, CRC32 0xDAA6BECE)"))
-                << text.toStdString();
-        }
-        EXPECT_TRUE(nothingStarted());
+    if (c.size)
+        writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
+    else
+        writeGrp(game_ / "SW.GRP", kFullGameLumps);
+    useGame(game_);
+    type("Level", c.level);
+    forget();
+    clickHere();
+    const QStringList problems = startProblems();
+    if (!*c.message) {
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        Start start;
+        EXPECT_TRUE(waitForStart(start));
+        EXPECT_TRUE(gamesEnded());
+        return;
     }
+    ASSERT_EQ(problems.size(), 1);
+    const QString& text = problems[0];
+    EXPECT_TRUE(text.startsWith("Raze (" + QString::fromStdString((bin_ / "raze").string()) + ")"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(c.message)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
+    if (c.level != std::string("5")) {
+        EXPECT_TRUE(text.contains("the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F), shareware 1.0 "
+                                  "(25,702,245 bytes, CRC32 0xDAA6BECE)"))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(nothingStarted());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, RazeDataTest,
+    ::testing::Values(
+        RazeData {"TheFullGame", kFullSize, kFullCrc, "28", ""},
+        RazeData {"Shareware12", 26056769, 0x08A7FA1F, "4", ""},
+        RazeData {"Shareware11", 25833456, 0xF21A6B35, "1", ""},
+        RazeData {"Shareware10", 25702245, 0xDAA6BECE, "", ""},
+        RazeData {"SharewareLevel5", 26056769, 0x08A7FA1F, "5", "which has levels 1-4 only"},
+        RazeData {"OneBitOff", kFullSize, kFullCrc ^ 1, "1", "it is 47,536,148 bytes long with CRC32 0x7545319E"},
+        RazeData {"TheFullGameForEurope", kFullSize, 0xD4A1E153, "1", "with CRC32 0xD4A1E153"},
+        RazeData {"WantonDestructionAsSwGrp", 48698128, 0xA9AAA7B7, "5", "with CRC32 0xA9AAA7B7"},
+        RazeData {"ASizeNoVersionHas", 0, 0, "1", "bytes long, a size none of them has"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RazeTest, TheFlatpakIsListedStoredAndStartedWithTheGameFolderLetIn)
 {
