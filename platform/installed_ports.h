@@ -19,4 +19,9 @@ std::vector<FoundProgram> installedPorts(std::string_view pathVariable, const st
 // How long "flatpak info" may take before it is given up (and killed).
 inline constexpr int kFlatpakAnswerMs = 5000;
 
+// installedPorts(), looked for in a helper process (helper_job.h), so that a
+// folder of the PATH that never answers holds the helper alone; none when
+// the helper stops answering.
+std::vector<FoundProgram> installedPortsApart();
+
 } // namespace kestrune::platform

@@ -7,6 +7,7 @@
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
 #include "platform/installed_ports.h"
+#include "platform/launcher_jobs.h"
 #include "platform/off_thread.h"
 #include "platform/process.h"
 #include "platform/start_plan.h"
@@ -286,7 +287,59 @@ struct Looked {
     QString problem;
 };
 
+// The look-up itself, as the helper runs it: the ports on the PATH, then the
+// game folder.
+Looked lookUpHere(const Game& game, const JobNote& note)
+{
+    note("PATH");
+    const std::vector<FoundProgram> ports = installedPorts();
+    note("folder");
+    Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}};
+    if (looked.program.empty())
+        looked.problem = noProgram(game.folder, ports);
+    return looked;
+}
+
+// The look-up in a helper; one that stops answering is the problem then, in
+// words that name where it looked. flatpak may take its own time on top.
+Looked lookUpApart(const Game& game)
+{
+    const JobAnswer answer
+        = runJobApart("lookup", JobWriter().text(game.folder.bytes()).text(game.program.toStdString()).take(), {},
+                      kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+    if (answer.done()) {
+        try {
+            JobReader in(answer.result);
+            Looked looked;
+            looked.program = in.program();
+            looked.problem = text(in.text());
+            return looked;
+        } catch (const std::exception&) {
+        }
+    }
+    if (answer.outcome == JobAnswer::NoAnswer && answer.where == "PATH")
+        return {{},
+                QStringLiteral("Kestrune could not look for the game program on the PATH (%1): the file system of "
+                               "one of its folders does not answer.")
+                    .arg(text(showableUtf8(pathVariable())))};
+    return {{},
+            QStringLiteral("Kestrune could not look for the game program in %1: %2.")
+                .arg(shownFolder(game.folder),
+                     answer.done() ? QStringLiteral("the helper process that looks at it answered in a way "
+                                                    "Kestrune does not understand")
+                                   : text(answer.why))};
+}
+
 } // namespace
+
+JobFields lookUpJob(const JobFields& request, const JobNote& note)
+{
+    JobReader in(request);
+    const NativePath folder(in.text());
+    const Game game {folder, QString::fromStdString(in.text())};
+    const Looked looked = lookUpHere(game, note);
+    return JobWriter().program(looked.program).text(looked.problem.toStdString()).take();
+}
 
 Launcher::Launcher(QObject* parent) : QObject(parent)
 {
@@ -305,13 +358,7 @@ void Launcher::lookUp(const Game& game)
         return;
     }
     looking_ = true;
-    whenReady(this, offThread<Looked>([game] {
-                  const std::vector<FoundProgram> ports = installedPorts();
-                  Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}};
-                  if (looked.program.empty())
-                      looked.problem = noProgram(game.folder, ports);
-                  return looked;
-              }),
+    whenReady(this, offThread<Looked>([game] { return lookUpApart(game); }),
               [this, game](const Looked& looked) {
                   looking_ = false;
                   known_ = Known {game, looked.program, looked.problem};

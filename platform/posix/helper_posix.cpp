@@ -7,6 +7,7 @@
 // system lets it, holding nothing of the program. Each helper also dies with
 // the thread that started it (PR_SET_PDEATHSIG), so none outlives the program.
 
+#include "platform/helper_job.h"
 #include "platform/helper_process.h"
 #include "platform/installed_ports.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -37,6 +39,9 @@ namespace kestrune::platform {
 namespace {
 
 constexpr const char* kHelperArgument = "--kestrune-helper";
+// In a helper's environment, and so in that of whatever it starts.
+constexpr const char* kHelperMark = "KESTRUNE_IN_HELPER";
+constexpr const char* kHelperMarkSet = "KESTRUNE_IN_HELPER=1";
 constexpr std::size_t kHeader = 5; // the tag, then the length in four bytes
 constexpr auto kPollSlice = std::chrono::milliseconds(40);
 
@@ -96,6 +101,13 @@ public:
     explicit HelperRun(const std::vector<std::string>& args)
     {
         reapHelpers();
+        // A helper starts none of its own. So an executable whose main() does
+        // not hand its arguments to runHelperIfAsked (and so runs whole when
+        // asked to be a helper) starts no helpers in turn, nor do its children.
+        if (std::getenv(kHelperMark)) {
+            error_ = "a helper process starts no helper of its own";
+            return;
+        }
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
             error_ = std::strerror(errno);
@@ -127,7 +139,11 @@ public:
         ::posix_spawnattr_setsigdefault(&attributes, &all);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         // The running program itself, even should its file have been replaced.
-        const int err = ::posix_spawn(&pid_, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+        std::vector<char*> envp {const_cast<char*>(kHelperMarkSet)};
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
+        const int err = ::posix_spawn(&pid_, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attributes);
         ::close(ends[1]);
@@ -323,6 +339,21 @@ int readConfig(const std::vector<std::string>& args, RecordOut& out)
     return 0;
 }
 
+// A job of helper_job.h: its name, then its request. Records: 'N' where it
+// looks now, then 'r' each field of its result.
+int runJob(const std::vector<std::string>& args, RecordOut& out)
+{
+    const HelperJob job = args.empty() ? nullptr : helperJobNamed(args[0]);
+    if (!job)
+        return 2;
+    const JobFields result
+        = job(JobFields(args.begin() + 1, args.end()), [&](const std::string& where) { out.put('N', where, true); });
+    for (const std::string& field : result)
+        out.put('r', field);
+    out.end();
+    return 0;
+}
+
 } // namespace
 
 int runHelperIfAsked(int argc, char** argv)
@@ -343,6 +374,8 @@ int runHelperIfAsked(int argc, char** argv)
             return searchGames(args, out);
         if (work == "config")
             return readConfig(args, out);
+        if (work == "job")
+            return runJob(args, out);
     } catch (const std::exception&) {
         return 2; // ends without its last record: the caller sees it broken
     }
@@ -551,6 +584,48 @@ GameConfigRead readGameConfigApart(const std::string& folder, const std::string&
             read.outcome = GameConfigRead::NoAnswer;
             read.why = "the helper process that reads it ended unexpectedly";
             return read;
+        }
+    }
+}
+
+JobAnswer runJobApart(std::string_view job, const JobFields& request, const std::function<bool()>& stop,
+                      std::chrono::milliseconds silence)
+{
+    JobAnswer answer;
+    std::vector<std::string> args {"job", std::string(job)};
+    args.insert(args.end(), request.begin(), request.end());
+    HelperRun helper(args);
+    if (!helper.error().empty()) {
+        answer.outcome = JobAnswer::Failed;
+        answer.why = helperProblem(helper.error());
+        return answer;
+    }
+    char tag = 0;
+    std::string bytes;
+    for (;;) {
+        switch (helper.next(tag, bytes, silence, stop)) {
+        case HelperRun::Next::Record:
+            if (tag == 'N')
+                answer.where = bytes;
+            else if (tag == 'r')
+                answer.result.push_back(bytes);
+            continue;
+        case HelperRun::Next::End:
+            return answer;
+        case HelperRun::Next::Stopped:
+            answer.outcome = JobAnswer::Stopped;
+            answer.result.clear();
+            return answer;
+        case HelperRun::Next::Silent:
+            answer.outcome = JobAnswer::NoAnswer;
+            answer.why = "its file system does not answer";
+            answer.result.clear();
+            return answer;
+        case HelperRun::Next::Broken:
+            answer.outcome = JobAnswer::Failed;
+            answer.why = "the helper process that looks at it ended unexpectedly";
+            answer.result.clear();
+            return answer;
         }
     }
 }

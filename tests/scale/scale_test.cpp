@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "decor/settings.h"
+#include "platform/helper_process.h"
 #include "windows/main/main_window.h"
 #include "windows/main/tab_control.h"
 #include "windows/secondary/about_window.h"
@@ -198,6 +199,9 @@ TEST_F(Scale, AtOneAndAHalfTheTextIsDrawnAtItsScaledSize)
 
 int main(int argc, char** argv)
 {
+    // The program's helper processes are this executable run again.
+    if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
+        return status;
     if (argc == 3 && std::strcmp(argv[1], "--capture") == 0) {
         QApplication app(argc, argv);
         return capture(QString::fromLocal8Bit(argv[2]));

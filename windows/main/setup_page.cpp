@@ -108,8 +108,8 @@ void SetupPage::lookUpPorts()
     if (portsPending_)
         return;
     portsPending_ = true;
-    portSearch_.setFuture(
-        QtConcurrent::run(kestrune::platform::fileSystemPool(), [] { return kestrune::platform::installedPorts(); }));
+    portSearch_.setFuture(QtConcurrent::run(kestrune::platform::fileSystemPool(),
+                                            [] { return kestrune::platform::installedPortsApart(); }));
 }
 
 void SetupPage::portsAnswered()

@@ -1,0 +1,108 @@
+// The jobs a helper process can run (helper_job.h), by name, and the fields
+// they are written in.
+
+#include "platform/helper_job.h"
+#include "platform/installed_ports.h"
+#include "platform/launcher_jobs.h"
+
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace kestrune::platform {
+
+namespace {
+
+// The ports installed on this system (installedPorts). Request: nothing.
+JobFields portsJob(const JobFields&, const JobNote& note)
+{
+    note("PATH");
+    return JobWriter().programs(installedPorts()).take();
+}
+
+constexpr std::array<std::pair<std::string_view, HelperJob>, 2> kJobs {{
+    {"ports", &portsJob},
+    {"lookup", &lookUpJob},
+}};
+
+} // namespace
+
+std::vector<FoundProgram> installedPortsApart()
+{
+    const JobAnswer answer
+        = runJobApart("ports", {}, {}, kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+    if (!answer.done())
+        return {};
+    try {
+        JobReader in(answer.result);
+        return in.programs();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+HelperJob helperJobNamed(std::string_view name)
+{
+    for (const auto& [jobName, job] : kJobs)
+        if (jobName == name)
+            return job;
+    return nullptr;
+}
+
+JobWriter& JobWriter::program(const FoundProgram& p)
+{
+    return text(p.path).text(p.name).number(static_cast<int>(p.port)).flag(p.native).flag(p.inGameFolder)
+        .text(p.flatpak).text(p.data);
+}
+
+JobWriter& JobWriter::programs(const std::vector<FoundProgram>& programs)
+{
+    number(static_cast<std::int64_t>(programs.size()));
+    for (const FoundProgram& p : programs)
+        program(p);
+    return *this;
+}
+
+JobWriter& JobWriter::texts(const std::vector<std::string>& values)
+{
+    number(static_cast<std::int64_t>(values.size()));
+    for (const std::string& value : values)
+        text(value);
+    return *this;
+}
+
+FoundProgram JobReader::program()
+{
+    FoundProgram p;
+    p.path = text();
+    p.name = text();
+    const std::int64_t port = number();
+    if (port < static_cast<int>(Port::None) || port > static_cast<int>(Port::Raze))
+        throw std::out_of_range("no such port");
+    p.port = static_cast<Port>(port);
+    p.native = flag();
+    p.inGameFolder = flag();
+    p.flatpak = text();
+    p.data = text();
+    return p;
+}
+
+std::vector<FoundProgram> JobReader::programs()
+{
+    const std::int64_t count = number();
+    std::vector<FoundProgram> found;
+    for (std::int64_t i = 0; i < count; ++i)
+        found.push_back(program());
+    return found;
+}
+
+std::vector<std::string> JobReader::texts()
+{
+    const std::int64_t count = number();
+    std::vector<std::string> values;
+    for (std::int64_t i = 0; i < count; ++i)
+        values.push_back(text());
+    return values;
+}
+
+} // namespace kestrune::platform
