@@ -33,8 +33,14 @@ int runHelperIfAsked(int argc, char** argv);
 // read or a file read, and one place of the search beyond its own time bound.
 inline constexpr std::chrono::milliseconds kHelperSilence {5000};
 
+// The silence this process gives its helpers: kHelperSilence, unless the
+// environment's KESTRUNE_HELPER_SILENCE_MS holds another number of
+// milliseconds (from 1 on), read at the first call. The tests of a mount that
+// never answers shorten it so as not to wait out the whole silence each time.
+std::chrono::milliseconds helperSilence();
+
 // readFolderNames, read in a helper. Blocks while the helper reads, but no
-// longer than kHelperSilence without a word from it; stop is asked every few
+// longer than helperSilence() without a word from it; stop is asked every few
 // hundredths of a second and, once it says yes, ends the read (cancelled set).
 FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                                  const std::function<bool()>& stop);

@@ -356,6 +356,17 @@ int runJob(const std::vector<std::string>& args, RecordOut& out)
 
 } // namespace
 
+std::chrono::milliseconds helperSilence()
+{
+    static const std::chrono::milliseconds silence = [] {
+        const char* value = std::getenv("KESTRUNE_HELPER_SILENCE_MS");
+        char* end = nullptr;
+        const long ms = value && *value ? std::strtol(value, &end, 10) : 0;
+        return ms > 0 && *end == '\0' ? std::chrono::milliseconds(ms) : kHelperSilence;
+    }();
+    return silence;
+}
+
 int runHelperIfAsked(int argc, char** argv)
 {
     if (argc < 4 || std::strcmp(argv[1], kHelperArgument) != 0)
@@ -406,7 +417,7 @@ FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, con
     char tag = 0;
     std::string bytes;
     for (;;) {
-        switch (helper.next(tag, bytes, kHelperSilence, stop)) {
+        switch (helper.next(tag, bytes, helperSilence(), stop)) {
         case HelperRun::Next::Record:
             if (tag == 'd' || tag == 'f')
                 builder.take(bytes, tag == 'd');
@@ -469,7 +480,7 @@ FinderResult findInstalledGamesApart(const fs::path& home, bool withEnvironment,
         char tag = 0;
         std::string bytes;
         for (bool reading = true; reading;) {
-            switch (helper.next(tag, bytes, kHelperSilence, stop)) {
+            switch (helper.next(tag, bytes, helperSilence(), stop)) {
             case HelperRun::Next::Record:
                 if (tag == 'V') {
                     if (FoundProgram port = portFoundAt(bytes, {}); !port.empty() || !port.flatpak.empty())
@@ -544,7 +555,7 @@ GameConfigRead readGameConfigApart(const std::string& folder, const std::string&
     char tag = 0;
     std::string bytes;
     for (;;) {
-        switch (helper.next(tag, bytes, kHelperSilence, stop)) {
+        switch (helper.next(tag, bytes, helperSilence(), stop)) {
         case HelperRun::Next::Record:
             switch (tag) {
             case 'C':

@@ -29,7 +29,9 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -630,7 +632,8 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
 // daemon takes every request and answers none, so whoever asks it waits in
 // the kernel for good. The check runs in a fresh copy of this test program
 // that joins the mount's namespace; that copy must end as any test program
-// does, stuck helpers or not.
+// does, stuck helpers or not. Its helpers are given a silence shorter than
+// the program's own, which it waits out several times.
 TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
 {
     if (const char* stuck = std::getenv("KESTRUNE_STUCK_MOUNT")) {
@@ -661,7 +664,7 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
-        const int limit = static_cast<int>(kestrune::platform::kHelperSilence.count()) + 5000;
+        const int limit = static_cast<int>(kestrune::platform::helperSilence().count()) + 5000;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.setupPage()->folderList()->isReading(); }, limit));
         EXPECT_GT(ticks, 50) << "the window's timers ran while the mount was asked";
         const QStringList problems = closeProblems();
@@ -723,25 +726,32 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
     if (!mount.skip().empty())
         GTEST_SKIP() << mount.skip();
     ASSERT_EQ(mount.error(), "");
-    // All made before the fork: the child only joins the namespace and runs.
+    // All made before the fork: the child only joins the namespace and runs
+    // this program, by the file opened here.
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const int program = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(program, 0) << std::strerror(errno);
     const std::string filter = "--gtest_filter=MainWindowTest.AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait";
+    // Two seconds: room enough for a helper's start on a busy machine.
     std::vector<std::string> env {"KESTRUNE_STUCK_MOUNT=" + mountPoint.string(),
-                                  "KESTRUNE_STUCK_LOG=" + (root_ / "fuse.log").string()};
+                                  "KESTRUNE_STUCK_LOG=" + (root_ / "fuse.log").string(),
+                                  "KESTRUNE_HELPER_SILENCE_MS=2000"};
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         if (!mount.join())
             ::_exit(77);
-        ::execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr), envp.data());
+        ::fexecve(program, argv, envp.data());
         ::_exit(78);
     }
+    ::close(program);
+    ASSERT_GE(child, 0);
     int status = 0;
     QElapsedTimer clock;
     clock.start();
@@ -756,6 +766,7 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 77) << "could not join the mount's namespace";
+    EXPECT_NE(WEXITSTATUS(status), 78) << "could not start this program again in the mount's namespace";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the mount's namespace failed (its output is above)";
 }
 

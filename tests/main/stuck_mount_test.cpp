@@ -9,17 +9,24 @@
 //
 // kestrune runs on the tests' private X server with openbox, in a folder and
 // a home of its own, joined to the daemon's mount namespace; it is clicked
-// and typed at through XTEST.
+// and typed at through XTEST. Each step waits for what the screen shows of
+// the one before: the splash's "Ok" drawn, a tab turned, a list shown, a
+// popup opened and closed, a folder opened.
 
 #include "standin_run.h"
 #include "stuck_mount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,14 +57,29 @@ namespace {
 struct Spot {
     int x, y;
 };
+struct Area {
+    int x, y, width, height;
+};
 constexpr Spot kOk {3 + 160 + 44, 3 + 192 + 12}; // the splash's "Ok"
+constexpr Area kOkArea {3 + 160 + 2, 3 + 192 + 2, 89 - 4, 25 - 4}; // inside its border
 constexpr Spot kSetupTab {19 + 250, 35 + 15};
+constexpr Area kSetupTabArea {19 + 200 + 4, 35 + 4, 100 - 8, 30 - 8};
 constexpr Spot kExitTab {19 + 350, 35 + 15};
+constexpr Area kExitTabArea {19 + 300 + 4, 35 + 4, 100 - 8, 30 - 8};
 constexpr Spot kMakeChanges {19 + 8 + 44, 35 + 146 + 12}; // Command8
 constexpr Spot kDrive1 {19 + 8 + 44, 35 + 74 + 10}; // the drive list
+constexpr Area kBelowDrive1 {19 + 8 + 1, 35 + 96 + 1, 89 - 2, 24}; // where its list drops down, above Command5
+constexpr Area kDir1Area {19 + 104, 35 + 42, 153, 92};
 constexpr Spot kDir1FirstRow {19 + 104 + 40, 35 + 42 + 8};
+constexpr Area kDir1FirstRowArea {19 + 104 + 2, 35 + 42 + 2, 130, 14}; // selected and with the focus once clicked
+constexpr Area kTestPathArea {19 + 176, 35 + 138, 222, 13}; // the folder Dir1 has opened
 constexpr Spot kSayonara {19 + 200 + 36, 35 + 114 + 12}; // Command2 of the Exit page
 constexpr int kSplashW = 416, kSplashH = 219, kMainW = 435, kMainH = 223;
+
+// Letters typed into a list less than this apart make one name to look for
+// (QApplication's keyboard input interval, as the platform leaves it): a new
+// name waits until the last letter is older.
+constexpr auto kSearchInterval = 400ms;
 
 enum class Place { Drives, FolderOnIt, SteamLibraryOnIt };
 enum class Ending { Sayonara, CloseWindow, Sigterm };
@@ -92,13 +114,38 @@ void PrintTo(Ending e, std::ostream* os) { *os << nameOf(e); }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// What an area of a window shows on the screen, pixel by pixel; empty when
+// it could not be read.
+struct Picture {
+    std::vector<unsigned long> pixels;
+    bool operator==(const Picture&) const = default;
+    // The share of its pixels that are not black, from 0 to 1.
+    double lit() const
+    {
+        if (pixels.empty())
+            return 0;
+        return static_cast<double>(
+                   std::count_if(pixels.begin(), pixels.end(), [](unsigned long p) { return (p & 0xffffff) != 0; }))
+            / static_cast<double>(pixels.size());
+    }
+    // More than one colour: something is drawn in it.
+    bool drawn() const
+    {
+        return std::adjacent_find(pixels.begin(), pixels.end(), std::not_equal_to<>()) != pixels.end();
+    }
+};
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; } // a window that went while it was asked about
+
 // The program's windows and the user's hand, through the X server.
 class Desk {
 public:
     explicit Desk(pid_t program) : program_(program), d_(XOpenDisplay(nullptr))
     {
-        if (d_)
+        if (d_) {
             root_ = DefaultRootWindow(d_);
+            XSetErrorHandler(ignoreErrors);
+        }
     }
     ~Desk()
     {
@@ -140,17 +187,54 @@ public:
         return 0;
     }
 
+    // What area of w shows now, read off the screen: with whatever lies on
+    // top of it there, such as a list dropped down.
+    Picture picture(Window w, Area a)
+    {
+        Picture picture;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(d_, w, root_, a.x, a.y, &x, &y, &child))
+            return picture;
+        XImage* image = XGetImage(d_, root_, x, y, a.width, a.height, AllPlanes, ZPixmap);
+        if (!image)
+            return picture;
+        picture.pixels.reserve(static_cast<std::size_t>(a.width) * a.height);
+        for (int j = 0; j < a.height; ++j)
+            for (int i = 0; i < a.width; ++i)
+                picture.pixels.push_back(XGetPixel(image, i, j));
+        XDestroyImage(image);
+        return picture;
+    }
+
+    // Waits until area of w shows what shows says it should, at most limit.
+    template <typename Shows> bool waitFor(Window w, Area a, Shows shows, std::chrono::milliseconds limit = 10s)
+    {
+        for (const auto until = Clock::now() + limit;; sleepMs(10)) {
+            if (shows(picture(w, a)))
+                return true;
+            if (Clock::now() >= until)
+                return false;
+        }
+    }
+    bool waitForChange(Window w, Area a, const Picture& before)
+    {
+        return waitFor(w, a, [&](const Picture& now) { return !now.pixels.empty() && now != before; });
+    }
+
     void click(Window w, Spot s) { kestrune::testing::clickAt(d_, w, s.x, s.y); }
 
     void key(KeySym sym) { kestrune::testing::pressKey(d_, sym); }
 
-    // Types a name in lower case (the lists' search ignores case).
+    // Types a name in lower case (the lists' search ignores case), as a name
+    // of its own: once the letters typed before are too old to add to it.
     void type(const std::string& text)
     {
-        for (char c : text) {
+        while (Clock::now() - lastLetter_ <= kSearchInterval + 50ms)
+            sleepMs(10);
+        for (char c : text)
             key(kestrune::testing::keyOf(c));
-            sleepMs(4);
-        }
+        lastLetter_ = Clock::now();
     }
 
     // What the window manager sends when the user closes a window.
@@ -171,6 +255,7 @@ private:
     pid_t program_;
     Display* d_;
     Window root_ = 0;
+    Clock::time_point lastLetter_ {};
 };
 
 class StuckMountProgram : public ::testing::TestWithParam<std::tuple<Place, Ending>> {
@@ -223,20 +308,25 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string program = KESTRUNE_PROGRAM;
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         const std::string folder = run_.string();
         const std::string output = (root_ / "kestrune.log").string();
+        // Started by the file opened here, wherever the namespace joined looks for paths.
+        const int file = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0) << program << ": " << std::strerror(errno);
         // Between fork and exec only system calls: this program has threads.
         program_ = ::fork();
-        ASSERT_GE(program_, 0);
         if (program_ == 0) {
             if (!mount_->join() || ::chdir(folder.c_str()) != 0)
                 ::_exit(126);
             const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
-            ::execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), envp.data());
+            ::fexecve(file, argv, envp.data());
             ::_exit(127);
         }
+        ::close(file);
+        ASSERT_GE(program_, 0);
     }
 
     // Waits until the program has ended, at most limit; true when it has.
@@ -277,39 +367,55 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
     ASSERT_TRUE(desk.open());
     const Window splash = desk.window(kSplashW, kSplashH);
     ASSERT_NE(splash, 0u) << "no splash window";
-    sleepMs(900); // the drawing takes half a second, then "Ok" shows
+    // The drawing takes half a second; then "Ok" shows, grey on the black.
+    ASSERT_TRUE(desk.waitFor(splash, kOkArea, [](const Picture& p) { return p.lit() > 0.5; }))
+        << "the splash never showed \"Ok\"";
     desk.click(splash, kOk);
     const Window main = desk.window(kMainW, kMainH);
     ASSERT_NE(main, 0u) << "\"Ok\" brought up no main window";
-    sleepMs(300);
+    ASSERT_TRUE(desk.waitFor(main, kSetupTabArea, [](const Picture& p) { return p.drawn(); }))
+        << "the main window's tabs were never drawn";
 
-    switch (place) {
-    case Place::Drives:
-        // The drive list shown and opened, the mount in it; nothing asks it.
+    // The Setup page, its lists shown by "Make changes".
+    const auto makeChanges = [&] {
+        const Picture tab = desk.picture(main, kSetupTabArea);
         desk.click(main, kSetupTab);
-        sleepMs(200);
+        ASSERT_TRUE(desk.waitForChange(main, kSetupTabArea, tab)) << "the Setup tab never turned";
+        const Picture lists = desk.picture(main, kDir1Area);
         desk.click(main, kMakeChanges);
-        sleepMs(200);
+        ASSERT_TRUE(desk.waitForChange(main, kDir1Area, lists)) << "\"Make changes\" showed no folder list";
+    };
+    switch (place) {
+    case Place::Drives: {
+        // The drive list shown and opened, the mount in it; nothing asks it.
+        ASSERT_NO_FATAL_FAILURE(makeChanges());
+        const Picture below = desk.picture(main, kBelowDrive1);
         desk.click(main, kDrive1);
-        sleepMs(300);
+        ASSERT_TRUE(desk.waitForChange(main, kBelowDrive1, below)) << "the drive list never dropped down";
         desk.key(XK_Escape);
-        sleepMs(300);
+        ASSERT_TRUE(desk.waitFor(main, kBelowDrive1, [&](const Picture& p) { return p == below; }))
+            << "the drive list stayed down after Escape";
         EXPECT_EQ(mount_->held(), 0) << "something asked the mount though nobody chose it";
         break;
+    }
     case Place::FolderOnIt: {
-        // Dir1, from the root, one folder a time: the name typed, then Return.
-        desk.click(main, kSetupTab);
-        sleepMs(200);
-        desk.click(main, kMakeChanges);
-        sleepMs(200);
+        // Dir1, from the root, one folder a time: the name typed, then Return;
+        // each but the last, on the mount, opened before the next.
+        ASSERT_NO_FATAL_FAILURE(makeChanges());
+        // The click goes through the window manager, which lets it on after
+        // keys typed since: they wait until it has reached the list.
+        const Picture row = desk.picture(main, kDir1FirstRowArea);
         desk.click(main, kDir1FirstRow);
-        sleepMs(150);
-        for (const fs::path& part : mountPoint_.relative_path()) {
-            sleepMs(450); // past the list's search interval: a new search
-            desk.type(part.string());
-            sleepMs(50);
+        ASSERT_TRUE(desk.waitForChange(main, kDir1FirstRowArea, row)) << "the folder list never took the click";
+        const fs::path folders = mountPoint_.relative_path();
+        for (auto part = folders.begin(); part != folders.end(); ++part) {
+            const Picture opened = desk.picture(main, kTestPathArea);
+            desk.type(part->string());
             desk.key(XK_Return);
-            sleepMs(400);
+            if (std::next(part) != folders.end()) {
+                ASSERT_TRUE(desk.waitForChange(main, kTestPathArea, opened))
+                    << "the folder list never opened " << part->string();
+            }
         }
         ASSERT_TRUE(mount_->waitUntilHeld(10s)) << "opening the folder on the mount never asked it";
         break;
@@ -320,11 +426,13 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
     }
 
     switch (ending) {
-    case Ending::Sayonara:
+    case Ending::Sayonara: {
+        const Picture tab = desk.picture(main, kExitTabArea);
         desk.click(main, kExitTab);
-        sleepMs(300);
+        ASSERT_TRUE(desk.waitForChange(main, kExitTabArea, tab)) << "the Exit tab never turned";
         desk.click(main, kSayonara);
         break;
+    }
     case Ending::CloseWindow:
         desk.close(main);
         break;

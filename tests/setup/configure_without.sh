@@ -8,7 +8,7 @@
 #
 # Passes when CMake configures without an error and without a "Could NOT
 # find" line; exits 77 (skipped) where no private mount namespace or overlay
-# can be made (not root, no overlayfs).
+# can be made (not root, no overlayfs), saying why.
 set -euo pipefail
 export LC_ALL=C
 src=$1
@@ -22,8 +22,26 @@ if [ -z "${KESTRUNE_PRIVATE_MOUNTS:-}" ]; then
     fi
     rm -rf "$work"
     mkdir -p "$work"
+    if ! unshare --mount --propagation unchanged true 2>"$work/unshare.err"; then
+        cat "$work/unshare.err" >&2
+        echo "no mount namespace of its own can be made here: skipped"
+        exit 77
+    fi
     export KESTRUNE_PRIVATE_MOUNTS=1
-    exec unshare --mount --propagation private bash "$0" "$src" "$work" "$@"
+    exec unshare --mount --propagation unchanged bash "$0" "$src" "$work" "$@"
+fi
+
+# Nothing mounted here may show in another namespace: the mounts are made
+# private from "/" down. In a chroot into a plain folder "/" is no mount point,
+# so its propagation cannot be changed, and the mount that holds it is out of
+# reach; entering this same namespace again starts mount(8) at the
+# namespace's own root (the system's that holds the chroot), from where all
+# of it is made private.
+if ! mount --make-rprivate / 2>/dev/null \
+    && ! nsenter --mount=/proc/self/ns/mnt mount --make-rprivate / 2>"$work/private.err"; then
+    cat "$work/private.err" >&2
+    echo "\"/\" is no mount point, and the mounts of its namespace could not be made private: skipped"
+    exit 77
 fi
 
 # What to hide: each file of the packages, or a whole folder when everything

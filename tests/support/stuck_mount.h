@@ -3,8 +3,11 @@
 // (kestrune_stuck_fuse) started as a child process, mounted in a private mount
 // namespace of its own, which the programs under test join. What asks the
 // mount anything after its start stays in an uninterruptible wait until the
-// daemon is ended (by its pid, in the destructor).
+// daemon is ended (by its pid, in the destructor). The namespace is joined
+// with the daemon's root as the root there, so that paths mean there what
+// they mean here, in a chroot too.
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +30,11 @@ namespace kestrune::testing {
 class StuckMount {
 public:
     // Mounts at mountPoint (an empty folder); log is where the daemon tells
-    // what it holds.
+    // what it holds, and log with ".why" added where it tells what failed.
     StuckMount(const std::string& daemon, const std::filesystem::path& mountPoint, const std::filesystem::path& log)
         : log_(log)
     {
+        const std::string why = log.string() + ".why";
         if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
             skip_ = "skipped: a FUSE mount needs root and /dev/fuse";
             return;
@@ -38,6 +42,7 @@ public:
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, why.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string mount = mountPoint.string();
         char* argv[] = {const_cast<char*>(daemon.c_str()), mount.data(), nullptr};
         const int err = ::posix_spawn(&pid_, daemon.c_str(), &actions, nullptr, argv, environ);
@@ -52,9 +57,9 @@ public:
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-                    skip_ = "skipped: no private mount namespace with FUSE here";
+                    skip_ = "skipped: no FUSE mount in a private mount namespace here: " + firstLine(why);
                 else
-                    error_ = "the FUSE daemon ended before its mount was ready";
+                    error_ = "the FUSE daemon ended before its mount was ready: " + firstLine(why);
                 return;
             }
             if (logText().rfind("ready\n", 0) == 0)
@@ -66,15 +71,22 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const std::string ns = "/proc/" + std::to_string(pid_) + "/ns/mnt";
+        const std::string root = "/proc/" + std::to_string(pid_) + "/root";
         namespace_ = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
-        if (namespace_ < 0)
+        if (namespace_ < 0) {
             error_ = ns + ": " + std::strerror(errno);
+            return;
+        }
+        root_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root_ < 0)
+            error_ = root + ": " + std::strerror(errno);
     }
 
     ~StuckMount()
     {
-        if (namespace_ >= 0)
-            ::close(namespace_);
+        for (const int fd : {namespace_, root_})
+            if (fd >= 0)
+                ::close(fd);
         end();
     }
 
@@ -107,9 +119,18 @@ public:
         return held() > 0;
     }
 
-    // Joins the mount's namespace: for a child process between fork and exec
-    // (it must have one thread only). Only system calls, so safe there.
-    bool join() const { return ::setns(namespace_, CLONE_NEWNS) == 0; }
+    // Joins the mount's namespace, keeping the working folder: for a child
+    // process between fork and exec (it must have one thread only). Entering
+    // a mount namespace puts a process at the namespace's own root, which in
+    // a chroot is not the chroot's, and a program then started by its path
+    // would be looked for there; so the root becomes the daemon's, which is
+    // the chroot's in that namespace. Only system calls, so safe there.
+    bool join() const
+    {
+        char here[4096];
+        return ::getcwd(here, sizeof here) && ::setns(namespace_, CLONE_NEWNS) == 0 && ::fchdir(root_) == 0
+            && ::chroot(".") == 0 && ::chdir(here) == 0;
+    }
 
     // Ends the daemon, by its pid: its connection aborts and whoever waits on
     // the mount is released.
@@ -131,9 +152,18 @@ private:
         return text.str();
     }
 
+    static std::string firstLine(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::string line;
+        std::getline(in, line);
+        return line.empty() ? "it said nothing" : line;
+    }
+
     std::filesystem::path log_;
     pid_t pid_ = 0;
     int namespace_ = -1;
+    int root_ = -1; // the daemon's root, in its namespace
     std::string skip_;
     std::string error_;
 };
