@@ -92,8 +92,11 @@ GameConfigRead readGameConfigApart(const std::string& folder, const std::string&
                                    std::uint64_t mostBytes, const GameConfigPieces& pieces,
                                    const std::function<bool()>& stop);
 
-// Waits, without blocking, for helpers that have ended or were killed;
-// returns how many have not ended yet. Done on each new helper's start too.
+// Reaps, without blocking, the helpers let go of that have ended; returns
+// how many are not reaped yet, those still being read included. Each is
+// reaped as soon as it ends anyway, on the reaper's thread (posix/reaper.h);
+// this is done on each new helper's start too, should no thread have been
+// had for that.
 std::size_t reapHelpers();
 
 } // namespace kestrune::platform

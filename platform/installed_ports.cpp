@@ -1,6 +1,8 @@
 #include "platform/installed_ports.h"
 
 #ifndef _WIN32
+#include "platform/posix/reaper.h"
+
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -40,8 +42,8 @@ std::string findFlatpak(std::string_view pathVariable)
 }
 
 // Whether "flatpak info ID" ends with status 0 within kFlatpakAnswerMs. Its
-// output goes nowhere; one that does not answer in time is killed and left
-// to be reaped by whoever waits for any child (nothing here waits for it).
+// output goes nowhere; one that does not answer in time is killed and let go
+// of, to be reaped once it has ended (nothing here waits for it).
 bool flatpakHas(const std::string& flatpak, const std::string& id)
 {
     std::string program = flatpak;
@@ -81,7 +83,7 @@ bool flatpakHas(const std::string& flatpak, const std::string& id)
     }
     if (!ended) {
         ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, WNOHANG);
+        letGoOfChild(pid);
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

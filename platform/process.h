@@ -73,7 +73,8 @@ struct Started {
 // is involved and the program is not searched for on PATH. With a logFile its
 // standard output and error go to that file, which replaces the one of the last
 // start, and its standard input is empty (POSIX). The log's folder is made
-// private when it is missing; when it is a link or another user's, the program
+// when it is missing, and made private (as the log is) when it is not yet;
+// when it is a link, another user's or cannot be made private, the program
 // starts without a log and the child's logProblem() says why. environment
 // holds NAME=value items that the program gets over Kestrune's own.
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -2,14 +2,16 @@
 // (/proc/self/exe), started with posix_spawn and the hidden first argument,
 // its standard output a pipe. It writes records (a tag byte, a length, the
 // bytes) and a last 'Z' record before it ends. The caller polls the pipe; a
-// helper not wanted any more gets SIGKILL and is waited for only with
-// WNOHANG, then or later: one stuck in the kernel ends whenever its file
-// system lets it, holding nothing of the program. Each helper also dies with
+// helper not wanted any more gets SIGKILL. Once its caller is done with it,
+// a helper is let go (posix/reaper.h) and reaped as soon as it has ended,
+// never waited for: one stuck in the kernel ends whenever its file system
+// lets it, holding nothing of the program. Each helper also dies with
 // the thread that started it (PR_SET_PDEATHSIG), so none outlives the program.
 
 #include "platform/helper_job.h"
 #include "platform/helper_process.h"
 #include "platform/installed_ports.h"
+#include "platform/posix/reaper.h"
 
 #include <QFile>
 
@@ -44,18 +46,6 @@ constexpr const char* kHelperMark = "KESTRUNE_IN_HELPER";
 constexpr const char* kHelperMarkSet = "KESTRUNE_IN_HELPER=1";
 constexpr std::size_t kHeader = 5; // the tag, then the length in four bytes
 constexpr auto kPollSlice = std::chrono::milliseconds(40);
-
-// Helpers started and not yet waited for. Never destroyed: a search thread
-// may still start or end a helper while the program's statics go.
-struct Unreaped {
-    std::mutex lock;
-    std::vector<pid_t> pids;
-};
-Unreaped& unreaped()
-{
-    static Unreaped* const all = new Unreaped;
-    return *all;
-}
 
 // The helper's side: records into standard output, in blocks, and at least
 // every tenth of a second while it works, so that the caller hears it is
@@ -154,8 +144,7 @@ public:
             return;
         }
         fd_ = ends[0];
-        std::lock_guard<std::mutex> hold(unreaped().lock);
-        unreaped().pids.push_back(pid_);
+        keepChild(pid_);
     }
 
     ~HelperRun()
@@ -164,7 +153,7 @@ public:
             ::kill(pid_, SIGKILL); // not reaped yet, so the pid is still this helper's
         if (fd_ >= 0)
             ::close(fd_);
-        reapHelpers();
+        letGoOfChild(pid_); // reaped now, or by the reaper once it has ended
     }
 
     HelperRun(const HelperRun&) = delete;
@@ -393,18 +382,7 @@ int runHelperIfAsked(int argc, char** argv)
     return 2;
 }
 
-std::size_t reapHelpers()
-{
-    std::lock_guard<std::mutex> hold(unreaped().lock);
-    std::vector<pid_t>& pids = unreaped().pids;
-    pids.erase(std::remove_if(pids.begin(), pids.end(),
-                              [](pid_t pid) {
-                                  int status = 0;
-                                  return ::waitpid(pid, &status, WNOHANG) != 0; // ended, or not ours any more
-                              }),
-               pids.end());
-    return pids.size();
-}
+std::size_t reapHelpers() { return reapChildren(); }
 
 FolderNames readFolderNamesApart(const QByteArray& folder, bool wantFolders, const std::vector<NameFilter>& filters,
                                  const std::function<bool()>& stop)

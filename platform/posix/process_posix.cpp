@@ -56,13 +56,15 @@ int openPidfd(pid_t pid)
 #endif
 }
 
-// A new, empty log in place of the last one, in a folder that is Kestrune's
-// own: made private (rwx------) when it is missing, with its parents, and
-// never reached through a link, so that neither a link there nor another
-// user's folder can make Kestrune replace a file it does not own. The old
-// file is removed first, so a game of an earlier start that still writes keeps
-// its own file. Without such a folder the game runs without a log, and
-// problem says why.
+// A new, empty log (rw-------) in place of the last one, in a folder that is
+// Kestrune's own: made when it is missing, with its parents, made private
+// (rwx------) whether it was made now or found with looser rights, and never
+// reached through a link, so that neither a link there nor another user's
+// folder can make Kestrune replace a file it does not own. The folder is
+// checked and changed through the one descriptor, so nothing can be put in
+// its place meanwhile. The old file is removed first, so a game of an
+// earlier start that still writes keeps its own file. Without such a folder
+// the game runs without a log, and problem says why.
 int newLog(const std::string& file, std::string& problem)
 {
     const fs::path path = pathFromUtf8(file);
@@ -104,11 +106,22 @@ int newLog(const std::string& file, std::string& problem)
         ::close(dir);
         return -1;
     }
-    if (made) // whatever the umask says
-        ::fchmod(dir, 0700);
+    // Whatever the umask said when it was made, or whoever loosened it since.
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(dir, 0700) != 0) {
+        problem = notKept + "could not be made private: " + reason(errno) + ".";
+        ::close(dir);
+        return -1;
+    }
     const std::string name = path.filename().string();
     ::unlinkat(dir, name.c_str(), 0);
-    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) { // the umask may have taken Kestrune's own rights too
+        const int err = errno;
+        ::close(fd);
+        ::unlinkat(dir, name.c_str(), 0);
+        fd = -1;
+        errno = err;
+    }
     if (fd < 0)
         problem = "The game's output could not be kept in " + file + ": " + reason(errno) + ".";
     ::close(dir);

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
+#include "platform/helper_process.h"
 #include "platform/launcher.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <functional>
 #include <sstream>
 
 #include <csignal>
@@ -53,6 +55,36 @@ std::string statusField(const std::string& status, const std::string& name)
             return value == std::string::npos ? std::string() : line.substr(value);
         }
     return {};
+}
+
+// The children of this process that have ended and wait to be reaped: the
+// zombies, as /proc/<pid>/stat tells them, each with its name.
+std::vector<std::string> zombieChildren()
+{
+    std::vector<std::string> zombies;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        const auto close = line.rfind(')');
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == getpid())
+            zombies.push_back(line.substr(0, close + 1));
+    }
+    return zombies;
+}
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 class LaunchTest : public MainWindowTest {
@@ -310,6 +342,43 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
         EXPECT_EQ(waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1) << c.end;
         EXPECT_EQ(errno, ECHILD);
         EXPECT_EQ(form().launcher()->gameWatch()->running(), 0);
+    }
+}
+
+// Each helper and game that ends is reaped once its end is known, whether its
+// caller heard it out, gave it up or was told of its failure: no zombie child
+// is left beside the lists or the message.
+TEST_F(LaunchTest, NoEndedHelperOrGameStaysAZombie)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"the lists read in helpers", [this] { form(); }},
+        {"a listing given up at once, its helper killed",
+         [this] {
+             const kestrune::platform::FolderNames names = kestrune::platform::readFolderNamesApart(
+                 QByteArray::fromStdString(root_.string()), true, {}, [] { return true; });
+             EXPECT_TRUE(names.cancelled);
+         }},
+        {"a game that fails at once",
+         [this] {
+             setenv("KESTRUNE_STANDIN_END", "fail", 1);
+             setenv("KESTRUNE_STANDIN_SECONDS", "", 1);
+             QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
+             clickHere();
+             const auto [pid, failure] = gameEnd(ended);
+             EXPECT_GT(pid, 0) << failure.toStdString();
+             EXPECT_FALSE(failure.isEmpty());
+             EXPECT_EQ(closeProblems().size(), 1);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        std::vector<std::string> zombies;
+        EXPECT_TRUE(waitFor([&] { return (zombies = zombieChildren()).empty(); }))
+            << "after " << step.what << ": " << joined(zombies);
     }
 }
 

@@ -157,7 +157,13 @@ TEST(GameLog, LiesUnderTheStateFolder)
 namespace {
 
 // What lies at $XDG_STATE_HOME/kestrune when the game starts.
-enum class LogFolder { Missing, LinkToTheUsersFolder, AnotherUsersFolder };
+enum class LogFolder {
+    Missing,
+    MissingUnderATightUmask, // one that leaves the owner no rights to write
+    LooseFolderOfOurs, // rwxrwxrwx, its game.log rw-r--r--
+    LinkToTheUsersFolder,
+    AnotherUsersFolder,
+};
 
 struct LogFolderCase {
     const char* what;
@@ -186,8 +192,20 @@ TEST_P(GameLogFolder, TheGameStartsAndItsLogStaysInAFolderOfKestrunesOwn)
     const fs::path log = folder / "game.log";
     const fs::path users = dir_ / "notes";
     const std::string precious = "the user's own game.log\n";
+    const mode_t umaskBefore = ::umask(022); // only read: umask cannot be asked otherwise
+    ::umask(umaskBefore);
     switch (c.folder) {
     case LogFolder::Missing:
+        break;
+    case LogFolder::MissingUnderATightUmask:
+        fs::create_directories(folder.parent_path()); // the folder alone is made under it
+        ::umask(0277);
+        break;
+    case LogFolder::LooseFolderOfOurs:
+        fs::create_directories(folder);
+        std::ofstream(log, std::ios::binary) << precious;
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
         break;
     case LogFolder::LinkToTheUsersFolder:
         fs::create_directories(users);
@@ -205,6 +223,7 @@ TEST_P(GameLogFolder, TheGameStartsAndItsLogStaysInAFolderOfKestrunesOwn)
     setenv("KESTRUNE_STANDIN_END", "fail", 1);
     setenv("KESTRUNE_STANDIN_SECONDS", "", 1);
     platform::Started started = platform::startProgram(KESTRUNE_STANDIN, {"-level1"}, "", log.string());
+    ::umask(umaskBefore);
     unsetenv("KESTRUNE_STANDIN_END");
     ASSERT_TRUE(started.ok()) << started.error;
     std::optional<platform::Ending> ending;
@@ -217,8 +236,12 @@ TEST_P(GameLogFolder, TheGameStartsAndItsLogStaysInAFolderOfKestrunesOwn)
         ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0700u);
+        ASSERT_EQ(::lstat(log.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
         EXPECT_EQ(started.child.logPath(), log.string());
         EXPECT_NE(fileText(log).find("standin: Could not find the game data\n"), std::string::npos);
+        EXPECT_EQ(fileText(log).find(precious), std::string::npos) << "a new log in place of the last one";
         EXPECT_NE(message.find("Its last lines of output:"), std::string::npos) << message;
         EXPECT_NE(message.find("The whole output is in " + log.string() + "."), std::string::npos) << message;
         return;
@@ -242,6 +265,8 @@ TEST_P(GameLogFolder, TheGameStartsAndItsLogStaysInAFolderOfKestrunesOwn)
 INSTANTIATE_TEST_SUITE_P(
     Folders, GameLogFolder,
     ::testing::Values(LogFolderCase {"Missing", LogFolder::Missing, ""},
+                      LogFolderCase {"MissingUnderATightUmask", LogFolder::MissingUnderATightUmask, ""},
+                      LogFolderCase {"LooseFolderOfOurs", LogFolder::LooseFolderOfOurs, ""},
                       LogFolderCase {"LinkToTheUsersFolder", LogFolder::LinkToTheUsersFolder, "is a symbolic link"},
                       LogFolderCase {"AnotherUsersFolder", LogFolder::AnotherUsersFolder,
                                      "belongs to another user (user id 4321)"}),
