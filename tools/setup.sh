@@ -7,7 +7,7 @@
 # The sets, each for one make target:
 #   run      building and running the program
 #   test     run, and the tools the tests start (X server, window manager,
-#            DOSBox, Wine, MinGW-w64, the packaging checkers)
+#            DOSBox, Wine, MinGW-w64, the packaging checkers, sudo)
 #   bench    run, and Google Benchmark with the X libraries it measures with
 #   fuzz     clang with libFuzzer
 #   windows  run, and the cross build for Windows
@@ -29,6 +29,7 @@ libgtest-dev googletest
 xvfb xauth openbox x11-utils xfwm4 i3-wm libxtst-dev libsdl2-dev
 dosbox
 desktop-file-utils appstream dpkg-dev file man-db
+sudo
 $windows
 "
 bench="
@@ -60,29 +61,60 @@ for p in $packages; do
     fi
 done
 
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+    echo "Packages: none missing"
+    exit 0
+fi
 count=$(echo $missing | wc -w)
-noun=packages; [ "$count" -eq 1 ] && noun=package
-# The command this script runs; the same is printed when it cannot run it.
-install="apt-get install -y --no-install-recommends$missing"
-# Installing needs root: as root directly, otherwise through sudo, which may
-# ask for the password when there is a terminal to ask on.
+
+# words FIRST INDENT WORD...: the words on lines of at most 80 columns, the
+# first line starting with FIRST, the others indented by INDENT; with " \" at
+# the end of all but the last when CONTINUED=1 (a command to paste as it is).
+words() {
+    first=$1 indent=$2
+    shift 2
+    printf '%s\n' "$@" | awk -v first="$first" -v indent="$indent" -v continued="${CONTINUED:-0}" '
+        BEGIN { start = first }
+        { if (line != "" && length(start line " " $0) + 2 * continued > 80) { print start line (continued ? " \\" : ""); start = indent; line = $0 }
+          else line = (line == "" ? $0 : line " " $0) }
+        END { if (line != "") print start line }'
+}
+
+# shellcheck disable=SC2086
+words "Packages: $count missing: " "    " $missing
+
+# Installing needs root. When this script cannot get it (no sudo, sudo refused,
+# or no terminal for sudo's password), it says why and what to run as root, and
+# fails, so that make stops before building.
+# shellcheck disable=SC2086
+needs_root() {
+    {
+        for line in "$@"; do echo "$line"; done
+        echo "As root, run"
+        echo "    apt-get update && apt-get install -y --no-install-recommends \\"
+        CONTINUED=1 words "        " "        " $missing
+        echo "then run make again."
+    } >&2
+    exit 1
+}
+
+# As root directly, otherwise through sudo. sudo -v asks for the password on
+# the terminal where there is one, and refuses a user that the sudoers file
+# does not let in (its own message says why); either way nothing has been
+# installed yet.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-        echo "tools/setup.sh: missing $count Debian $noun:$missing" >&2
-        echo "Installing them needs root, and sudo is not installed. As root, run" >&2
-        echo "    apt-get update && $install" >&2
-        echo "then run make again." >&2
-        exit 1
+        needs_root "Installing them needs root, and sudo is not installed."
     fi
-    if ! sudo -n true 2>/dev/null && ! (true </dev/tty) 2>/dev/null; then
-        echo "tools/setup.sh: missing $count Debian $noun:$missing" >&2
-        echo "Installing them needs sudo, which wants a password here, and there is no terminal to ask for it." >&2
-        echo "Run this in a terminal (or the same without sudo as root)," >&2
-        echo "    sudo apt-get update && sudo $install" >&2
-        echo "then run make again." >&2
-        exit 1
+    if ! sudo -n true 2>/dev/null; then
+        if ! (true </dev/tty) 2>/dev/null; then
+            needs_root "Installing them needs root. sudo wants a password, and there is no terminal" \
+                "here to ask for it on: run make again in a terminal, or do this instead."
+        fi
+        if ! sudo -v; then
+            needs_root "Installing them needs root, and sudo refused (its message is above)."
+        fi
     fi
     sudo="sudo"
 fi
@@ -94,13 +126,25 @@ mkdir -p "$(dirname "$log")"
 step() {
     what=$1
     shift
-    echo "setup: $what"
+    printf 'Packages: %s: ' "$what"
     echo "\$ $*" >>"$log"
-    if ! "$@" >>"$log" 2>&1 </dev/null; then
-        echo "setup: that failed; the package manager's output is in $log. Its end:" >&2
-        tail -n 15 "$log" >&2
-        exit 1
+    status=0
+    "$@" >>"$log" 2>&1 </dev/null || status=$?
+    if [ "$status" -eq 0 ]; then
+        echo "done ($log)"
+        return
     fi
+    echo "failed"
+    # sudo that lets the user in but not to run apt-get ends with status 1 and
+    # its own message (apt-get fails with 100).
+    if [ -n "$sudo" ] && [ "$status" -eq 1 ] \
+        && tail -n 2 "$log" | grep -Eq '^(sudo: |Sorry, user )|is not in the sudoers file'; then
+        tail -n 1 "$log" >&2
+        needs_root "Installing them needs root, and sudo refused (its message is above)."
+    fi
+    echo "Packages: that failed; the package manager's output is in $log. Its end:" >&2
+    tail -n 15 "$log" >&2
+    exit 1
 }
 export DEBIAN_FRONTEND=noninteractive
 # Another install may hold the package manager's lock: wait for it rather than fail.
@@ -108,4 +152,4 @@ lock="-o DPkg::Lock::Timeout=600"
 # shellcheck disable=SC2086
 step "updating Debian's package lists" $sudo apt-get $lock update -q
 # shellcheck disable=SC2086
-step "installing $count $noun:$missing" $sudo apt-get $lock install -y -q --no-install-recommends $missing
+step "installing them" $sudo apt-get $lock install -y -q --no-install-recommends $missing
