@@ -5,6 +5,15 @@ CMAKE_FLAGS ?=
 # cmake --build runs make again: without its "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
+# Each step prints one line and keeps its whole output in a log under
+# $(BUILD)/ (tools/step.sh); a failing one shows what went wrong. VERBOSE=1
+# shows the whole output as it comes. It is this Makefile's own: CMake's
+# makefiles would take it as well and print every compiler command.
+STEP = KESTRUNE_VERBOSE=$(VERBOSE) tools/step.sh
+unexport VERBOSE
+MAKEOVERRIDES := $(filter-out VERBOSE=%,$(MAKEOVERRIDES))
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
 .PHONY: all setup configure build run test test-sanitized bench fuzz package windows clean
 
 all: build
@@ -21,26 +30,28 @@ setup:
 	@KESTRUNE_SETUP_LOG=$(BUILD)/setup.log tools/setup.sh $(SETUP)
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@$(STEP) Configuring $(BUILD)/build.log $(CONFIGURE)
 
-build: configure
-	@cmake --build $(BUILD) -j$(JOBS)
+build: setup
+	@$(STEP) Building $(BUILD)/build.log $(CONFIGURE) --then cmake --build $(BUILD) -j$(JOBS)
 
 # The program and the demo game folder; the tests are built by make test.
-run: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target kestrune kestrune_demo
+run: setup
+	@$(STEP) Building $(BUILD)/build.log $(CONFIGURE) \
+		--then cmake --build $(BUILD) -j$(JOBS) --target kestrune kestrune_demo
 	@tools/run-demo.sh $(BUILD)
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
+	@$(STEP) --tests $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of its own (tools/test-sanitized.sh).
 SANITIZED_BUILD ?= build-sanitized
 test-sanitized: setup
-	@cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON $(CMAKE_FLAGS)
-	@cmake --build $(SANITIZED_BUILD) -j$(JOBS)
-	@JOBS=$(JOBS) tools/test-sanitized.sh $(SANITIZED_BUILD)
+	@$(STEP) Building $(SANITIZED_BUILD)/build.log \
+		cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON $(CMAKE_FLAGS) \
+		--then cmake --build $(SANITIZED_BUILD) -j$(JOBS)
+	@JOBS=$(JOBS) $(STEP) --tests $(SANITIZED_BUILD) tools/test-sanitized.sh $(SANITIZED_BUILD)
 
 fuzz:
 	@tools/setup.sh fuzz
@@ -53,13 +64,14 @@ BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_
 	kestrune_bench_watch kestrune_bench_answer kestrune_bench_search_memory kestrune_bench_grp
 
 bench: setup
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON
-	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCH_TARGETS)
+	@$(STEP) Building $(BENCH_BUILD)/build.log cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON \
+		--then cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCH_TARGETS)
 	@bench/run.sh $(BENCH_BUILD)
 
 # The Debian package, into $(BUILD)/ (CPack; see packaging/).
 package: build
-	@cmake --build $(BUILD) --target package
+	@$(STEP) Packaging $(BUILD)/package.log cmake --build $(BUILD) --target package
+	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/  \1/p' $(BUILD)/package.log
 
 # The program for 64-bit Windows, cross-built into $(BUILD)/win64/ and packed as
 # $(BUILD)/kestrune-<version>-win64.zip; the first run builds a static Qt for
