@@ -1,12 +1,15 @@
 #include "platform/game_watch.h"
 
 #include "core/utf8.h"
+#include "platform/helper_job.h"
+#include "platform/launcher_jobs.h"
 #include "platform/off_thread.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +74,50 @@ std::vector<std::string> lastLinesSince(const fs::path& file, fs::file_time_type
     return lines;
 }
 
+constexpr std::size_t kOwnLogLines = 8;
+
+// failure, with the last lines of the program's own log, read in a helper:
+// a log whose file system does not answer is said so.
+QString withOwnLog(const QString& failure, const QString& ownLog, fs::file_time_type startedAt)
+{
+    const JobAnswer answer = runJobApart("own-log",
+                                         JobWriter()
+                                             .text(ownLog.toStdString())
+                                             .number(static_cast<std::int64_t>(startedAt.time_since_epoch().count()))
+                                             .number(static_cast<std::int64_t>(kOwnLogLines))
+                                             .take(),
+                                         {}, kHelperSilence);
+    if (answer.outcome == JobAnswer::NoAnswer)
+        return failure
+            + QStringLiteral("\n\nKestrune could not read its own log, %1: its file system does not answer.").arg(ownLog);
+    std::vector<std::string> lines;
+    if (answer.done()) {
+        try {
+            JobReader in(answer.result);
+            lines = in.texts();
+        } catch (const std::exception&) {
+        }
+    }
+    QString message = failure;
+    if (!lines.empty()) {
+        message += QStringLiteral("\n\nThe last lines of its own log, %1:\n").arg(ownLog);
+        for (const std::string& line : lines)
+            message += QLatin1Char('\n') + QString::fromStdString(line);
+    }
+    return message;
+}
+
 } // namespace
+
+JobFields ownLogJob(const JobFields& request, const JobNote& note)
+{
+    JobReader in(request);
+    const fs::path file = pathFromUtf8(in.text());
+    const fs::file_time_type since {fs::file_time_type::duration(in.number())};
+    const auto count = static_cast<std::size_t>(in.number());
+    note(pathToUtf8(file));
+    return JobWriter().texts(lastLinesSince(file, since, count)).take();
+}
 
 GameWatch::GameWatch(QObject* parent) : QObject(parent) { }
 
@@ -143,17 +189,7 @@ void GameWatch::check(Game* game)
         return;
     }
     // The program's own log is read off the window's thread, then told.
-    whenReady(this, offThread<QString>([failure, ownLog, startedAt] {
-                  const std::vector<std::string> lines
-                      = lastLinesSince(pathFromUtf8(ownLog.toStdString()), startedAt, 8);
-                  QString message = failure;
-                  if (!lines.empty()) {
-                      message += QStringLiteral("\n\nThe last lines of its own log, %1:\n").arg(ownLog);
-                      for (const std::string& line : lines)
-                          message += QLatin1Char('\n') + QString::fromStdString(line);
-                  }
-                  return message;
-              }),
+    whenReady(this, offThread<QString>([failure, ownLog, startedAt] { return withOwnLog(failure, ownLog, startedAt); }),
               [this, pid](const QString& message) { emit ended(pid, message); });
 }
 

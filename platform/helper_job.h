@@ -15,6 +15,7 @@
 
 #include "core/game_programs.h"
 #include "platform/helper_process.h"
+#include "platform/start_plan.h"
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     JobWriter& program(const FoundProgram& program);
     JobWriter& programs(const std::vector<FoundProgram>& programs);
     JobWriter& texts(const std::vector<std::string>& values);
+    JobWriter& plan(const StartPlan& plan);
+    JobWriter& look(const ProgramLook& look);
     JobFields take() { return std::move(fields_); }
 
 private:
@@ -83,6 +86,8 @@ public:
     FoundProgram program();
     std::vector<FoundProgram> programs();
     std::vector<std::string> texts();
+    StartPlan plan();
+    ProgramLook look();
     bool atEnd() const { return at_ >= fields_.size(); }
 
 private:

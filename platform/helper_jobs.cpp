@@ -20,9 +20,13 @@ JobFields portsJob(const JobFields&, const JobNote& note)
     return JobWriter().programs(installedPorts()).take();
 }
 
-constexpr std::array<std::pair<std::string_view, HelperJob>, 2> kJobs {{
+constexpr std::array<std::pair<std::string_view, HelperJob>, 6> kJobs {{
     {"ports", &portsJob},
     {"lookup", &lookUpJob},
+    {"prepare", &prepareJob},
+    {"jfsw-folder", &jfswFolderJob},
+    {"own-log", &ownLogJob},
+    {"addons", &addonsJob},
 }};
 
 } // namespace
@@ -69,6 +73,39 @@ JobWriter& JobWriter::texts(const std::vector<std::string>& values)
     for (const std::string& value : values)
         text(value);
     return *this;
+}
+
+JobWriter& JobWriter::plan(const StartPlan& p)
+{
+    return text(p.program).texts(p.arguments).texts(p.environment).text(p.workingFolder).text(p.text).text(p.error);
+}
+
+JobWriter& JobWriter::look(const ProgramLook& l)
+{
+    return text(l.program).text(l.workingFolder).number(l.kind).text(l.runner).text(l.problem);
+}
+
+StartPlan JobReader::plan()
+{
+    StartPlan p;
+    p.program = text();
+    p.arguments = texts();
+    p.environment = texts();
+    p.workingFolder = text();
+    p.text = text();
+    p.error = text();
+    return p;
+}
+
+ProgramLook JobReader::look()
+{
+    ProgramLook l;
+    l.program = text();
+    l.workingFolder = text();
+    l.kind = static_cast<int>(number());
+    l.runner = text();
+    l.problem = text();
+    return l;
 }
 
 FoundProgram JobReader::program()

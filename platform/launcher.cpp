@@ -20,6 +20,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <span>
+#include <stdexcept>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -38,6 +40,7 @@ struct Launcher::Prepared {
     bool askJfsw = false; // jfsw may start only once the player lets it use the game folder
     bool jfswConfig = false; // the game folder holds a sw.cfg that jfsw will rewrite
     QString ownLog; // the log the program keeps of its own (portLogFile)
+    ProgramLook look; // what the plan took from the program file and the PATH
 };
 
 namespace {
@@ -48,6 +51,30 @@ QString shownPath(const fs::path& path) { return QDir::toNativeSeparators(text(s
 QString shownFolder(const NativePath& folder)
 {
     return QDir::toNativeSeparators(folder.empty() ? QDir::currentPath() + QDir::separator() : text(folder.shown()));
+}
+
+// Where a job looks now, for its note: "PATH", "folder" (the game folder), or
+// a file, as "file:" and its UTF-8 path.
+constexpr std::string_view kFileNote = "file:";
+std::string fileNote(const fs::path& file) { return std::string(kFileNote) + pathToUtf8(file); }
+
+// Why a job about game did not answer, naming the place it looked at last.
+QString silentPlace(const JobAnswer& answer, const NativePath& game)
+{
+    if (answer.done())
+        return QStringLiteral("the helper process that looks at it answered in a way Kestrune does not understand");
+    if (answer.outcome != JobAnswer::NoAnswer)
+        return QStringLiteral("Kestrune could not look at the game folder %1: %2")
+            .arg(shownFolder(game), text(answer.why));
+    if (answer.where == "PATH")
+        return QStringLiteral("Kestrune could not look for programs on the PATH (%1): the file system of one of its "
+                              "folders does not answer")
+            .arg(text(showableUtf8(pathVariable())));
+    if (answer.where.starts_with(kFileNote))
+        return QStringLiteral("Kestrune could not read %1: its file system does not answer")
+            .arg(shownPath(pathFromUtf8(answer.where.substr(kFileNote.size()))));
+    return QStringLiteral("Kestrune could not look into the game folder %1: its file system does not answer")
+        .arg(shownFolder(game));
 }
 
 fs::path folderPath(const NativePath& folder)
@@ -178,14 +205,16 @@ QString addonDataProblem(const FoundProgram& program, const fs::path& grp, const
 
 // The add-on file chosen, as it is now: in the game folder, or for VoidSW in
 // its addons folder. Why it is no add-on any more; empty when it is one.
-QString refreshAddon(const FoundProgram& program, const fs::path& folder, LaunchOptions& options)
+QString refreshAddon(const FoundProgram& program, const fs::path& folder, LaunchOptions& options, const JobNote& note)
 {
     if (!options.useMap || !options.addon || !playsAddons(program.port))
         return {};
     fs::path file = folder / pathFromUtf8(options.map);
     std::error_code ec;
+    note(fileNote(file));
     if (program.port == Port::VoidSW && !fs::exists(file, ec))
         file = folder / "addons" / pathFromUtf8(options.map);
+    note(fileNote(file));
     const GrpIdentity now = identifyGrp(file);
     options.addon = now.known && isAddon(*now.known) ? now.known : nullptr;
     if (options.addon)
@@ -195,25 +224,33 @@ QString refreshAddon(const FoundProgram& program, const fs::path& folder, Launch
         .arg(shownPath(file), now.error.empty() ? QStringLiteral("%1 bytes").arg(grouped(now.size)) : text(now.error));
 }
 
-Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const FoundProgram& known)
+// The checks before a start, as the helper runs them (prepareJob); note
+// tells each place before it is looked at.
+Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const FoundProgram& known,
+                           const JobNote& note)
 {
     LaunchOptions options = chosen;
     Launcher::Prepared p;
     p.game = game;
     const NativePath& gamePath = game.folder;
+    if (!known.empty())
+        note(fileNote(pathFromUtf8(known.path)));
     if (!known.empty() && isUsableGameProgram(pathFromUtf8(known.path), GameProgramName {{}, known.native, known.port, false}))
         p.program = known;
     if (p.program.empty()) {
+        note("PATH");
         const std::vector<FoundProgram> ports = installedPorts();
+        note("folder");
         p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
         if (p.program.empty()) {
             p.problem = noProgram(gamePath, ports);
             return p;
         }
     }
+    note("folder");
     if (p.program.port == Port::Raze) // as it stands now, which a kept look-up may not know
         p.program.data = gameDataName(gamePath.bytes());
-    p.problem = refreshAddon(p.program, folderPath(gamePath), options);
+    p.problem = refreshAddon(p.program, folderPath(gamePath), options, note);
     if (!p.problem.isEmpty())
         return p;
     const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
@@ -227,6 +264,7 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
     if (p.program.port == Port::Raze) {
         // Raze plays only the versions it knows, and says so in a box of its own.
         grp = folder / pathFromUtf8(p.program.data);
+        note(fileNote(grp));
         bool shareware = false;
         p.problem = razeDataProblem(p.program, grp, shareware);
         if (p.problem.isEmpty())
@@ -238,6 +276,7 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
     } else if (p.program.port != Port::None) {
 #ifndef _WIN32
         if (p.program.native) {
+            note("folder");
             const fs::path home = homeFolder(processEnvironment());
             const fs::path programFile = fs::absolute(pathFromUtf8(p.program.path));
             JfswFolder jfsw;
@@ -260,10 +299,12 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
             p.jfswConfig = jfsw.hasConfig;
         }
 #endif
+        note("folder");
         if (grp.empty())
             if (const std::string name = gameDataName(gamePath.bytes()); !name.empty())
                 grp = folder / pathFromUtf8(name);
         if (!grp.empty()) {
+            note(fileNote(grp));
             p.problem = addonDataProblem(p.program, grp, options);
             if (p.problem.isEmpty())
                 p.problem = sharewareProblem(p.program, grp, readGrpEdition(grp).edition == GrpEdition::Shareware,
@@ -273,7 +314,9 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
         }
     }
 
-    p.plan = planStart(built.command);
+    note(fileNote(pathFromUtf8(built.command.program)));
+    p.look = lookAtProgram(built.command.program, built.command.workingFolder);
+    p.plan = planStart(built.command, p.look);
     p.problem = text(p.plan.error);
     p.shown = p.program.flatpak.empty() ? text(p.plan.program) : named(p.program);
     p.ownLog = text(portLogFile(p.program));
@@ -282,9 +325,82 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
     return p;
 }
 
+// The options as a job's fields; the add-on by its place in knownGrps().
+void writeOptions(JobWriter& out, const LaunchOptions& o)
+{
+    const std::span<const KnownGrp> grps = knownGrps();
+    const std::int64_t addon = o.addon ? o.addon - grps.data() : -1;
+    out.text(o.level).flag(o.noPrediction).flag(o.noMonsters).flag(o.noDemos).flag(o.noMeters).flag(o.useSkill)
+        .text(o.skill).flag(o.useMap).text(o.map).number(addon);
+}
+
+LaunchOptions readOptions(JobReader& in)
+{
+    LaunchOptions o;
+    o.level = in.text();
+    o.noPrediction = in.flag();
+    o.noMonsters = in.flag();
+    o.noDemos = in.flag();
+    o.noMeters = in.flag();
+    o.useSkill = in.flag();
+    o.skill = in.text();
+    o.useMap = in.flag();
+    o.map = in.text();
+    const std::int64_t addon = in.number();
+    const std::span<const KnownGrp> grps = knownGrps();
+    if (addon >= static_cast<std::int64_t>(grps.size()))
+        throw std::out_of_range("no such data file");
+    o.addon = addon >= 0 ? &grps[static_cast<std::size_t>(addon)] : nullptr;
+    return o;
+}
+
+// The checks before a start in a helper; one that stops answering is the
+// problem then, naming the place it looked at.
+Launcher::Prepared prepareApart(const Game& game, const LaunchOptions& options, const FoundProgram& known)
+{
+    JobWriter request;
+    request.text(game.folder.bytes()).text(game.program.toStdString()).program(known);
+    writeOptions(request, options);
+    const JobAnswer answer = runJobApart("prepare", request.take(), {},
+                                         kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+    Launcher::Prepared p;
+    p.game = game;
+    if (answer.done()) {
+        try {
+            JobReader in(answer.result);
+            p.program = in.program();
+            p.plan = in.plan();
+            p.problem = text(in.text());
+            p.shown = text(in.text());
+            p.askJfsw = in.flag();
+            p.jfswConfig = in.flag();
+            p.ownLog = text(in.text());
+            p.look = in.look();
+            return p;
+        } catch (const std::exception&) {
+            p = Launcher::Prepared {};
+            p.game = game;
+        }
+    }
+    p.problem = QStringLiteral("The game was not started: %1.").arg(silentPlace(answer, game.folder));
+    return p;
+}
+
+// letJfswUseFolder in a helper: its answer, or kSilentMark and why there is none.
+constexpr std::string_view kSilentMark = "\x01";
+std::string letJfswUseFolderApart(const NativePath& folder)
+{
+    const JobAnswer answer = runJobApart("jfsw-folder", JobWriter().text(folder.bytes()).take(), {},
+                                         kHelperSilence);
+    if (answer.done() && answer.result.size() == 1)
+        return answer.result.front();
+    return std::string(kSilentMark) + silentPlace(answer, folder).toStdString();
+}
+
 struct Looked {
     FoundProgram program;
     QString problem;
+    ProgramLook look; // for the program's plan with the game's options
 };
 
 // The look-up itself, as the helper runs it: the ports on the PATH, then the
@@ -294,9 +410,17 @@ Looked lookUpHere(const Game& game, const JobNote& note)
     note("PATH");
     const std::vector<FoundProgram> ports = installedPorts();
     note("folder");
-    Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}};
-    if (looked.program.empty())
+    Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}, {}};
+    if (looked.program.empty()) {
         looked.problem = noProgram(game.folder, ports);
+        return looked;
+    }
+    // What the tooltip's plan needs of the files, whatever the options.
+    const LaunchBuild built = buildLaunchCommand(game.folder, looked.program, LaunchOptions {});
+    if (built.ok()) {
+        note(fileNote(pathFromUtf8(built.command.program)));
+        looked.look = lookAtProgram(built.command.program, built.command.workingFolder);
+    }
     return looked;
 }
 
@@ -313,21 +437,29 @@ Looked lookUpApart(const Game& game)
             Looked looked;
             looked.program = in.program();
             looked.problem = text(in.text());
+            looked.look = in.look();
             return looked;
         } catch (const std::exception&) {
         }
     }
+    if (answer.outcome == JobAnswer::NoAnswer && answer.where.starts_with(kFileNote))
+        return {{},
+                QStringLiteral("Kestrune could not look at the game program %1: its file system does not answer.")
+                    .arg(shownPath(pathFromUtf8(answer.where.substr(kFileNote.size())))),
+                {}};
     if (answer.outcome == JobAnswer::NoAnswer && answer.where == "PATH")
         return {{},
                 QStringLiteral("Kestrune could not look for the game program on the PATH (%1): the file system of "
                                "one of its folders does not answer.")
-                    .arg(text(showableUtf8(pathVariable())))};
+                    .arg(text(showableUtf8(pathVariable()))),
+                {}};
     return {{},
             QStringLiteral("Kestrune could not look for the game program in %1: %2.")
                 .arg(shownFolder(game.folder),
                      answer.done() ? QStringLiteral("the helper process that looks at it answered in a way "
                                                     "Kestrune does not understand")
-                                   : text(answer.why))};
+                                   : text(answer.why)),
+            {}};
 }
 
 } // namespace
@@ -338,7 +470,35 @@ JobFields lookUpJob(const JobFields& request, const JobNote& note)
     const NativePath folder(in.text());
     const Game game {folder, QString::fromStdString(in.text())};
     const Looked looked = lookUpHere(game, note);
-    return JobWriter().program(looked.program).text(looked.problem.toStdString()).take();
+    return JobWriter().program(looked.program).text(looked.problem.toStdString()).look(looked.look).take();
+}
+
+JobFields prepareJob(const JobFields& request, const JobNote& note)
+{
+    JobReader in(request);
+    const NativePath folder(in.text());
+    const Game game {folder, QString::fromStdString(in.text())};
+    const FoundProgram known = in.program();
+    const LaunchOptions options = readOptions(in);
+    const Launcher::Prepared p = prepare(game, options, known, note);
+    return JobWriter()
+        .program(p.program)
+        .plan(p.plan)
+        .text(p.problem.toStdString())
+        .text(p.shown.toStdString())
+        .flag(p.askJfsw)
+        .flag(p.jfswConfig)
+        .text(p.ownLog.toStdString())
+        .look(p.look)
+        .take();
+}
+
+JobFields jfswFolderJob(const JobFields& request, const JobNote& note)
+{
+    JobReader in(request);
+    const fs::path folder = folderPath(NativePath(in.text()));
+    note("folder");
+    return JobWriter().text(letJfswUseFolder(folder)).take();
 }
 
 Launcher::Launcher(QObject* parent) : QObject(parent)
@@ -361,7 +521,7 @@ void Launcher::lookUp(const Game& game)
     whenReady(this, offThread<Looked>([game] { return lookUpApart(game); }),
               [this, game](const Looked& looked) {
                   looking_ = false;
-                  known_ = Known {game, looked.program, looked.problem};
+                  known_ = Known {game, looked.program, looked.problem, looked.look};
                   if (lookAgain_)
                       lookUp(*std::exchange(lookAgain_, std::nullopt));
                   emit lookedUp();
@@ -379,7 +539,12 @@ QString Launcher::commandText(const Game& game, const LaunchOptions& options)
     const LaunchBuild built = buildLaunchCommand(game.folder, known_->program, options);
     if (!built.ok())
         return text(built.error);
-    const StartPlan plan = planStart(built.command);
+    // The look-up has looked at the program file and the PATH: the window's
+    // thread touches no file.
+    if (!known_->look.fits(built.command))
+        return QStringLiteral("Kestrune is still looking at the game program %1.")
+            .arg(shownPath(pathFromUtf8(built.command.program)));
+    const StartPlan plan = planStart(built.command, known_->look);
     if (!plan.ok())
         return text(plan.error);
     const std::string notTaken = optionsNotTaken(known_->program.port, options);
@@ -394,7 +559,7 @@ QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigne
         return text(check.error);
     ++pending_;
     const FoundProgram known = known_ && known_->game == game ? known_->program : FoundProgram {};
-    whenReady(this, offThread<Prepared>([game, options, known] { return prepare(game, options, known); }),
+    whenReady(this, offThread<Prepared>([game, options, known] { return prepareApart(game, options, known); }),
               [this, userTime](const Prepared& p) { prepared(p, userTime); });
     return {};
 }
@@ -402,8 +567,11 @@ QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigne
 void Launcher::prepared(const Prepared& p, unsigned long userTime)
 {
     // What the start found is what the tooltip shows from now on.
-    if (known_ && known_->game == p.game && !p.program.empty())
+    if (known_ && known_->game == p.game && !p.program.empty()) {
         known_->program = p.program;
+        if (!p.look.program.empty())
+            known_->look = p.look;
+    }
     if (!p.problem.isEmpty()) {
         finishOne();
         emit refused(p.problem);
@@ -436,13 +604,16 @@ void Launcher::prepared(const Prepared& p, unsigned long userTime)
             finishOne(); // nothing written, nothing started
             return;
         }
-        const fs::path gameFolder = folderPath(p.game.folder);
-        whenReady(this, offThread<std::string>([gameFolder] { return letJfswUseFolder(gameFolder); }),
+        const NativePath gameFolder = p.game.folder;
+        whenReady(this, offThread<std::string>([gameFolder] { return letJfswUseFolderApart(gameFolder); }),
                   [this, p, userTime](const std::string& problem) {
                       if (!problem.empty()) {
                           finishOne();
-                          emit refused(QStringLiteral("%1 was not started: Kestrune %2 in the game folder %3.")
-                                           .arg(named(p.program), text(problem), shownFolder(p.game.folder)));
+                          emit refused(problem.starts_with(kSilentMark)
+                                           ? QStringLiteral("%1 was not started: %2.")
+                                                 .arg(named(p.program), text(problem.substr(kSilentMark.size())))
+                                           : QStringLiteral("%1 was not started: Kestrune %2 in the game folder %3.")
+                                                 .arg(named(p.program), text(problem), shownFolder(p.game.folder)));
                           return;
                       }
                       start(p, userTime);

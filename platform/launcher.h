@@ -9,6 +9,7 @@
 
 #include "core/game_programs.h"
 #include "core/launch_command.h"
+#include "platform/start_plan.h"
 
 #include <QObject>
 #include <QString>
@@ -93,6 +94,7 @@ private:
         Game game;
         FoundProgram program;
         QString problem; // why there is none
+        ProgramLook look; // what its plan takes from the files
     };
     std::optional<Known> known_;
     bool looking_ = false;

@@ -47,10 +47,9 @@ std::string findOnPath(std::initializer_list<const char*> names)
     return {};
 }
 
-StartPlan throughWine(const LaunchCommand& command, const fs::path& program)
+StartPlan throughWine(const LaunchCommand& command, const fs::path& program, const std::string& wine)
 {
     StartPlan plan;
-    const std::string wine = findOnPath({"wine"});
     plan.program = wine.empty() ? "wine" : wine;
     plan.arguments.push_back(pathToUtf8(program));
     plan.arguments.insert(plan.arguments.end(), command.arguments.begin(), command.arguments.end());
@@ -64,7 +63,7 @@ StartPlan throughWine(const LaunchCommand& command, const fs::path& program)
     return plan;
 }
 
-StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program)
+StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program, const std::string& dosbox)
 {
     const std::string name = pathToUtf8(program.filename());
     const std::string folder = pathToUtf8(program.parent_path());
@@ -74,7 +73,6 @@ StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program)
         line += ' ' + argument;
 
     StartPlan plan;
-    const std::string dosbox = findOnPath({"dosbox", "dosbox-x", "dosbox-staging"});
     plan.program = dosbox.empty() ? "dosbox" : dosbox;
     // -noautoexec: the [autoexec] section of the user's dosbox.conf would run
     // before the game and could mount other drives or start other programs; the
@@ -96,11 +94,23 @@ StartPlan throughDosBox(const LaunchCommand& command, const fs::path& program)
 
 } // namespace
 
-StartPlan planStart(const LaunchCommand& command)
+ProgramLook lookAtProgram(const std::string& program, const std::string& workingFolder)
 {
-    const ProgramKind kind = programKind(command.program);
+    ProgramLook look {program, workingFolder, static_cast<int>(programKind(program)), {}, {}};
+    if (look.kind == static_cast<int>(ProgramKind::Windows))
+        look.runner = findOnPath({"wine"});
+    else if (look.kind == static_cast<int>(ProgramKind::Dos))
+        look.runner = findOnPath({"dosbox", "dosbox-x", "dosbox-staging"});
+    else
+        look.problem = directStartProblem(program, workingFolder);
+    return look;
+}
+
+StartPlan planStart(const LaunchCommand& command, const ProgramLook& look)
+{
+    const auto kind = static_cast<ProgramKind>(look.kind);
     if (kind != ProgramKind::Windows && kind != ProgramKind::Dos)
-        return {command, directStartProblem(command.program, command.workingFolder)};
+        return {command, look.problem};
 
     // Both runners take the program by a path of their own; an absolute one
     // stays right whatever folder they start in.
@@ -108,7 +118,8 @@ StartPlan planStart(const LaunchCommand& command)
     fs::path program = pathFromUtf8(command.program);
     if (program.is_relative())
         program = fs::absolute(program, ec);
-    return kind == ProgramKind::Windows ? throughWine(command, program) : throughDosBox(command, program);
+    return kind == ProgramKind::Windows ? throughWine(command, program, look.runner)
+                                        : throughDosBox(command, program, look.runner);
 }
 
 } // namespace kestrune::platform

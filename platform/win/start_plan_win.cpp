@@ -5,7 +5,12 @@
 
 namespace kestrune::platform {
 
-StartPlan planStart(const LaunchCommand& command)
+ProgramLook lookAtProgram(const std::string& program, const std::string& workingFolder)
+{
+    return {program, workingFolder, 0, {}, {}};
+}
+
+StartPlan planStart(const LaunchCommand& command, const ProgramLook&)
 {
     return {command, {}};
 }

@@ -329,7 +329,8 @@ TEST_P(StuckGamePlace, KestruneEndsWithinASecondLeavingOnlyItsHeldHelpers)
 }
 
 INSTANTIATE_TEST_SUITE_P(AMountThatNeverAnswers, StuckGamePlace,
-                         ::testing::Combine(::testing::Values(Place::StoredFolder, Place::PathFolder),
+                         ::testing::Combine(::testing::Values(Place::StoredFolder, Place::PathFolder,
+                                                              Place::AddonsFolder, Place::AddonFile),
                                             ::testing::Values(Ending::Sayonara, Ending::CloseWindow)),
                          [](const ::testing::TestParamInfo<std::tuple<Place, Ending>>& info) {
                              return std::string(nameOf(std::get<0>(info.param))) + "_"

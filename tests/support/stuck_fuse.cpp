@@ -7,6 +7,8 @@
 //
 //   kestrune_stuck_fuse MOUNT_POINT
 //
+// MOUNT_POINT is an empty folder, or a file, which the mount then is.
+//
 // Standard output gets "ready" once the mount answers its INIT, then one line
 // "held OPCODE" per request it keeps. Exits with 77, saying why on standard
 // error, where no private mount namespace with FUSE can be had (not root, no
@@ -26,6 +28,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,7 +96,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestrune_stuck_fuse: /dev/fuse: %s\n", std::strerror(errno));
         return 77;
     }
-    const std::string options = "fd=" + std::to_string(fuse) + ",rootmode=40755,user_id=0,group_id=0,allow_other";
+    // A mount on a file is a file (its root's mode says which).
+    struct stat point {};
+    const bool onFile = ::stat(argv[1], &point) == 0 && S_ISREG(point.st_mode);
+    const std::string options = "fd=" + std::to_string(fuse) + (onFile ? ",rootmode=100644" : ",rootmode=40755")
+        + ",user_id=0,group_id=0,allow_other";
     if (::mount("kestrune-stuck", argv[1], "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         std::fprintf(stderr, "kestrune_stuck_fuse: mount %s: %s\n", argv[1], std::strerror(errno));
         return 77;

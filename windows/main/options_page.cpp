@@ -5,6 +5,7 @@
 #include "decor/message_box.h"
 #include "core/grp_identity.h"
 #include "core/utf8.h"
+#include "platform/addon_search.h"
 #include "platform/folder_names.h"
 #include "platform/off_thread.h"
 #include "windows/main/name_list_model.h"
@@ -147,33 +148,13 @@ void OptionsPage::setPort(kestrune::Port port)
 namespace {
 
 // The add-on files among names in folder and, for VoidSW, in its addons
-// folder: each read once for its size and CRC32 (then kept, see identifyGrp).
+// folder, looked for in a helper: each read for its size and CRC32.
 std::vector<OptionsPage::Addon> addonsIn(const std::filesystem::path& folder, const std::vector<std::string>& names,
                                          kestrune::Port port)
 {
-    namespace fs = std::filesystem;
     std::vector<OptionsPage::Addon> found;
-    // A name in both folders is the game folder's file, as the launcher takes it.
-    auto take = [&](const fs::path& file, const std::string& name) {
-        const kestrune::NativePath named(name);
-        const kestrune::GrpIdentity identity = kestrune::identifyGrp(file);
-        if (identity.known && kestrune::isAddon(*identity.known)
-            && std::none_of(found.begin(), found.end(), [&](const OptionsPage::Addon& a) { return a.file == named; }))
-            found.push_back({named, QString::fromStdString(named.shown()), identity.known});
-    };
-    for (const std::string& name : names)
-        take(folder / kestrune::pathFromUtf8(name), name);
-    if (port == kestrune::Port::VoidSW) { // as Steam's copy has them
-        std::error_code ec;
-        std::vector<std::string> inAddons;
-        for (fs::directory_iterator it(folder / "addons", ec), end; !ec && it != end; it.increment(ec))
-            if (const std::string name = kestrune::pathToUtf8(it->path().filename());
-                kestrune::platform::isGrpName(name) && it->is_regular_file(ec))
-                inAddons.push_back(name);
-        std::sort(inAddons.begin(), inAddons.end());
-        for (const std::string& name : inAddons)
-            take(folder / "addons" / kestrune::pathFromUtf8(name), name);
-    }
+    for (const kestrune::platform::FoundAddon& addon : kestrune::platform::addonsInApart(folder, names, port).addons)
+        found.push_back({addon.file, QString::fromStdString(addon.file.shown()), addon.known});
     return found;
 }
 

@@ -1,0 +1,102 @@
+#include "platform/addon_search.h"
+
+#include "core/utf8.h"
+#include "platform/folder_names.h"
+#include "platform/helper_job.h"
+#include "platform/launcher_jobs.h"
+
+#include <algorithm>
+#include <exception>
+#include <span>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune::platform {
+
+namespace {
+
+std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::string>& names, Port port,
+                                 const JobNote& note)
+{
+    std::vector<FoundAddon> found;
+    auto take = [&](const fs::path& file, const std::string& name) {
+        const NativePath named(name);
+        note(pathToUtf8(file));
+        const GrpIdentity identity = identifyGrp(file);
+        if (identity.known && isAddon(*identity.known)
+            && std::none_of(found.begin(), found.end(), [&](const FoundAddon& a) { return a.file == named; }))
+            found.push_back({named, identity.known});
+    };
+    for (const std::string& name : names)
+        take(folder / pathFromUtf8(name), name);
+    if (port == Port::VoidSW) {
+        std::error_code ec;
+        std::vector<std::string> inAddons;
+        note(pathToUtf8(folder / "addons"));
+        for (fs::directory_iterator it(folder / "addons", ec), end; !ec && it != end; it.increment(ec))
+            if (const std::string name = pathToUtf8(it->path().filename());
+                isGrpName(name) && it->is_regular_file(ec))
+                inAddons.push_back(name);
+        std::sort(inAddons.begin(), inAddons.end());
+        for (const std::string& name : inAddons)
+            take(folder / "addons" / pathFromUtf8(name), name);
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::string>& names, Port port)
+{
+    return addonsIn(folder, names, port, [](const std::string&) {});
+}
+
+JobFields addonsJob(const JobFields& request, const JobNote& note)
+{
+    JobReader in(request);
+    const fs::path folder = pathFromUtf8(in.text());
+    const std::int64_t port = in.number();
+    if (port < static_cast<int>(Port::None) || port > static_cast<int>(Port::Raze))
+        throw std::out_of_range("no such port");
+    const std::vector<std::string> names = in.texts();
+    const std::span<const KnownGrp> grps = knownGrps();
+    JobWriter out;
+    const std::vector<FoundAddon> found = addonsIn(folder, names, static_cast<Port>(port), note);
+    out.number(static_cast<std::int64_t>(found.size()));
+    for (const FoundAddon& addon : found)
+        out.text(addon.file.bytes()).number(addon.known - grps.data());
+    return out.take();
+}
+
+AddonSearch addonsInApart(const fs::path& folder, const std::vector<std::string>& names, Port port)
+{
+    const JobAnswer answer = runJobApart(
+        "addons", JobWriter().text(pathToUtf8(folder)).number(static_cast<int>(port)).texts(names).take(), {},
+        kHelperSilence);
+    AddonSearch search;
+    if (answer.done()) {
+        try {
+            JobReader in(answer.result);
+            const std::span<const KnownGrp> grps = knownGrps();
+            for (std::int64_t i = 0, count = in.number(); i < count; ++i) {
+                NativePath file(in.text());
+                const std::int64_t at = in.number();
+                if (at < 0 || at >= static_cast<std::int64_t>(grps.size()))
+                    throw std::out_of_range("no such data file");
+                search.addons.push_back({std::move(file), &grps[static_cast<std::size_t>(at)]});
+            }
+            return search;
+        } catch (const std::exception&) {
+            search.addons.clear();
+            search.problem = "the helper process that looks at it answered in a way Kestrune does not understand";
+            return search;
+        }
+    }
+    const std::string where = answer.where.empty() ? pathToUtf8(folder) : answer.where;
+    search.problem = "Kestrune could not look for add-ons in " + showableUtf8(where) + ": " + answer.why;
+    return search;
+}
+
+} // namespace kestrune::platform
