@@ -623,18 +623,25 @@ void Launcher::prepared(const Prepared& p, unsigned long userTime)
 
 void Launcher::start(const Prepared& p, unsigned long userTime)
 {
-    finishOne();
-    Started started
-        = startProgram(p.plan.program, p.plan.arguments, p.plan.workingFolder, gameLogPath(), p.plan.environment);
-    if (!started.ok()) {
-        emit refused(text(started.error)
-                     + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
-        return;
-    }
-    const qint64 pid = started.pid;
-    watch_->watch(started.pid, userTime);
-    games_->watch(std::move(started.child), p.shown, p.ownLog);
-    emit this->started(pid);
+    // The start enters the game folder and reads the program file: off the
+    // window's thread, which a folder that does not answer would hold.
+    const StartPlan plan = p.plan;
+    whenReady(this, offThread<std::shared_ptr<Started>>([plan] {
+                  return std::make_shared<Started>(startProgram(plan.program, plan.arguments, plan.workingFolder,
+                                                                gameLogPath(), plan.environment));
+              }),
+              [this, p, userTime](const std::shared_ptr<Started>& started) {
+                  finishOne();
+                  if (!started->ok()) {
+                      emit refused(text(started->error)
+                                   + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
+                      return;
+                  }
+                  const qint64 pid = started->pid;
+                  watch_->watch(started->pid, userTime);
+                  games_->watch(std::move(started->child), p.shown, p.ownLog);
+                  emit this->started(pid);
+              });
 }
 
 void Launcher::finishOne() { pending_ = std::max(0, pending_ - 1); }

@@ -1,11 +1,13 @@
-// Process start for POSIX systems: posix_spawn, in a session of its own, so
-// the game stays Kestrune's child (a pidfd says when it has ended, and it is
-// reaped then) while a terminal's hang-up or Kestrune's end does not reach it.
+// Process start for POSIX systems: fork and exec (fork_start.h), in a
+// session of its own, so the game stays Kestrune's child (a pidfd says when
+// it has ended, and it is reaped then) while a terminal's hang-up or
+// Kestrune's end does not reach it.
 // Its standard output and error go to a log file.
 
 #include "platform/process.h"
 
 #include "core/utf8.h"
+#include "platform/posix/fork_start.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -128,19 +130,6 @@ int newLog(const std::string& file, std::string& problem)
     return fd;
 }
 
-// Why folder cannot be entered; empty when it can.
-std::string whyNotEntered(const std::string& folder)
-{
-    struct stat info { };
-    if (::stat(folder.c_str(), &info) != 0)
-        return reason(errno);
-    if (!S_ISDIR(info.st_mode))
-        return "it is not a folder";
-    if (::access(folder.c_str(), X_OK) != 0)
-        return reason(errno);
-    return {};
-}
-
 } // namespace
 
 void Child::release()
@@ -234,11 +223,6 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
         result.error = "Could not start the game: no program was given.";
         return result;
     }
-    if (fs::is_directory(path, ec)) {
-        result.error = "Could not start " + shown + ": it is a folder, not a program.";
-        return result;
-    }
-
     const std::string exe = path.string();
     const std::string dir = workingFolder.empty() ? std::string() : pathFromUtf8(workingFolder).string();
 
@@ -255,27 +239,6 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     std::string logProblem;
     const int log = logFile.empty() ? -1 : newLog(logFile, logProblem);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    if (log >= 0) {
-        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
-    }
-    if (!dir.empty())
-        ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&defaults, sig);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     // Kestrune's environment, with the variables asked for in place of its own.
     std::vector<std::string> envStore = environment;
     for (char** e = environ; *e; ++e) {
@@ -291,19 +254,22 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(),
-                                  environment.empty() ? environ : envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-
-    if (err != 0) {
+    // Nothing here looks at the folder or the program file: the child does,
+    // and one held by a file system that does not answer is given up.
+    const ForkStart start = forkStart(exe.c_str(), argv.data(), environment.empty() ? environ : envp.data(), dir, log,
+                                      kStartSilence);
+    if (start.outcome != ForkStart::Started) {
         if (log >= 0)
             ::close(log);
-        const std::string folderProblem = dir.empty() ? std::string() : whyNotEntered(dir);
-        if (!folderProblem.empty())
+        const int err = start.error;
+        if (start.outcome == ForkStart::Silent)
+            result.error = "Could not start " + shown + ": the file system of the game folder " + workingFolder
+                + " does not answer.";
+        else if (start.outcome == ForkStart::FolderFailed)
             result.error = "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": "
-                + folderProblem + ".";
+                + (err == ENOTDIR ? std::string("it is not a folder") : reason(err)) + ".";
+        else if (start.outcome == ForkStart::ProgramIsFolder)
+            result.error = "Could not start " + shown + ": it is a folder, not a program.";
         else if (err == EACCES)
             result.error = "Could not start " + shown + ": " + reason(err)
                 + " (the file is not executable, or a folder on its way may not be entered).";
@@ -313,6 +279,7 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
             result.error = "Could not start " + shown + ": " + reason(err) + ".";
         return result;
     }
+    const pid_t pid = start.pid;
 
     // The child stays a zombie until it is reaped, so its pidfd can be had even
     // if it has ended already.

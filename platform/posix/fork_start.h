@@ -1,0 +1,33 @@
+#pragma once
+// The game's start in its folder, with the calling thread held by neither the
+// folder nor the program file: fork() (no vfork, whose parent waits until the
+// child's exec), then in the child only async-signal-safe calls: the signal
+// mask and dispositions reset, a session of its own, the standard files, the
+// folder entered, the program executed. What failed comes back through a
+// close-on-exec pipe, read with a limit on the child's silence; a child held
+// by a file system that does not answer is killed and left then.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kestrune::platform {
+
+// How long the child may take to enter the folder and start the program.
+inline constexpr std::chrono::milliseconds kStartSilence {5000};
+
+struct ForkStart {
+    enum Outcome { Started, NoFork, FolderFailed, ProgramIsFolder, ExecFailed, Silent };
+    Outcome outcome = Started;
+    pid_t pid = 0; // Started: the game's
+    int error = 0; // the system's errno for NoFork, FolderFailed and ExecFailed
+};
+
+// argv and envp end with a null; folder empty: the current one. log, when
+// not -1, becomes standard output and error, and /dev/null standard input.
+ForkStart forkStart(const char* program, char* const* argv, char* const* envp, const std::string& folder, int log,
+                    std::chrono::milliseconds silence);
+
+} // namespace kestrune::platform
