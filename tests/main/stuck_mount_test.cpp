@@ -2,10 +2,14 @@
 // daemon of tests/support/stuck_fuse.cpp, whose requests stay in the daemon's
 // hands, so whoever asks waits in the kernel, beyond SIGKILL): with the mount
 // among the drives, with a folder on it opened in the Setup page's folder
-// list, and with a Steam library on it while the first start searches. In
-// each, the program ends within a second of "Sayonara", of its main window
-// being closed, and of SIGTERM: nothing of it waits on the mount but helper
-// processes, which it leaves behind.
+// list, with a Steam library on it while the first start searches, and with
+// the game's own places on it, each asked at the start as the program looks
+// up what "here" starts and which add-ons the map list shows: the stored game
+// folder, a folder of the PATH, VoidSW's addons folder in the game folder and
+// an add-on file (WT.GRP) there. In each, the program ends within a second of
+// "Sayonara", of its main window being closed, and of SIGTERM: nothing of it
+// waits on the mount but helper processes, which it leaves behind, killed and
+// in the kernel's wait.
 //
 // kestrune runs on the tests' private X server with openbox, in a folder and
 // a home of its own, joined to the daemon's mount namespace; it is clicked
@@ -81,7 +85,7 @@ constexpr int kSplashW = 416, kSplashH = 219, kMainW = 435, kMainH = 223;
 // name waits until the last letter is older.
 constexpr auto kSearchInterval = 400ms;
 
-enum class Place { Drives, FolderOnIt, SteamLibraryOnIt };
+enum class Place { Drives, FolderOnIt, SteamLibraryOnIt, StoredFolder, PathFolder, AddonsFolder, AddonFile };
 enum class Ending { Sayonara, CloseWindow, Sigterm };
 
 const char* nameOf(Place p)
@@ -93,6 +97,14 @@ const char* nameOf(Place p)
         return "AFolderOnItOpened";
     case Place::SteamLibraryOnIt:
         return "ASteamLibraryOnItSearched";
+    case Place::StoredFolder:
+        return "TheStoredGameFolder";
+    case Place::PathFolder:
+        return "AFolderOfThePath";
+    case Place::AddonsFolder:
+        return "VoidSWsAddonsFolder";
+    case Place::AddonFile:
+        return "AnAddonFile";
     }
     return "";
 }
@@ -113,6 +125,39 @@ void PrintTo(Place p, std::ostream* os) { *os << nameOf(p); }
 void PrintTo(Ending e, std::ostream* os) { *os << nameOf(e); }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A process's state letter and its parent, from /proc; state 0 when it is gone.
+struct ProcessState {
+    char state = 0;
+    pid_t parent = 0;
+};
+ProcessState stateOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    ProcessState s;
+    if (close == std::string::npos || close + 4 > text.size())
+        return s;
+    s.state = text[close + 2];
+    s.parent = static_cast<pid_t>(std::atoi(text.c_str() + close + 4));
+    return s;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        if (stateOf(pid).parent == parent)
+            found.push_back(pid);
+    }
+    return found;
+}
 
 // What an area of a window shows on the screen, pixel by pixel; empty when
 // it could not be read.
@@ -268,8 +313,41 @@ protected:
         mountPoint_ = root_ / "mnt";
         home_ = root_ / "home";
         run_ = root_ / "run";
-        for (const fs::path& p : {mountPoint_, home_, run_, root_ / "game"})
+        const fs::path game = root_ / "game";
+        for (const fs::path& p : {home_, run_, game})
             fs::create_directories(p);
+        // Where the mount goes, and what the game folder holds beside it.
+        fs::path stored = game;
+        switch (std::get<0>(GetParam())) {
+        case Place::SteamLibraryOnIt: // no folder stored: the first start searches, the library first
+            stored.clear();
+            fs::create_directories(home_ / ".local/share/Steam/steamapps");
+            std::ofstream(home_ / ".local/share/Steam/steamapps/libraryfolders.vdf")
+                << "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << mountPoint_.string() << "\"\n\t}\n}\n";
+            break;
+        case Place::StoredFolder:
+            stored = mountPoint_;
+            break;
+        case Place::PathFolder:
+            pathBefore_ = mountPoint_.string() + ":";
+            break;
+        case Place::AddonsFolder:
+            fs::copy_file(KESTRUNE_STANDIN, game / "voidsw");
+            mountPoint_ = game / "addons";
+            break;
+        case Place::AddonFile:
+            fs::copy_file(KESTRUNE_STANDIN, game / "voidsw");
+            mountPoint_ = game / "WT.GRP";
+            break;
+        default:
+            break;
+        }
+        if (std::get<0>(GetParam()) == Place::AddonFile)
+            std::ofstream(mountPoint_, std::ios::binary) << "";
+        else
+            fs::create_directories(mountPoint_);
+        if (!stored.empty())
+            std::ofstream(run_ / "Kestrune.cfg", std::ios::binary) << "\"" << stored.string() << "/\"\r\n";
         mount_ = std::make_unique<StuckMount>(KESTRUNE_STUCK_FUSE, mountPoint_, root_ / "fuse.log");
         if (!mount_->skip().empty())
             GTEST_SKIP() << mount_->skip();
@@ -298,11 +376,20 @@ protected:
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("WAYLAND_", 0) != 0
-                && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("KESTRUNE_", 0) != 0)
+                && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("KESTRUNE_", 0) != 0
+                && entry.rfind("PATH=", 0) != 0)
                 env.push_back(entry);
         }
+        const char* path = std::getenv("PATH");
+        env.push_back("PATH=" + pathBefore_ + (path ? path : "/usr/bin:/bin"));
         env.push_back("HOME=" + home_.string());
         env.push_back("QT_QPA_PLATFORM=xcb");
+        // Without a session bus, Qt's D-Bus library starts dbus-launch
+        // through the PATH, and its process waits for that to end: not
+        // Kestrune's own look at the PATH. A desktop has a bus; here none
+        // answers at once.
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "no-bus").string());
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -345,6 +432,7 @@ protected:
     }
 
     fs::path root_, mountPoint_, home_, run_;
+    std::string pathBefore_; // put before the PATH
     std::unique_ptr<StuckMount> mount_;
     pid_t program_ = 0;
 };
@@ -354,14 +442,6 @@ protected:
 TEST_P(StuckMountProgram, EndsWithinASecond)
 {
     const auto [place, ending] = GetParam();
-    if (place == Place::SteamLibraryOnIt) {
-        // No folder stored: the first start searches, the library first.
-        fs::create_directories(home_ / ".local/share/Steam/steamapps");
-        std::ofstream(home_ / ".local/share/Steam/steamapps/libraryfolders.vdf")
-            << "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << mountPoint_.string() << "\"\n\t}\n}\n";
-    } else {
-        std::ofstream(run_ / "Kestrune.cfg", std::ios::binary) << "\"" << (root_ / "game").string() << "/\"\r\n";
-    }
     start();
     Desk desk(program_);
     ASSERT_TRUE(desk.open());
@@ -420,11 +500,13 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
         ASSERT_TRUE(mount_->waitUntilHeld(10s)) << "opening the folder on the mount never asked it";
         break;
     }
-    case Place::SteamLibraryOnIt:
-        ASSERT_TRUE(mount_->waitUntilHeld(10s)) << "the search never asked the library's mount";
+    default:
+        // The places asked at the start (the Steam library by the search).
+        ASSERT_TRUE(mount_->waitUntilHeld(10s)) << "the program never asked the mount, " << nameOf(place);
         break;
     }
 
+    const std::vector<pid_t> children = childrenOf(program_);
     switch (ending) {
     case Ending::Sayonara: {
         const Picture tab = desk.picture(main, kExitTabArea);
@@ -442,11 +524,26 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
     }
     EXPECT_TRUE(ended(1s)) << "kestrune was still there a second after " << nameOf(ending) << ", the mount "
                            << nameOf(place) << " holding it";
+    // What is left is a helper held by the mount, killed: in the kernel's
+    // wait. One that was still on its way there when the program ended
+    // settles in a moment, gone or held.
+    for (const pid_t child : children) {
+        char state = 0;
+        for (const auto until = Clock::now() + 5s;; sleepMs(10)) {
+            state = stateOf(child).state;
+            if (state == 0 || state == 'D' || state == 'Z' || Clock::now() >= until)
+                break;
+        }
+        EXPECT_TRUE(state == 0 || state == 'D' || state == 'Z')
+            << "a child of kestrune (" << child << ") is still running, in state " << state;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AMountThatNeverAnswers, StuckMountProgram,
                          ::testing::Combine(::testing::Values(Place::Drives, Place::FolderOnIt,
-                                                              Place::SteamLibraryOnIt),
+                                                              Place::SteamLibraryOnIt, Place::StoredFolder,
+                                                              Place::PathFolder, Place::AddonsFolder,
+                                                              Place::AddonFile),
                                             ::testing::Values(Ending::Sayonara, Ending::CloseWindow, Ending::Sigterm)),
                          [](const ::testing::TestParamInfo<std::tuple<Place, Ending>>& info) {
                              return std::string(nameOf(std::get<0>(info.param))) + "_"
