@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "tests/support/shell_words.h"
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-
-#ifndef _WIN32
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -144,42 +141,6 @@ TEST(LaunchCommand, FindsTheProgramAsItIsNamedOnDisk)
 }
 
 #ifndef _WIN32
-namespace {
-
-// The words a POSIX shell makes of text: /bin/sh runs printf with text as its
-// arguments, and printf writes each of them back ended by a NUL.
-std::vector<std::string> splitByShell(const std::string& text)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = "printf '%s\\0' " + text;
-    std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    if (started != 0)
-        return {"(/bin/sh could not be started)"};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::vector<std::string> words;
-    for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-        words.push_back(bytes.substr(start, end - start));
-    return words;
-}
-
-} // namespace
 
 TEST(CommandText, APosixShellReadsItBackAsTheProgramAndItsArguments)
 {
@@ -212,7 +173,7 @@ TEST(CommandText, APosixShellReadsItBackAsTheProgramAndItsArguments)
             const std::string text = commandText(program, arguments);
             Args expected{program};
             expected.insert(expected.end(), arguments.begin(), arguments.end());
-            EXPECT_EQ(splitByShell(text), expected) << text;
+            EXPECT_EQ(kestrune::testing::wordsAsShellReads("/bin/sh", text), expected) << text;
         }
     }
 }

@@ -25,21 +25,8 @@ const Made kWanton {"WT.GRP", 48698128, 0xA9AAA7B7};
 const Made kTwin {"TD.GRP", 12499012, 0xA1A65BE8};
 const Made kTwinOld {"TD.GRP", 6235578, 0xACC8DCDE};
 
-class AddonTest : public PortsTest {
+class AddonTest : public FullGameTest {
 protected:
-    void SetUp() override
-    {
-        PortsTest::SetUp();
-        writeFileWithCrc(game_ / "SW.GRP", 47536148, 0x7545319F);
-        environment_ = root_ / "environment.txt";
-        setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
-        PortsTest::TearDown();
-    }
-
     void make(const Made& file)
     {
         fs::create_directories((game_ / file.name).parent_path());
@@ -60,17 +47,6 @@ protected:
         doubleClickItem(child<QAbstractItemView>("Mapper"), name);
         EXPECT_EQ(child<QCheckBox>("usemap")->text(), name);
     }
-
-    // The variable as the started game had it; empty when it had none.
-    std::string startedWith(const std::string& name)
-    {
-        for (const std::string& line : readLines(environment_))
-            if (line.rfind(name + "=", 0) == 0)
-                return line.substr(name.size() + 1);
-        return {};
-    }
-
-    fs::path environment_;
 };
 
 } // namespace

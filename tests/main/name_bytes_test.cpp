@@ -23,117 +23,98 @@ const std::string kAddon = "W\xe9T.GRP"; // Wanton Destruction
 const QString kMapShown = QString::fromUtf8("\xef\xbf\xbdt\xef\xbf\xbd.map");
 const QString kAddonShown = QString::fromUtf8("W\xef\xbf\xbdT.GRP");
 
-class NameBytesTest : public PortsTest {
+struct NameCase {
+    const char* name;
+    const char* program; // "sw.exe" (the stand-in), "dos" (a DOS sw.exe), else a port on the PATH
+    bool addon; // the add-on chosen, else the map
+    std::vector<std::string> arguments; // as the game got them; empty: refused
+    std::string swgrp; // SWGRP as the game had it
+    std::string message; // the refusal
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class NameBytesTest : public FullGameTest, public ::testing::WithParamInterface<NameCase> {
 protected:
     void SetUp() override
     {
-        PortsTest::SetUp();
-        writeFileWithCrc(game_ / "SW.GRP", 47536148, 0x7545319F);
+        FullGameTest::SetUp();
         writeFileWithCrc(game_ / kAddon, 48698128, 0xA9AAA7B7);
         std::ofstream(game_ / kMap) << "map";
         std::ofstream(game_ / "user_profiles_disabled").flush(); // jfsw may use the game folder
-        environment_ = root_ / "environment.txt";
-        setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str(), 1);
     }
-    void TearDown() override
-    {
-        unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
-        PortsTest::TearDown();
-    }
-
-    // The variable as the started game had it; empty when it had none.
-    std::string startedWith(const std::string& name)
-    {
-        for (const std::string& line : readLines(environment_))
-            if (line.rfind(name + "=", 0) == 0)
-                return line.substr(name.size() + 1);
-        return {};
-    }
-
-    fs::path environment_;
 };
 
 } // namespace
 
-TEST_F(NameBytesTest, AMapAndAnAddonReachTheGameByTheirOwnBytes)
+TEST_P(NameBytesTest, AMapAndAnAddonReachTheGameByTheirOwnBytes)
 {
-    struct Case {
-        const char* name;
-        const char* program; // "sw.exe" (the stand-in), "dos" (a DOS sw.exe), else a port on the PATH
-        bool addon; // the add-on chosen, else the map
-        std::vector<std::string> arguments; // as the game got them; empty: refused
-        std::string swgrp; // SWGRP as the game had it
-        std::string message; // the start of the refusal
-    };
-    const Case cases[] = {
-        {"sw.exe, the map", "sw.exe", false, {"-level5", "-map", kMap}, "", ""},
-        {"VoidSW, the map", "voidsw", false, {"-nosetup", "-level5", "-map", kMap}, "", ""},
-        {"VoidSW, the add-on", "voidsw", true, {"-nosetup", "-level5", "-addon1"}, "", ""},
-        {"jfsw, the map", "sw", false, {"-nosetup", "-level5", "-map", kMap}, "", ""},
-        {"jfsw, the add-on", "sw", true, {"-nosetup", "-level5"}, kAddon, ""},
-        {"Raze, the map", "raze", false,
-         {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "+wait 10;levelstart 5", "-map", kMap}, "", ""},
-        {"Raze, the add-on", "raze", true,
-         {"-nosetup", "-gamegrp", "Shadow Warrior/" + kAddon, "+wait 10;levelstart 5"}, "", ""},
-        {"the DOS game, the map", "dos", false, {}, "",
-         "The map " + kMapShown.toStdString() + " cannot be given to the DOS program sw.exe: its name is not a DOS "
-             "file name (at most 8 letters or digits, a dot and at most 3 more, no blanks). Copy or rename the map "
-             "to a name such as T.MAP and choose it again."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(bin_);
-        fs::create_directories(bin_);
-        fs::remove(game_ / "sw.exe");
-        const std::string program = c.program;
-        if (program == "sw.exe") {
-            fs::copy_file(KESTRUNE_STANDIN, game_ / "sw.exe");
-        } else if (program == "dos") {
-            std::ofstream(game_ / "sw.exe", std::ios::binary) << "MZ a DOS program";
-            // Found, so that the DOS rules are applied; the refusal never starts it.
-            std::ofstream(bin_ / "dosbox") << "#!/bin/sh\nexit 1\n";
-            fs::permissions(bin_ / "dosbox", fs::perms::owner_all);
-        } else {
-            installPort(bin_, program);
-        }
-        form_.reset();
-        ASSERT_TRUE(listsSettle(form()));
-        const QStringList list = itemTexts(child<QAbstractItemView>("Mapper"));
-        EXPECT_TRUE(list.contains(kMapShown)) << list.join(", ").toStdString();
-        const QString shown = c.addon ? kAddonShown : kMapShown;
-        QTest::mouseClick(child<QCheckBox>("usemap"), Qt::LeftButton, {}, QPoint(5, 8));
-        doubleClickItem(child<QAbstractItemView>("Mapper"), shown);
-        EXPECT_EQ(child<QCheckBox>("usemap")->text(), shown);
-        type("Level", "5");
-        forget();
-        fs::remove(environment_);
-        clickHere();
-        const QStringList problems = startProblems();
-        if (c.arguments.empty()) {
-            ASSERT_EQ(problems.size(), 1);
-            EXPECT_EQ(problems[0].toStdString(), c.message);
-            EXPECT_EQ(shownCommand().toStdString(), c.message) << "the tooltip says the same";
-            EXPECT_TRUE(nothingStarted());
-            continue;
-        }
-        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-        Start start;
-        ASSERT_TRUE(waitForStart(start));
-        EXPECT_EQ(start.record.arguments, c.arguments);
-        ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
-        EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
-
-        // The tooltip, pasted into bash, is the variable, the program and its arguments.
-        const std::string tooltip = shownCommand().toStdString();
-        std::vector<std::string> words;
-        if (!c.swgrp.empty())
-            words.push_back("SWGRP=" + c.swgrp);
-        words.push_back(start.program);
-        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-        if (fs::exists("/bin/bash")) {
-            EXPECT_EQ(wordsAsShellReads("/bin/bash", tooltip), words) << tooltip;
-        }
-        EXPECT_EQ(tooltip.find("\xef\xbf\xbd"), std::string::npos) << tooltip << ": no replacement mark";
-        EXPECT_TRUE(gamesEnded());
+    const NameCase& c = GetParam();
+    const std::string program = c.program;
+    if (program == "sw.exe") {
+        fs::copy_file(KESTRUNE_STANDIN, game_ / "sw.exe");
+    } else if (program == "dos") {
+        std::ofstream(game_ / "sw.exe", std::ios::binary) << "MZ a DOS program";
+        // Found, so that the DOS rules are applied; the refusal never starts it.
+        std::ofstream(bin_ / "dosbox") << "#!/bin/sh\nexit 1\n";
+        fs::permissions(bin_ / "dosbox", fs::perms::owner_all);
+    } else {
+        installPort(bin_, program);
     }
+    ASSERT_TRUE(listsSettle(form()));
+    const QStringList list = itemTexts(child<QAbstractItemView>("Mapper"));
+    EXPECT_TRUE(list.contains(kMapShown)) << list.join(", ").toStdString();
+    const QString shown = c.addon ? kAddonShown : kMapShown;
+    QTest::mouseClick(child<QCheckBox>("usemap"), Qt::LeftButton, {}, QPoint(5, 8));
+    doubleClickItem(child<QAbstractItemView>("Mapper"), shown);
+    EXPECT_EQ(child<QCheckBox>("usemap")->text(), shown);
+    type("Level", "5");
+    forget();
+    clickHere();
+    const QStringList problems = startProblems();
+    if (c.arguments.empty()) {
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].toStdString(), c.message);
+        EXPECT_EQ(shownCommand().toStdString(), c.message) << "the tooltip says the same";
+        EXPECT_TRUE(nothingStarted());
+        return;
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    EXPECT_EQ(start.record.arguments, c.arguments);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
+    EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
+
+    // The tooltip, pasted into bash, is the variable, the program and its arguments.
+    const std::string tooltip = shownCommand().toStdString();
+    std::vector<std::string> words;
+    if (!c.swgrp.empty())
+        words.push_back("SWGRP=" + c.swgrp);
+    words.push_back(start.program);
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    if (fs::exists("/bin/bash")) {
+        EXPECT_EQ(wordsAsShellReads("/bin/bash", tooltip), words) << tooltip;
+    }
+    EXPECT_EQ(tooltip.find("\xef\xbf\xbd"), std::string::npos) << tooltip << ": no replacement mark";
+    EXPECT_TRUE(gamesEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, NameBytesTest,
+    ::testing::Values(
+        NameCase {"SwExeTheMap", "sw.exe", false, {"-level5", "-map", kMap}, "", ""},
+        NameCase {"VoidSWTheMap", "voidsw", false, {"-nosetup", "-level5", "-map", kMap}, "", ""},
+        NameCase {"VoidSWTheAddon", "voidsw", true, {"-nosetup", "-level5", "-addon1"}, "", ""},
+        NameCase {"JfswTheMap", "sw", false, {"-nosetup", "-level5", "-map", kMap}, "", ""},
+        NameCase {"JfswTheAddon", "sw", true, {"-nosetup", "-level5"}, kAddon, ""},
+        NameCase {"RazeTheMap", "raze", false,
+                  {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "+wait 10;levelstart 5", "-map", kMap}, "", ""},
+        NameCase {"RazeTheAddon", "raze", true,
+                  {"-nosetup", "-gamegrp", "Shadow Warrior/" + kAddon, "+wait 10;levelstart 5"}, "", ""},
+        NameCase {"TheDosGameTheMap", "dos", false, {}, "",
+                  "The map " + kMapShown.toStdString()
+                      + " cannot be given to the DOS program sw.exe: its name is not a DOS file name (at most 8 "
+                        "letters or digits, a dot and at most 3 more, no blanks). Copy or rename the map to a name "
+                        "such as T.MAP and choose it again."}),
+    [](const auto& info) { return std::string(info.param.name); });

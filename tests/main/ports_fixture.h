@@ -7,6 +7,7 @@
 #include "main_window_fixture.h"
 
 #include "core/game_programs.h"
+#include "forced_crc.h"
 #include "grp_file.h"
 #include "platform/game_watch.h"
 #include "platform/launcher.h"
@@ -178,6 +179,35 @@ protected:
     fs::path record_;
     fs::path started_;
     std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The full game 1.2's SW.GRP in the game folder (its size and CRC32), and
+// the environment the started game had, recorded by the stand-in.
+class FullGameTest : public PortsTest {
+protected:
+    void SetUp() override
+    {
+        PortsTest::SetUp();
+        writeFileWithCrc(game_ / "SW.GRP", 47536148, 0x7545319F);
+        environment_ = root_ / "environment.txt";
+        setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
+        PortsTest::TearDown();
+    }
+
+    // The variable as the started game had it; empty when it had none.
+    std::string startedWith(const std::string& name)
+    {
+        for (const std::string& line : readLines(environment_))
+            if (line.rfind(name + "=", 0) == 0)
+                return line.substr(name.size() + 1);
+        return {};
+    }
+
+    fs::path environment_;
 };
 
 } // namespace kestrune::testing
