@@ -7,6 +7,7 @@
 #include "core/game_folder_store.h"
 #include "core/utf8.h"
 #include "tests/support/normal_user.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -443,8 +444,9 @@ std::string inOwnMount(const fs::path& folder, const char* options, std::functio
         std::string result;
         if (!ownMountNamespace())
             result = "!unshare: " + std::generic_category().message(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0)
+        else if (const std::string why = kestrune::testing::makeMountsPrivate(); !why.empty())
+            result = "!mount: " + why;
+        else if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0)
             result = "!mount: " + std::generic_category().message(errno);
         else
             result = body();
