@@ -15,9 +15,6 @@
 
 namespace kestrune::platform {
 
-// How long the child may take to enter the folder and start the program.
-inline constexpr std::chrono::milliseconds kStartSilence {5000};
-
 struct ForkStart {
     enum Outcome { Started, NoFork, FolderFailed, ProgramIsFolder, ExecFailed, Silent };
     Outcome outcome = Started;
@@ -25,7 +22,8 @@ struct ForkStart {
     int error = 0; // the system's errno for NoFork, FolderFailed and ExecFailed
 };
 
-// argv and envp end with a null; folder empty: the current one. log, when
+// argv and envp end with a null; folder empty: the current one. silence is
+// how long the child may take to enter the folder and start the program. log, when
 // not -1, becomes standard output and error, and /dev/null standard input.
 ForkStart forkStart(const char* program, char* const* argv, char* const* envp, const std::string& folder, int log,
                     std::chrono::milliseconds silence);

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 #include "core/utf8.h"
+#include "platform/helper_process.h"
 #include "platform/posix/fork_start.h"
 
 #include <algorithm>
@@ -255,9 +256,10 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     envp.push_back(nullptr);
 
     // Nothing here looks at the folder or the program file: the child does,
-    // and one held by a file system that does not answer is given up.
+    // and one held by a file system that does not answer is given up after
+    // the silence the helpers are given.
     const ForkStart start = forkStart(exe.c_str(), argv.data(), environment.empty() ? environ : envp.data(), dir, log,
-                                      kStartSilence);
+                                      helperSilence());
     if (start.outcome != ForkStart::Started) {
         if (log >= 0)
             ::close(log);

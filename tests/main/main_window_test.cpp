@@ -636,16 +636,9 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
 // the program's own, which it waits out several times.
 TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
 {
-    if (const char* stuck = std::getenv("KESTRUNE_STUCK_MOUNT")) {
+    if (const char* stuck = StuckMount::insideMountPoint()) {
         const QString mount = QString::fromLocal8Bit(stuck);
-        const std::string log = std::getenv("KESTRUNE_STUCK_LOG");
-        auto held = [&log] {
-            std::ifstream in(log);
-            int n = 0;
-            for (std::string line; std::getline(in, line);)
-                n += line.rfind("held ", 0) == 0;
-            return n;
-        };
+        auto held = [log = StuckMount::insideLog()] { return StuckMount::heldIn(log); };
         Form1& f = form(); // shown, its lists read
         auto* drive = child<QComboBox>("Drive1");
         EXPECT_EQ(drive->itemText(0), "/");
@@ -726,48 +719,10 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
     if (!mount.skip().empty())
         GTEST_SKIP() << mount.skip();
     ASSERT_EQ(mount.error(), "");
-    // All made before the fork: the child only joins the namespace and runs
-    // this program, by the file opened here.
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const int program = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(program, 0) << std::strerror(errno);
-    const std::string filter = "--gtest_filter=MainWindowTest.AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait";
     // Two seconds: room enough for a helper's start on a busy machine.
-    std::vector<std::string> env {"KESTRUNE_STUCK_MOUNT=" + mountPoint.string(),
-                                  "KESTRUNE_STUCK_LOG=" + (root_ / "fuse.log").string(),
-                                  "KESTRUNE_HELPER_SILENCE_MS=2000"};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!mount.join())
-            ::_exit(77);
-        ::fexecve(program, argv, envp.data());
-        ::_exit(78);
-    }
-    ::close(program);
-    ASSERT_GE(child, 0);
-    int status = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (clock.elapsed() > 60000) {
-            ::kill(child, SIGKILL);
-            mount.end(); // else a thread of it that waits on the mount would hold it
-            ::waitpid(child, &status, 0);
-            FAIL() << "the test program with the stuck mount did not end";
-        }
-        QTest::qWait(20);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 77) << "could not join the mount's namespace";
-    EXPECT_NE(WEXITSTATUS(status), 78) << "could not start this program again in the mount's namespace";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check in the mount's namespace failed (its output is above)";
+    EXPECT_EQ(mount.runInside("MainWindowTest.AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait",
+                              {"KESTRUNE_HELPER_SILENCE_MS=2000"}, std::chrono::seconds(60)),
+              "");
 }
 
 TEST_F(MainWindowTest, TheMainWindowIsMadeWhileTheSplashShowsAndIsWholeWhenOkComes)

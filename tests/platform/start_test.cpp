@@ -1,13 +1,17 @@
+#include "platform/helper_process.h"
 #include "platform/process.h"
 #include "standin_run.h"
+#include "stuck_mount.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,4 +323,41 @@ TEST_F(StartTest, FailuresNameTheProgramAndTheReason)
         EXPECT_NE(started.error.find(c.reason), std::string::npos) << started.error;
     }
     EXPECT_FALSE(fs::exists(record_));
+}
+
+// The game folder on a FUSE mount that never answers: only the forked child
+// enters it, and is given up once it has said nothing for the helpers'
+// silence; the thread that asked for the start comes back with a message
+// naming the folder. Were the folder entered on that thread (as posix_spawn's
+// chdir does, its parent waiting for the child's exec), it would stay in the
+// kernel for good. Checked in a copy of this program in the mount's namespace.
+TEST_F(StartTest, AGameFolderThatNeverAnswersIsGivenUpAndNamed)
+{
+    if (const char* stuck = StuckMount::insideMountPoint()) {
+        const std::string folder = std::string(stuck) + "/";
+        std::promise<platform::Started> started;
+        std::future<platform::Started> result = started.get_future();
+        std::thread worker([&] { started.set_value(platform::startProgram(KESTRUNE_STANDIN, {}, folder, {})); });
+        if (result.wait_for(platform::helperSilence() + std::chrono::seconds(3)) != std::future_status::ready) {
+            worker.detach(); // held; the run is ended from outside
+            FAIL() << "the start did not come back within the silence and a margin";
+        }
+        worker.join();
+        EXPECT_GE(StuckMount::heldIn(StuckMount::insideLog()), 1) << "the child never asked the mount";
+        const platform::Started got = result.get();
+        EXPECT_FALSE(got.ok());
+        EXPECT_EQ(got.pid, 0);
+        EXPECT_EQ(got.error, std::string("Could not start ") + KESTRUNE_STANDIN + ": the file system of the game folder "
+                      + folder + " does not answer.");
+        return;
+    }
+
+    fs::create_directories(dir_ / "stuck");
+    StuckMount mount(KESTRUNE_STUCK_FUSE, dir_ / "stuck", dir_ / "fuse.log");
+    if (!mount.skip().empty())
+        GTEST_SKIP() << mount.skip();
+    ASSERT_EQ(mount.error(), "");
+    EXPECT_EQ(mount.runInside("StartTest.AGameFolderThatNeverAnswersIsGivenUpAndNamed",
+                              {"KESTRUNE_HELPER_SILENCE_MS=1000"}, std::chrono::seconds(30)),
+              "");
 }

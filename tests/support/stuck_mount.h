@@ -8,6 +8,7 @@
 // they mean here, in a chroot too.
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -32,7 +34,7 @@ public:
     // Mounts at mountPoint (an empty folder); log is where the daemon tells
     // what it holds, and log with ".why" added where it tells what failed.
     StuckMount(const std::string& daemon, const std::filesystem::path& mountPoint, const std::filesystem::path& log)
-        : log_(log)
+        : mountPoint_(mountPoint), log_(log)
     {
         const std::string why = log.string() + ".why";
         if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -99,13 +101,84 @@ public:
     const std::string& error() const { return error_; }
 
     // The requests the daemon has taken and holds unanswered.
-    int held() const
+    int held() const { return heldIn(log_); }
+
+    // The same, told by the daemon's log file log: for a test run inside the
+    // mount's namespace (runInside), which has no StuckMount of its own.
+    static int heldIn(const std::filesystem::path& log)
     {
-        std::istringstream lines(logText());
+        std::istringstream lines(textOf(log));
         int n = 0;
         for (std::string line; std::getline(lines, line);)
             n += line.rfind("held ", 0) == 0;
         return n;
+    }
+
+    // Inside a run of runInside: the mount point, else null.
+    static const char* insideMountPoint() { return std::getenv("KESTRUNE_STUCK_MOUNT"); }
+    // Inside a run of runInside: the daemon's log file, for heldIn.
+    static std::filesystem::path insideLog() { return std::getenv("KESTRUNE_STUCK_LOG"); }
+
+    // Runs this test program again in the mount's namespace, by the file
+    // /proc/self/exe opened before the fork, with only the test test
+    // ("Suite.Name") and with the variables of extra (NAME=value) added to
+    // its environment, besides those telling insideMountPoint and insideLog.
+    // A thread held by the mount keeps a process from ending, so the check
+    // of a mount that never answers is made in such a run, and what this
+    // process waits for is only that it ends: at most limit, else it is
+    // killed and the daemon ended, which releases it. Returns "" when the
+    // run passed, else what went wrong (its own output shows above).
+    std::string runInside(const std::string& test, const std::vector<std::string>& extra,
+                          std::chrono::milliseconds limit)
+    {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filter = "--gtest_filter=" + test;
+        std::vector<std::string> env {"KESTRUNE_STUCK_MOUNT=" + mountPoint_.string(),
+                                      "KESTRUNE_STUCK_LOG=" + log_.string()};
+        env.insert(env.end(), extra.begin(), extra.end());
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        const int program = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (program < 0)
+            return std::string("/proc/self/exe: ") + std::strerror(errno);
+        // Between fork and exec only system calls: this program has threads.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (!join())
+                ::_exit(77);
+            ::fexecve(program, argv, envp.data());
+            ::_exit(78);
+        }
+        ::close(program);
+        if (child < 0)
+            return std::string("fork: ") + std::strerror(errno);
+        int status = 0;
+        for (auto until = std::chrono::steady_clock::now() + limit; ::waitpid(child, &status, WNOHANG) == 0;) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(child, SIGKILL);
+                end(); // else a thread of it that waits on the mount would hold it
+                ::waitpid(child, &status, 0);
+                return "the test program in the mount's namespace did not end";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!WIFEXITED(status))
+            return "the test program in the mount's namespace ended by signal " + std::to_string(WTERMSIG(status));
+        switch (WEXITSTATUS(status)) {
+        case 0:
+            return "";
+        case 77:
+            return "could not join the mount's namespace";
+        case 78:
+            return "could not start this program again in the mount's namespace";
+        default:
+            return "the check in the mount's namespace failed (its output is above)";
+        }
     }
 
     // Waits until the daemon holds a request (someone is stuck on the mount).
@@ -144,9 +217,11 @@ public:
     }
 
 private:
-    std::string logText() const
+    std::string logText() const { return textOf(log_); }
+
+    static std::string textOf(const std::filesystem::path& file)
     {
-        std::ifstream in(log_);
+        std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -160,6 +235,7 @@ private:
         return line.empty() ? "it said nothing" : line;
     }
 
+    std::filesystem::path mountPoint_;
     std::filesystem::path log_;
     pid_t pid_ = 0;
     int namespace_ = -1;
