@@ -73,8 +73,7 @@ JobFields addonsJob(const JobFields& request, const JobNote& note)
 AddonSearch addonsInApart(const fs::path& folder, const std::vector<std::string>& names, Port port)
 {
     const JobAnswer answer = runJobApart(
-        "addons", JobWriter().text(pathToUtf8(folder)).number(static_cast<int>(port)).texts(names).take(), {},
-        kHelperSilence);
+        "addons", JobWriter().text(pathToUtf8(folder)).number(static_cast<int>(port)).texts(names).take());
     AddonSearch search;
     if (answer.done()) {
         try {

@@ -85,8 +85,7 @@ QString withOwnLog(const QString& failure, const QString& ownLog, fs::file_time_
                                              .text(ownLog.toStdString())
                                              .number(static_cast<std::int64_t>(startedAt.time_since_epoch().count()))
                                              .number(static_cast<std::int64_t>(kOwnLogLines))
-                                             .take(),
-                                         {}, kHelperSilence);
+                                             .take());
     if (answer.outcome == JobAnswer::NoAnswer)
         return failure
             + QStringLiteral("\n\nKestrune could not read its own log, %1: its file system does not answer.").arg(ownLog);

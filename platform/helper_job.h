@@ -52,7 +52,7 @@ struct JobAnswer {
 // of a second and, once it says yes, ends the wait (Stopped). Fields hold no
 // NUL byte (they are the helper's arguments).
 JobAnswer runJobApart(std::string_view job, const JobFields& request, const std::function<bool()>& stop = {},
-                      std::chrono::milliseconds silence = kHelperSilence);
+                      std::chrono::milliseconds silence = helperSilence());
 
 // Fields written in order, and read back in the same order.
 class JobWriter {

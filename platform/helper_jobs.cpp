@@ -34,7 +34,7 @@ constexpr std::array<std::pair<std::string_view, HelperJob>, 6> kJobs {{
 std::vector<FoundProgram> installedPortsApart()
 {
     const JobAnswer answer
-        = runJobApart("ports", {}, {}, kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+        = runJobApart("ports", {}, {}, helperSilence() + std::chrono::milliseconds(kFlatpakAnswerMs));
     if (!answer.done())
         return {};
     try {

@@ -13,6 +13,7 @@
 
 #include "core/game_finder.h"
 #include "platform/folder_names.h"
+#include "platform/helper_silence.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,16 +29,6 @@ namespace kestrune::platform {
 // main()'s first call, before any Qt object is made: when argv asks for a
 // helper's work, does it and returns the exit status; otherwise -1.
 int runHelperIfAsked(int argc, char** argv);
-
-// How long a helper may say nothing before its read is given up: a folder
-// read or a file read, and one place of the search beyond its own time bound.
-inline constexpr std::chrono::milliseconds kHelperSilence {5000};
-
-// The silence this process gives its helpers: kHelperSilence, unless the
-// environment's KESTRUNE_HELPER_SILENCE_MS holds another number of
-// milliseconds (from 1 on), read at the first call. The tests of a mount that
-// never answers shorten it so as not to wait out the whole silence each time.
-std::chrono::milliseconds helperSilence();
 
 // readFolderNames, read in a helper. Blocks while the helper reads, but no
 // longer than helperSilence() without a word from it; stop is asked every few

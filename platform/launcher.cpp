@@ -362,7 +362,7 @@ Launcher::Prepared prepareApart(const Game& game, const LaunchOptions& options, 
     request.text(game.folder.bytes()).text(game.program.toStdString()).program(known);
     writeOptions(request, options);
     const JobAnswer answer = runJobApart("prepare", request.take(), {},
-                                         kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+                                         helperSilence() + std::chrono::milliseconds(kFlatpakAnswerMs));
     Launcher::Prepared p;
     p.game = game;
     if (answer.done()) {
@@ -390,8 +390,7 @@ Launcher::Prepared prepareApart(const Game& game, const LaunchOptions& options, 
 constexpr std::string_view kSilentMark = "\x01";
 std::string letJfswUseFolderApart(const NativePath& folder)
 {
-    const JobAnswer answer = runJobApart("jfsw-folder", JobWriter().text(folder.bytes()).take(), {},
-                                         kHelperSilence);
+    const JobAnswer answer = runJobApart("jfsw-folder", JobWriter().text(folder.bytes()).take());
     if (answer.done() && answer.result.size() == 1)
         return answer.result.front();
     return std::string(kSilentMark) + silentPlace(answer, folder).toStdString();
@@ -430,7 +429,7 @@ Looked lookUpApart(const Game& game)
 {
     const JobAnswer answer
         = runJobApart("lookup", JobWriter().text(game.folder.bytes()).text(game.program.toStdString()).take(), {},
-                      kHelperSilence + std::chrono::milliseconds(kFlatpakAnswerMs));
+                      helperSilence() + std::chrono::milliseconds(kFlatpakAnswerMs));
     if (answer.done()) {
         try {
             JobReader in(answer.result);

@@ -345,17 +345,6 @@ int runJob(const std::vector<std::string>& args, RecordOut& out)
 
 } // namespace
 
-std::chrono::milliseconds helperSilence()
-{
-    static const std::chrono::milliseconds silence = [] {
-        const char* value = std::getenv("KESTRUNE_HELPER_SILENCE_MS");
-        char* end = nullptr;
-        const long ms = value && *value ? std::strtol(value, &end, 10) : 0;
-        return ms > 0 && *end == '\0' ? std::chrono::milliseconds(ms) : kHelperSilence;
-    }();
-    return silence;
-}
-
 int runHelperIfAsked(int argc, char** argv)
 {
     if (argc < 4 || std::strcmp(argv[1], kHelperArgument) != 0)

@@ -7,7 +7,7 @@
 #include "platform/process.h"
 
 #include "core/utf8.h"
-#include "platform/helper_process.h"
+#include "platform/helper_silence.h"
 #include "platform/posix/fork_start.h"
 
 #include <algorithm>
