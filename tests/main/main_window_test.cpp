@@ -725,6 +725,42 @@ TEST_F(MainWindowTest, AMountThatNeverAnswersIsOfferedAndOnlyItsHelpersWait)
               "");
 }
 
+// VoidSW's addons folder on a mount that never answers: the Options page's
+// search for add-ons gives it up and says so as for a folder the map list
+// cannot read, once, not again at each new search.
+TEST_F(MainWindowTest, AnAddonsFolderThatNeverAnswersIsToldOnce)
+{
+    if (const char* stuck = StuckMount::insideMountPoint()) {
+        const fs::path game = fs::path(stuck).parent_path();
+        kestrune::windows::OptionsPage page; // shown: a problem is shown in front of its window
+        page.show();
+        page.setPort(kestrune::Port::VoidSW);
+        const int limit = static_cast<int>(kestrune::platform::helperSilence().count()) + 5000;
+        for (const int told : {1, 0}) {
+            page.setMaps(kestrune::NativePath(game.string() + "/"), {}, {});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !page.mapsPending(); }, limit));
+            const QStringList problems = closeProblems();
+            ASSERT_EQ(problems.size(), told);
+            if (told) {
+                EXPECT_EQ(problems[0], QString::fromStdString("Kestrune could not read " + std::string(stuck)
+                                                              + ": its file system does not answer."));
+            }
+        }
+        EXPECT_GE(StuckMount::heldIn(StuckMount::insideLog()), 1) << "the search never asked the mount";
+        return;
+    }
+
+    const fs::path mountPoint = root_ / "voidsw" / "addons";
+    fs::create_directories(mountPoint);
+    StuckMount mount(KESTRUNE_STUCK_FUSE, mountPoint, root_ / "fuse.log");
+    if (!mount.skip().empty())
+        GTEST_SKIP() << mount.skip();
+    ASSERT_EQ(mount.error(), "");
+    EXPECT_EQ(mount.runInside("MainWindowTest.AnAddonsFolderThatNeverAnswersIsToldOnce",
+                              {"KESTRUNE_HELPER_SILENCE_MS=1000"}, std::chrono::seconds(60)),
+              "");
+}
+
 TEST_F(MainWindowTest, TheMainWindowIsMadeWhileTheSplashShowsAndIsWholeWhenOkComes)
 {
     kestrune::app::Program program;

@@ -147,14 +147,21 @@ void OptionsPage::setPort(kestrune::Port port)
 
 namespace {
 
+// What a search for add-ons found, and why it gave up, if it did.
+struct FoundAddons {
+    std::vector<OptionsPage::Addon> addons;
+    QString problem;
+};
+
 // The add-on files among names in folder and, for VoidSW, in its addons
 // folder, looked for in a helper: each read for its size and CRC32.
-std::vector<OptionsPage::Addon> addonsIn(const std::filesystem::path& folder, const std::vector<std::string>& names,
-                                         kestrune::Port port)
+FoundAddons addonsIn(const std::filesystem::path& folder, const std::vector<std::string>& names, kestrune::Port port)
 {
-    std::vector<OptionsPage::Addon> found;
-    for (const kestrune::platform::FoundAddon& addon : kestrune::platform::addonsInApart(folder, names, port).addons)
-        found.push_back({addon.file, QString::fromStdString(addon.file.shown()), addon.known});
+    const kestrune::platform::AddonSearch search = kestrune::platform::addonsInApart(folder, names, port);
+    FoundAddons found;
+    for (const kestrune::platform::FoundAddon& addon : search.addons)
+        found.addons.push_back({addon.file, QString::fromStdString(addon.file.shown()), addon.known});
+    found.problem = QString::fromStdString(search.problem);
     return found;
 }
 
@@ -177,15 +184,14 @@ void OptionsPage::findAddons()
     std::error_code ec;
     const std::filesystem::path folder = folder_.empty() ? std::filesystem::current_path(ec) : folder_.path();
     const kestrune::Port port = port_;
-    using Found = std::vector<Addon>;
-    kestrune::platform::whenReady(this, kestrune::platform::offThread<Found>([folder, names, port] {
+    kestrune::platform::whenReady(this, kestrune::platform::offThread<FoundAddons>([folder, names, port] {
                                       return addonsIn(folder, names, port);
                                   }),
-                                  [this, search](const Found& found) {
+                                  [this, search](const FoundAddons& found) {
                                       if (search != addonSearch_)
                                           return;
                                       findingAddons_ = false;
-                                      addons_ = found;
+                                      addons_ = found.addons;
                                       // A choice made before stands for what its file is now.
                                       chosenAddon_ = nullptr;
                                       QStringList shown;
@@ -195,6 +201,13 @@ void OptionsPage::findAddons()
                                               chosenAddon_ = addon.known;
                                       }
                                       mapper_->setTrailing(shown);
+                                      // As a folder the map list cannot read; the list
+                                      // is searched again at each change, the place
+                                      // named once.
+                                      if (!found.problem.isEmpty() && !addonProblemsTold_.contains(found.problem)) {
+                                          addonProblemsTold_ << found.problem;
+                                          decor::showProblem(window(), found.problem);
+                                      }
                                   });
 }
 

@@ -91,6 +91,7 @@ private:
     std::vector<Addon> addons_;
     int addonSearch_ = 0; // the newest search; older answers are dropped
     bool findingAddons_ = false;
+    QStringList addonProblemsTold_; // each told once, not again at the next search
 };
 
 } // namespace kestrune::windows
