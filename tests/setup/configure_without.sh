@@ -45,7 +45,7 @@ if ! mount --make-rprivate / 2>/dev/null \
 fi
 
 # What to hide: each file of the packages, or a whole folder when everything
-# in it is theirs (fewer overlays: they stack only two deep).
+# in it is theirs.
 listed=$(for p in "$@"; do dpkg-query -L "$p" 2>/dev/null || true; done | grep -v '^/\.$' | sort -u)
 hidden=""
 for f in $listed; do
@@ -66,21 +66,32 @@ $f"
     fi
 done
 hidden=$(printf '%s\n' "$hidden" | grep .)
-# The folders that hold them, shallow ones first, so a deeper overlay is made
-# on top of the one above it.
-dirs=$(printf '%s\n' "$hidden" | sed -n 's|/[^/]*$||p' | sort -u | awk -F/ '{ print NF "\t" $0 }' | sort -n | cut -f2-)
-n=0
+# The folders that hold them; one overlay on each that lies in none of the
+# others (overlays stack only two deep), its upper layer holding a whiteout
+# for each file to hide below it, in the sub-folders where they lie. Every
+# layer is filled before its overlay is mounted.
+dirs=$(printf '%s\n' "$hidden" | sed -n 's|/[^/]*$||p' | sort -u)
+tops=""
 for d in $dirs; do
+    inner=no
+    for t in $dirs; do
+        case "$d" in "$t"/*) inner=yes; break ;; esac
+    done
+    [ "$inner" = no ] && tops="$tops $d"
+done
+n=0
+for t in $tops; do
     n=$((n + 1))
     upper=$work/layers/$n/upper
     mkdir -p "$upper" "$work/layers/$n/work"
     printf '%s\n' "$hidden" | while read -r f; do
-        if [ "${f%/*}" = "$d" ] && [ ! -e "$upper/${f##*/}" ]; then
-            mknod "$upper/${f##*/}" c 0 0
-        fi
+        case "$f" in "$t"/*) ;; *) continue ;; esac
+        rel=${f#"$t"/}
+        mkdir -p "$upper/$(dirname "$rel")"
+        [ -e "$upper/$rel" ] || mknod "$upper/$rel" c 0 0
     done
-    if ! mount -t overlay overlay -o "lowerdir=$d,upperdir=$upper,workdir=$work/layers/$n/work" "$d" 2>"$work/mount.err"; then
-        cat "$work/mount.err" >&2; echo "overlay on $d failed" >&2
+    if ! mount -t overlay overlay -o "lowerdir=$t,upperdir=$upper,workdir=$work/layers/$n/work" "$t" 2>"$work/mount.err"; then
+        cat "$work/mount.err" >&2; echo "overlay on $t failed" >&2
         echo "no overlay file system here: skipped"
         exit 77
     fi
