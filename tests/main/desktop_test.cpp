@@ -301,8 +301,10 @@ TEST_F(DesktopTest, TheGameGetsTheEnvironmentTheProgramWasStartedWith)
         given.insert(line);
     EXPECT_EQ(given, startEnvironment);
 
-    // The watch got the click's time from the X server, for the window manager.
-    EXPECT_NE(form->launcher()->activationWatch()->userTime(), 0u);
+    // The watch got the click's time from the X server, for the window manager:
+    // once the start, made on a worker, has come back, which may be after the
+    // game has begun.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->launcher()->activationWatch()->userTime() != 0u; }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->launcher()->activationWatch()->isWatching(); }, 15000));
 }
 
