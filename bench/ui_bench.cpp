@@ -254,6 +254,8 @@ TabControl* tabs() { return mainWindow().findChild<TabControl*>(QStringLiteral("
 
 // --- "here" to the game's main ---------------------------------------------
 
+// The window's event loop runs meanwhile, as in the program: the click's
+// checks and the start come back to it from workers.
 std::int64_t readStamp(const fs::path& stamp)
 {
     QElapsedTimer t;
@@ -263,6 +265,7 @@ std::int64_t readStamp(const fs::path& stamp)
         std::string line;
         if (std::getline(in, line) && in.good())
             return std::stoll(line);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     std::cerr << "the stand-in wrote no stamp " << stamp << '\n';
