@@ -48,11 +48,6 @@ std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::
 
 } // namespace
 
-std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::string>& names, Port port)
-{
-    return addonsIn(folder, names, port, [](const std::string&) {});
-}
-
 JobFields addonsJob(const JobFields& request, const JobNote& note)
 {
     JobReader in(request);

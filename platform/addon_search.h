@@ -24,11 +24,8 @@ struct AddonSearch {
 };
 
 // The add-on files among names (file names in folder) and, for VoidSW, in
-// folder's addons folder, as Steam's copy has them; a name in both is the
-// game folder's file, as the launcher takes it.
-std::vector<FoundAddon> addonsIn(const std::filesystem::path& folder, const std::vector<std::string>& names, Port port);
-
-// addonsIn in a helper.
+// folder's addons folder, as Steam's copy has them, looked for in a helper;
+// a name in both is the game folder's file, as the launcher takes it.
 AddonSearch addonsInApart(const std::filesystem::path& folder, const std::vector<std::string>& names, Port port);
 
 } // namespace kestrune::platform

@@ -423,8 +423,8 @@ Looked lookUpHere(const Game& game, const JobNote& note)
     return looked;
 }
 
-// The look-up in a helper; one that stops answering is the problem then, in
-// words that name where it looked. flatpak may take its own time on top.
+// The look-up in a helper; one that stops answering is the problem then,
+// naming the place it looked at last. flatpak may take its own time on top.
 Looked lookUpApart(const Game& game)
 {
     const JobAnswer answer
@@ -441,24 +441,7 @@ Looked lookUpApart(const Game& game)
         } catch (const std::exception&) {
         }
     }
-    if (answer.outcome == JobAnswer::NoAnswer && answer.where.starts_with(kFileNote))
-        return {{},
-                QStringLiteral("Kestrune could not look at the game program %1: its file system does not answer.")
-                    .arg(shownPath(pathFromUtf8(answer.where.substr(kFileNote.size())))),
-                {}};
-    if (answer.outcome == JobAnswer::NoAnswer && answer.where == "PATH")
-        return {{},
-                QStringLiteral("Kestrune could not look for the game program on the PATH (%1): the file system of "
-                               "one of its folders does not answer.")
-                    .arg(text(showableUtf8(pathVariable()))),
-                {}};
-    return {{},
-            QStringLiteral("Kestrune could not look for the game program in %1: %2.")
-                .arg(shownFolder(game.folder),
-                     answer.done() ? QStringLiteral("the helper process that looks at it answered in a way "
-                                                    "Kestrune does not understand")
-                                   : text(answer.why)),
-            {}};
+    return {{}, silentPlace(answer, game.folder) + QLatin1Char('.'), {}};
 }
 
 } // namespace
