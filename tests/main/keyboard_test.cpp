@@ -6,7 +6,10 @@
 #include "windows/main/tab_control.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace kestrune::windows;
 
@@ -105,6 +108,93 @@ TEST_F(KeyboardTest, ArrowKeysOnTheTabRow)
         EXPECT_EQ(focusName(), "SSTab1") << "the focus stays on the tab row";
     }
 }
+
+namespace {
+
+enum class Make { MapsInUse, Changing, GameOpened };
+
+// An arrow key on a control of a page, with its current row first or last
+// (for the lists), and the row it stands on afterwards.
+struct ArrowInControl {
+    const char* name;
+    const char* control;
+    int page;
+    Make make;
+    Qt::Key key;
+    bool fromLast; // the list's last row is current first, else its first one
+    int rowsMoved; // from there: -1 up, 0 stays, 1 down
+};
+
+void PrintTo(const ArrowInControl& c, std::ostream* os) { *os << c.name; }
+
+class ArrowInControlTest : public KeyboardTest, public ::testing::WithParamInterface<ArrowInControl> {};
+
+} // namespace
+
+// The arrows move within a list, and at its end do nothing: the page stays,
+// and so does the focus. The text boxes and the drive list leave the keys
+// they do not use alone as well.
+TEST_P(ArrowInControlTest, TheArrowsStayInTheControlAndNeverTurnThePage)
+{
+    const ArrowInControl& c = GetParam();
+    activeForm();
+    switch (c.make) {
+    case Make::MapsInUse:
+        child<QCheckBox>("usemap")->click();
+        break;
+    case Make::Changing:
+        child<QPushButton>("Command8")->click();
+        break;
+    case Make::GameOpened:
+        child<QPushButton>("Command8")->click();
+        ASSERT_TRUE(openFolder(form().setupPage()->folderList(), gameFolder()));
+        ASSERT_TRUE(listsSettle(form()));
+        break;
+    }
+    tabs()->setCurrentIndex(c.page);
+    auto* w = child<QWidget>(c.control);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << c.control;
+    w->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName(), c.control);
+
+    auto* list = qobject_cast<QAbstractItemView*>(w);
+    auto* box = qobject_cast<QComboBox*>(w);
+    const int rows = list ? list->model()->rowCount() : box ? box->count() : 0;
+    const int start = c.fromLast ? rows - 1 : 0;
+    if (list) {
+        ASSERT_GT(rows, 0) << c.control;
+        list->setCurrentIndex(list->model()->index(start, 0));
+    } else if (box) {
+        box->setCurrentIndex(start);
+    }
+    const auto row = [&] { return list ? list->currentIndex().row() : box ? box->currentIndex() : 0; };
+
+    QTest::keyClick(w, c.key);
+    EXPECT_EQ(tabs()->currentIndex(), c.page) << "the page was turned";
+    EXPECT_EQ(focusName(), c.control) << "the focus left the control";
+    if (list || box)
+        EXPECT_EQ(row(), std::clamp(start + c.rowsMoved, 0, rows - 1)) << "rows: " << rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ArrowInControlTest,
+    ::testing::Values(
+        ArrowInControl {"DownOnTheLastMap", "Mapper", 1, Make::MapsInUse, Qt::Key_Down, true, 0},
+        ArrowInControl {"UpOnTheFirstMap", "Mapper", 1, Make::MapsInUse, Qt::Key_Up, false, 0},
+        ArrowInControl {"DownOnTheFirstMap", "Mapper", 1, Make::MapsInUse, Qt::Key_Down, false, 1},
+        ArrowInControl {"RightOnAMap", "Mapper", 1, Make::MapsInUse, Qt::Key_Right, false, 0},
+        ArrowInControl {"LeftOnAMap", "Mapper", 1, Make::MapsInUse, Qt::Key_Left, true, 0},
+        ArrowInControl {"UpInTheLevelBox", "Level", 1, Make::MapsInUse, Qt::Key_Up, false, 0},
+        ArrowInControl {"DownInTheSkillBox", "Skills", 1, Make::MapsInUse, Qt::Key_Down, false, 0},
+        ArrowInControl {"DownOnTheLastFile", "File1", 2, Make::GameOpened, Qt::Key_Down, true, 0},
+        ArrowInControl {"UpOnTheFirstFile", "File1", 2, Make::GameOpened, Qt::Key_Up, false, 0},
+        ArrowInControl {"DownOnTheLastFolder", "Dir1", 2, Make::GameOpened, Qt::Key_Down, true, 0},
+        ArrowInControl {"UpOnTheFirstFolder", "Dir1", 2, Make::GameOpened, Qt::Key_Up, false, 0},
+        ArrowInControl {"RightOnAFolder", "Dir1", 2, Make::GameOpened, Qt::Key_Right, true, 0},
+        ArrowInControl {"DownOnTheLastDrive", "Drive1", 2, Make::Changing, Qt::Key_Down, true, 0},
+        ArrowInControl {"LeftOnADrive", "Drive1", 2, Make::Changing, Qt::Key_Left, false, 0},
+        ArrowInControl {"RightOnADrive", "Drive1", 2, Make::Changing, Qt::Key_Right, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, TabReachesEveryControlInThePagesOrder)
 {

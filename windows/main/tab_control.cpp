@@ -199,9 +199,13 @@ void TabControl::mousePressEvent(QMouseEvent* event)
 
 void TabControl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
+    // The arrows turn the pages only from the tab row itself. A key that a
+    // control on a page leaves alone comes here too (a list's Down on its
+    // last row, a text box's Up): it stays on that control and does nothing.
+    const bool fromTheRow = hasFocus();
+    if (fromTheRow && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up))
         turn(-1);
-    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
+    else if (fromTheRow && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down))
         turn(1);
     else
         QWidget::keyPressEvent(event);
