@@ -2,7 +2,6 @@
 
 #include "core/ascii.h"
 #include "core/file_io.h"
-#include "core/key_values.h"
 #include "core/utf8.h"
 
 #include <cerrno>
@@ -32,56 +31,11 @@ bool sameFolder(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// The shared data folders the ports' packages use.
-const char* const kJfswShared[] = {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw"};
-const char* const kVoidSwShared[] = {"/usr/share/games/voidsw", "/usr/local/share/games/voidsw"};
-
 fs::path realFolderOf(const fs::path& program)
 {
     std::error_code ec;
     const fs::path real = fs::canonical(program, ec);
     return (ec ? program : real).parent_path();
-}
-
-std::string dataIn(const fs::path& folder) { return gameDataName(pathToUtf8(folder) + '/'); }
-
-// The Steam libraries of the Steam installed in steam: itself and those its
-// libraryfolders.vdf names.
-std::vector<fs::path> steamLibraries(const fs::path& steam)
-{
-    std::vector<fs::path> libraries {steam};
-    for (const fs::path& vdf : {steam / "steamapps" / "libraryfolders.vdf", steam / "config" / "libraryfolders.vdf"}) {
-        const FileHead head = readFileHead(vdf, 1 << 20);
-        for (const std::string& library : steamLibraryPaths(head.bytes)) {
-            const fs::path path = pathFromUtf8(library);
-            bool known = false;
-            for (const fs::path& seen : libraries)
-                known = known || seen == path;
-            if (!known)
-                libraries.push_back(path);
-        }
-    }
-    return libraries;
-}
-
-// The SW.GRP in folder or in its sub-folders to depth levels down whose
-// names start with prefix (any case; all of them when prefix is empty).
-fs::path dataBelow(const fs::path& folder, std::string_view prefix, int depth)
-{
-    if (const std::string name = dataIn(folder); !name.empty())
-        return folder / pathFromUtf8(name);
-    if (depth <= 0)
-        return {};
-    std::error_code ec;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = pathToUtf8(it->path().filename());
-        if (!equalsIgnoringCase(std::string_view(name).substr(0, prefix.size()), prefix) || !it->is_directory(ec))
-            continue;
-        if (fs::path found = dataBelow(it->path(), {}, depth - 1); !found.empty())
-            return found;
-    }
-    return {};
 }
 
 // How many lumps a GRP's directory holds and where it ends, told by the
@@ -145,55 +99,18 @@ GrpRead grpEditionOf(std::string_view bytes)
     return {editionOf(bytes, directory.lumps), {}};
 }
 
-PortData findPortData(Port port, const fs::path& program, const fs::path& gameFolder, bool jfswUsesGameFolder,
-                      const fs::path& home)
+JfswFolder jfswFolder(const fs::path& program, const fs::path& gameFolder, const fs::path& home,
+                      const fs::path& builtData)
 {
-    PortData data;
-    bool readsGameFolder = false;
-    auto look = [&](const fs::path& folder, std::string_view prefix = {}, int depth = 0) {
-        data.lookedIn.push_back(folder);
-        if (!data.grp.empty())
-            return;
-        data.grp = dataBelow(folder, prefix, depth);
-    };
-    if (port == Port::VoidSW) {
-        readsGameFolder = true;
-        look(gameFolder);
-        if (!home.empty()) {
-            look(home / ".config" / "voidsw");
-            for (const fs::path& library : steamLibraries(home / ".steam" / "steam"))
-                look(library / "steamapps" / "common", "Shadow Warrior", 2);
-            look(home / "GOG Games" / "Shadow Warrior Classic Complete", {}, 1);
-        }
-        for (const char* shared : kJfswShared)
-            look(shared);
-        for (const char* shared : kVoidSwShared)
-            look(shared);
-    } else if (port == Port::Jfsw) {
-        for (const char* shared : kJfswShared)
-            look(shared);
-        look(realFolderOf(program));
-        if (jfswUsesGameFolder) {
-            readsGameFolder = true;
-            look(gameFolder);
-        } else if (!home.empty()) {
-            look(home / ".jfsw");
-        }
-    }
-    // The player's own copy, when the port reads it, is the one that counts.
-    if (readsGameFolder)
-        if (const std::string name = dataIn(gameFolder); !name.empty())
-            data.grp = gameFolder / pathFromUtf8(name);
-    return data;
-}
-
-JfswFolder jfswFolder(const fs::path& program, const fs::path& gameFolder, const fs::path& home)
-{
+    static constexpr const char* kJfswShared[] = {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw"};
     JfswFolder state;
     state.own
         = sameFolder(gameFolder, realFolderOf(program)) || (!home.empty() && sameFolder(gameFolder, home / ".jfsw"));
-    for (const char* shared : kJfswShared)
-        state.own = state.own || sameFolder(gameFolder, shared);
+    if (!builtData.empty())
+        state.own = state.own || sameFolder(gameFolder, builtData);
+    else
+        for (const char* shared : kJfswShared)
+            state.own = state.own || sameFolder(gameFolder, shared);
     std::error_code ec;
     state.allowed = fs::exists(gameFolder / kJfswOwnFolderFile, ec);
     state.hasConfig = fs::is_regular_file(gameFolder / "sw.cfg", ec);

@@ -5,6 +5,7 @@
 // thread.
 
 #include "core/game_programs.h"
+#include "core/ports.h"
 
 #include <filesystem>
 #include <string>
@@ -19,8 +20,6 @@ inline constexpr std::string_view kGrpSignature = "KenSilverman";
 // Lumps that only one edition holds.
 inline constexpr std::string_view kSharewareLump = "SHADSW.BIN";
 inline constexpr std::string_view kFullGameLump = "SWREG.BIN";
-// The shareware game has the first levels only.
-inline constexpr int kSharewareLevels = 4;
 
 enum class GrpEdition { Unknown, Shareware, Full };
 
@@ -38,24 +37,6 @@ GrpRead readGrpEdition(const std::filesystem::path& file);
 // what readGrpEdition gives for a file of these bytes.
 GrpRead grpEditionOf(std::string_view bytes);
 
-// The data a port will find.
-struct PortData {
-    std::vector<std::filesystem::path> lookedIn; // the folders it looks in, in its order
-    std::filesystem::path grp; // the SW.GRP it will read; empty when there is none
-};
-
-// Where port (a native one) looks for SW.GRP when program starts in
-// gameFolder, for the user whose home folder is home. VoidSW: the folder it
-// starts in, ~/.config/voidsw, the Steam libraries' Shadow Warrior folders,
-// ~/GOG Games/Shadow Warrior Classic Complete, then the shared data folders
-// of jfsw and VoidSW under /usr/share/games and /usr/local/share/games. jfsw:
-// its data folders under /usr/share/games and /usr/local/share/games, the
-// folder of its real program file, then gameFolder when jfswUsesGameFolder,
-// else ~/.jfsw. The SW.GRP of gameFolder comes first when the port reads that
-// folder; else the first one in the port's order.
-PortData findPortData(Port port, const std::filesystem::path& program, const std::filesystem::path& gameFolder,
-                      bool jfswUsesGameFolder, const std::filesystem::path& home);
-
 // The empty file whose presence makes jfsw keep its settings, saves and log
 // in the folder it starts in, and read the game's data from there.
 inline constexpr std::string_view kJfswOwnFolderFile = "user_profiles_disabled";
@@ -70,8 +51,10 @@ struct JfswFolder {
     bool usesGameFolder() const { return allowed || !own; }
     bool needsQuestion() const { return !own && !allowed; }
 };
+// builtData: the data folder the jfsw build reads (jfswBuiltDataFolder);
+// empty counts both shared folders.
 JfswFolder jfswFolder(const std::filesystem::path& program, const std::filesystem::path& gameFolder,
-                      const std::filesystem::path& home);
+                      const std::filesystem::path& home, const std::filesystem::path& builtData = {});
 
 // What a Yes to jfsw's question does: keeps a copy of sw.cfg as
 // kJfswConfigBackup unless one is there already, then creates the empty

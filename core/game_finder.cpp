@@ -79,14 +79,6 @@ void addSteam(std::vector<SearchRoot>& roots, const fs::path& install)
 
 } // namespace
 
-Environment processEnvironment()
-{
-    return [](const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::string(value) : std::string();
-    };
-}
-
 fs::path homeFolder(const Environment& env)
 {
 #ifdef _WIN32

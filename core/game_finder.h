@@ -13,6 +13,7 @@
 // cancel stops it within a few hundred names.
 
 #include "core/game_programs.h"
+#include "core/ports.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,10 +55,6 @@ struct FinderProgress {
     std::function<void(std::size_t place)> placeBegun;
     std::function<void(const std::filesystem::path& folder, const FoundProgram& port)> found;
 };
-
-// Looks up an environment variable; empty when it is not set.
-using Environment = std::function<std::string(const char* name)>;
-Environment processEnvironment();
 
 // The places a game is installed in for the user whose home folder is home:
 // the Steam libraries (native and Flatpak Steam, through libraryfolders.vdf),

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/launch_command.h"
+#include "core/ports.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ FoundProgram portAt(const fs::path& file)
     const Port port = portOf(file, *program);
     if (port == Port::None)
         return {}; // a sw of some other program
-    return {pathToUtf8(file), pathToUtf8(file.filename()), port, program->native, false, {}, {}};
+    return {pathToUtf8(file), pathToUtf8(file.filename()), port, program->native, false, {}, {}, {}};
 }
 
 } // namespace
@@ -149,21 +150,6 @@ std::span<const GameProgramName> gameProgramNames() { return kNames; }
 std::string storedName(const FoundProgram& program)
 {
     return program.flatpak.empty() ? program.path : std::string(kFlatpakPrefix) + program.flatpak;
-}
-
-const char* portName(Port port)
-{
-    switch (port) {
-    case Port::VoidSW:
-        return "VoidSW";
-    case Port::Jfsw:
-        return "jfsw";
-    case Port::Raze:
-        return "Raze";
-    case Port::None:
-        break;
-    }
-    return "the game";
 }
 
 std::string shownProgram(const FoundProgram& program)
@@ -308,8 +294,16 @@ FoundProgram findProgramOnly(std::string_view folder, std::string_view stored, c
 FoundProgram findProgram(std::string_view folder, std::string_view stored, const std::vector<FoundProgram>& ports)
 {
     FoundProgram found = findProgramOnly(folder, stored, ports);
-    if (found.port == Port::Raze)
+    if (portRow(found.port).dataByName) {
         found.data = gameDataName(folder);
+        // Raze matches -gamegrp against its start folder's real path.
+        std::error_code ec;
+        fs::path dir = folderPath(folder);
+        if (!dir.has_filename())
+            dir = dir.parent_path();
+        const fs::path real = fs::canonical(dir, ec);
+        found.folderName = pathToUtf8((ec ? fs::absolute(dir, ec) : real).filename());
+    }
     return found;
 }
 
@@ -367,49 +361,22 @@ std::string programToStore(std::string_view folder, std::string_view chosen)
     return found.empty() || equalsIgnoringCase(found, "sw.exe") ? std::string() : std::string(chosen);
 }
 
-std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view path)
+namespace {
+std::string homeText()
 {
-    const std::string name = pathToUtf8(pathFromUtf8(path).filename());
-    const std::string_view program = name;
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) : std::string();
+}
+} // namespace
+
+std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program)
+{
     std::vector<std::string> files {std::string(folder) + nameOnDisk(folder, "sw.cfg")};
-#ifndef _WIN32
-    auto absolute = [](const char* variable) {
-        const char* value = std::getenv(variable);
-        return value && value[0] == '/' ? std::string(value) : std::string();
-    };
-    const std::string home = absolute("HOME");
-    if (program == "voidsw" || equalsIgnoringCase(program, "voidsw.exe")) {
-        std::string config = absolute("XDG_CONFIG_HOME");
-        if (config.empty() && !home.empty())
-            config = home + "/.config";
-        if (!config.empty())
-            files.push_back(config + "/voidsw/voidsw.cfg");
-    } else if (program == "sw" && !home.empty()) {
-        files.push_back(home + "/.jfsw/sw.cfg");
-    } else if (program == "raze" && !home.empty()) {
-        files.push_back(home + "/.config/raze/raze.ini");
-    } else if (isRazeFlatpak(path) && !home.empty()) {
-        files.push_back(home + "/.var/app/" + std::string(kRazeFlatpak) + "/.config/raze/raze.ini");
-    }
-#else
-    (void)program;
-#endif
+    if (std::string own = portSettingsFile(program, homeText()); !own.empty())
+        files.push_back(std::move(own));
     return files;
 }
 
-std::string portLogFile(const FoundProgram& program)
-{
-    if (program.port != Port::Raze)
-        return {};
-#ifdef _WIN32
-    return {}; // where raze.exe keeps it has not been measured
-#else
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        return {};
-    const std::string config = program.flatpak.empty() ? "/.config/raze/" : "/.var/app/" + program.flatpak + "/.config/raze/";
-    return home + config + "raze.log";
-#endif
-}
+std::string portLogFile(const FoundProgram& program) { return portLogFile(program, homeText()); }
 
 } // namespace kestrune

@@ -79,6 +79,7 @@ struct FoundProgram {
     std::string flatpak; // the Flatpak's application ID when it is one; path is then the flatpak program
     std::string data; // Raze: the game folder's SW.GRP as its name stands there (findProgram), which
                       // Raze is told to play; empty when there is none
+    std::string folderName; // Raze: the last part of the game folder's real path, for -gamegrp
     bool empty() const { return path.empty(); }
 };
 
@@ -135,17 +136,12 @@ std::string programToStore(std::string_view folder, std::string_view chosen);
 
 // The settings files "View sw.cfg" looks at, in this order: the game folder's
 // sw.cfg (whatever the case of its name), which the 1997 game keeps there;
-// then, when program (the one "here" starts) is a port, the port's own file:
-// $XDG_CONFIG_HOME/voidsw/voidsw.cfg (~/.config when unset) for VoidSW,
-// ~/.jfsw/sw.cfg for jfsw, ~/.config/raze/raze.ini for Raze (which does not
-// heed XDG_CONFIG_HOME), and for Raze's Flatpak the same under
-// ~/.var/app/org.zdoom.Raze. UTF-8 paths; program may be a full path or what
-// storedName gives.
+// then, when program (the one "here" starts) is a port, the port's own file
+// (portSettingsFile in ports.h). UTF-8 paths; program may be a full path or
+// what storedName gives.
 std::vector<std::string> gameConfigFiles(std::string_view folder, std::string_view program);
 
-// The log a port keeps of its own, beside its settings file: raze.log for
-// Raze, which tells its fatal errors only there and in a box of its own.
-// Empty for the other programs, or without a home folder.
+// The log a port keeps of its own (portLogFile in ports.h), for the user of HOME.
 std::string portLogFile(const FoundProgram& program);
 
 } // namespace kestrune

@@ -1,5 +1,7 @@
 #include "core/grp_identity.h"
 
+#include "core/ports.h"
+
 #include <cerrno>
 #include <fstream>
 #include <map>
@@ -12,28 +14,23 @@ namespace fs = std::filesystem;
 namespace kestrune {
 namespace {
 
-constexpr unsigned portBit(Port port) { return 1u << static_cast<int>(port); }
-constexpr unsigned kVoidSw = portBit(Port::VoidSW);
-constexpr unsigned kJfsw = portBit(Port::Jfsw);
-constexpr unsigned kRaze = portBit(Port::Raze);
-
 // clang-format off
 constexpr KnownGrp kKnown[] = {
-    {"the full game 1.2",                  47'536'148, 0x7545319F, GrpKind::FullGame,          kVoidSw | kJfsw | kRaze},
-    {"the full game for Europe",           47'536'148, 0xD4A1E153, GrpKind::FullGame,          kVoidSw},
-    {"the full game for the UK",           47'536'148, 0x3EE68767, GrpKind::FullGame,          kVoidSw},
-    {"the full game, censored",            47'537'951, 0x1A8776D2, GrpKind::FullGame,          kVoidSw},
-    {"the full game for the Mac",          47'536'148, 0xD54A99C9, GrpKind::FullGame,          kJfsw},
-    {"shareware 1.0",                      25'702'245, 0xDAA6BECE, GrpKind::Shareware,         kVoidSw | kRaze},
-    {"shareware 1.1",                      25'833'456, 0xF21A6B35, GrpKind::Shareware,         kVoidSw | kRaze},
-    {"shareware 1.2",                      26'056'769, 0x08A7FA1F, GrpKind::Shareware,         kVoidSw | kJfsw | kRaze},
-    {"shareware for the Mac",              26'056'769, 0x4227F535, GrpKind::Shareware,         kVoidSw | kJfsw},
-    {"Wanton Destruction",                 48'698'128, 0xA9AAA7B7, GrpKind::WantonDestruction, kVoidSw | kJfsw | kRaze},
-    {"Wanton Destruction (another build)", 48'698'128, 0x8B6E8011, GrpKind::WantonDestruction, kRaze},
-    {"Wanton Destruction (another build)",  9'562'689, 0x39893EF4, GrpKind::WantonDestruction, kRaze},
-    {"Twin Dragon 1.2",                    12'499'012, 0xA1A65BE8, GrpKind::TwinDragon,        kVoidSw | kJfsw | kRaze},
-    {"Twin Dragon (older version)",         6'235'578, 0xACC8DCDE, GrpKind::TwinDragon,        kRaze},
-    {"Twin Dragon (repack)",                6'236'287, 0xB5B71277, GrpKind::TwinDragon,        kRaze},
+    {"the full game 1.2",                  47'536'148, 0x7545319F, GrpKind::FullGame},
+    {"the full game for Europe",           47'536'148, 0xD4A1E153, GrpKind::FullGame},
+    {"the full game for the UK",           47'536'148, 0x3EE68767, GrpKind::FullGame},
+    {"the full game, censored",            47'537'951, 0x1A8776D2, GrpKind::FullGame},
+    {"the full game for the Mac",          47'536'148, 0xD54A99C9, GrpKind::FullGame},
+    {"shareware 1.0",                      25'702'245, 0xDAA6BECE, GrpKind::Shareware},
+    {"shareware 1.1",                      25'833'456, 0xF21A6B35, GrpKind::Shareware},
+    {"shareware 1.2",                      26'056'769, 0x08A7FA1F, GrpKind::Shareware},
+    {"shareware for the Mac",              26'056'769, 0x4227F535, GrpKind::Shareware},
+    {"Wanton Destruction",                 48'698'128, 0xA9AAA7B7, GrpKind::WantonDestruction},
+    {"Wanton Destruction (another build)", 48'698'128, 0x8B6E8011, GrpKind::WantonDestruction},
+    {"Wanton Destruction (another build)",  9'562'689, 0x39893EF4, GrpKind::WantonDestruction},
+    {"Twin Dragon 1.2",                    12'499'012, 0xA1A65BE8, GrpKind::TwinDragon},
+    {"Twin Dragon (older version)",         6'235'578, 0xACC8DCDE, GrpKind::TwinDragon},
+    {"Twin Dragon (repack)",                6'236'287, 0xB5B71277, GrpKind::TwinDragon},
 };
 // clang-format on
 
@@ -114,8 +111,6 @@ CrcRead readCrc(const fs::path& file, std::uint64_t size)
 } // namespace
 
 std::span<const KnownGrp> knownGrps() { return kKnown; }
-
-bool takes(const KnownGrp& grp, Port port) { return port != Port::None && (grp.ports & portBit(port)) != 0; }
 
 bool isKnownGrpSize(std::uint64_t size)
 {
@@ -220,7 +215,7 @@ const KnownGrp& fullGameForAddons() { return knownGrps().front(); }
 
 bool isAddon(const KnownGrp& grp) { return grp.kind == GrpKind::WantonDestruction || grp.kind == GrpKind::TwinDragon; }
 
-bool playsAddons(Port port) { return port == Port::VoidSW || port == Port::Jfsw || port == Port::Raze; }
+bool playsAddons(Port port) { return portRow(port).addon != AddonWay::None; }
 
 std::string_view addonName(GrpKind kind)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Which game data file (GRP) a file is, told by its size and its CRC32, never
 // by its name: the full game and its builds for other countries, the
-// shareware releases, and the two add-ons. A port takes only some of them
-// for what they are, so each known file says which ports do.
+// shareware releases, and the two add-ons. Which program plays which of
+// them is the port table's (ports.h).
 
 #include "core/game_programs.h"
 
@@ -23,16 +23,12 @@ struct KnownGrp {
     std::uint64_t size; // in bytes
     std::uint32_t crc32; // of the whole file (see crc32 below)
     GrpKind kind;
-    unsigned ports; // bit (1u << int(port)) for each port that takes this file as what it is
 };
 
 // Every file Kestrune knows: the full game's, the shareware's, Wanton
 // Destruction's and Twin Dragon's, in this order; no two share both their
 // size and their CRC32.
 std::span<const KnownGrp> knownGrps();
-
-// Whether port takes grp as what it is. Port::None takes none.
-bool takes(const KnownGrp& grp, Port port);
 
 // Whether some known file has this size: only then is a file's CRC32 worth
 // reading.

@@ -3,6 +3,8 @@
 #include "core/ascii.h"
 #include "core/command_text.h"
 #include "core/grp_identity.h"
+#include "core/ports.h"
+#include "core/start_planner.h"
 #include "core/utf8.h"
 
 #include <filesystem>
@@ -32,22 +34,28 @@ std::string nameOnDisk(std::string_view folder, std::string_view wanted)
     return match.empty() ? std::string(wanted) : match;
 }
 
+std::optional<int> startLevel(std::string_view level)
+{
+    if (level.empty() || level.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (char c : level) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::string levelProblem(std::string_view level)
 {
     if (level.empty())
         return {};
-    bool digits = level.size() <= 4;
-    int value = 0;
-    for (char c : level) {
-        digits = digits && c >= '0' && c <= '9';
-        if (digits)
-            value = value * 10 + (c - '0');
-    }
-    if (digits && value >= 1 && value <= 28)
+    if (const std::optional<int> value = startLevel(level); value && *value >= 1 && *value <= kLevels)
         return {};
-    return "The start level \"" + std::string(level)
-        + "\" is not a level of the game: type a whole number from 1 to 28 (1-4 shareware, "
-          "1-28 full version) on the Options page, or leave it empty.";
+    return "The start level \"" + std::string(level) + "\" is not a level of the game: type a whole number from 1 to "
+        + std::to_string(kLevels) + " (1-" + std::to_string(kSharewareLevels) + " shareware, 1-"
+        + std::to_string(kLevels) + " full version) on the Options page, or leave it empty.";
 }
 
 namespace {
@@ -72,15 +80,6 @@ std::string sandboxFolder(const NativePath& gamePath)
     return pathToUtf8(folder);
 }
 
-// 12499012 as "12,499,012".
-std::string grouped(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
-}
-
 // The add-on chosen, when the program plays it.
 const KnownGrp* addonOf(Port port, const LaunchOptions& options)
 {
@@ -95,55 +94,29 @@ std::string addonProblem(const std::string& shown, Port port, const LaunchOption
         return {};
     const std::string name(addonName(addon->kind));
     const std::string file = showableUtf8(options.map);
-    if (!takes(*addon, port)) {
+    if (!plays(port, *addon)) {
         std::string known;
         for (const KnownGrp& other : knownGrps())
-            if (other.kind == addon->kind && takes(other, port))
-                known += (known.empty() ? "" : " or ") + std::string(other.title) + " (" + grouped(other.size)
+            if (other.kind == addon->kind && plays(port, other))
+                known += (known.empty() ? "" : " or ") + std::string(other.title) + " (" + groupedDigits(other.size)
                     + " bytes)";
         return std::string(portName(port)) + " (" + shown + ") does not play " + file + " as " + name + ": it is "
             + std::string(addon->title) + ", and " + portName(port) + " plays " + known + " only. Put that file "
             + "in the game folder, or choose another program on the Setup page.";
     }
-    if (!options.level.empty() && !isAddonLevel(addon->kind, std::stoi(options.level)))
+    if (const std::optional<int> level = startLevel(options.level); level && !isAddonLevel(addon->kind, *level))
         return name + " (" + file + ") cannot start on level " + options.level + ": " + name + " has "
             + std::string(addonLevels(addon->kind)) + ". Type one of them as the start level on the Options page, "
             + "or leave it empty; levels 1\u2013" "4 are the base game's.";
     return {};
 }
 
-LaunchBuild buildRaze(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
+LaunchBuild build(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
 {
     LaunchBuild result;
+    const Port port = program.port;
+    const PortRow& row = portRow(port);
     const std::string shown = showableUtf8(shownProgram(program));
-    if (program.data.empty()) {
-        result.error = "Raze (" + shown + ") plays the game's data in the game folder, and there is no SW.GRP in "
-            + gamePath.shown() + ". Put the game's data there, or choose the folder that holds it on the Setup page.";
-        return result;
-    }
-    LaunchCommand& command = result.command;
-    command.program = program.path;
-    command.workingFolder = gamePath.bytes();
-    auto& args = command.arguments;
-    if (!program.flatpak.empty())
-        args = {"run", "--filesystem=" + sandboxFolder(gamePath) + ":ro", program.flatpak};
-    const KnownGrp* addon = addonOf(Port::Raze, options);
-    args.emplace_back("-nosetup");
-    args.emplace_back("-gamegrp");
-    args.push_back(folderName(gamePath) + "/" + (addon ? options.map : program.data));
-    if (!options.level.empty())
-        args.push_back("+wait 10;levelstart " + options.level);
-    if (options.useMap && !addon) {
-        args.emplace_back("-map");
-        args.push_back(options.map);
-    }
-    command.text = commandText(command.program, args);
-    return result;
-}
-
-LaunchBuild build(const NativePath& gamePath, std::string program, Port port, const LaunchOptions& options)
-{
-    LaunchBuild result;
     if (options.useMap && options.map.empty()) {
         result.error = "No map chosen: double-click a map in the list beside \"Use map\" first, "
                        "or untick \"Use map\".";
@@ -152,43 +125,58 @@ LaunchBuild build(const NativePath& gamePath, std::string program, Port port, co
     result.error = levelProblem(options.level);
     if (!result.ok())
         return result;
-
-    if (std::string problem = addonProblem(showableUtf8(program), port, options); !problem.empty()) {
+    if (std::string problem = addonProblem(shown, port, options); !problem.empty()) {
         result.error = std::move(problem);
         return result;
     }
-    if (port == Port::Jfsw && options.useMap && !addonOf(port, options) && options.map.size() >= kJfswMapNameBuffer) {
-        result.error = "jfsw (" + showableUtf8(program) + ") cannot load the map \"" + showableUtf8(options.map)
+    const KnownGrp* addon = addonOf(port, options);
+    // jfsw and VoidSW copy the map's name into a buffer of mapNameMost + 1
+    // bytes without a check: a longer one overwrites their other settings.
+    if (options.useMap && !addon && row.mapNameMost > 0 && options.map.size() > row.mapNameMost) {
+        result.error = std::string(row.name) + " (" + shown + ") cannot load the map \"" + showableUtf8(options.map)
             + "\" from " + gamePath.shown() + ": its name is " + std::to_string(options.map.size())
-            + " bytes long, and jfsw takes map names of at most " + std::to_string(kJfswMapNameBuffer - 1)
-            + " bytes. Give the map file a shorter name, or untick \"Use map\".";
+            + " bytes long, \".map\" included, and " + std::string(row.name) + " takes map names of at most "
+            + std::to_string(row.mapNameMost) + " bytes. Give the map file a shorter name, or untick \"Use map\".";
         return result;
     }
 
     LaunchCommand& command = result.command;
-    command.program = std::move(program);
+    command.program = program.path;
     command.workingFolder = gamePath.bytes();
-
     auto& args = command.arguments;
-    if (port != Port::None)
+    if (!program.flatpak.empty())
+        args = {"run", "--filesystem=" + sandboxFolder(gamePath) + ":ro", program.flatpak};
+    if (row.noSetup)
         args.emplace_back("-nosetup");
-    const KnownGrp* addon = addonOf(port, options);
-    args.push_back("-level" + options.level);
-    if (options.noPrediction)
-        args.emplace_back("-nopredict");
-    if (options.noMonsters)
-        args.emplace_back("-monst");
-    if (options.noDemos)
-        args.emplace_back("-nodemo");
-    if (options.noMeters)
-        args.emplace_back("-nometers");
-    if (options.useSkill)
+    if (row.dataByName && (addon || !program.data.empty())) {
+        // The one form Raze matches against the files it found: the last part
+        // of its start folder's real path, then the file's name.
+        args.emplace_back("-gamegrp");
+        args.push_back((program.folderName.empty() ? folderName(gamePath) : program.folderName) + "/"
+                       + (addon ? options.map : program.data));
+    }
+    const bool level = row.levelWithMap || !options.useMap || addon;
+    if (row.level == LevelWay::Switch)
+        args.push_back("-level" + options.level); // an empty level is given as it is: the game ignores it
+    else if (level && !options.level.empty())
+        args.push_back("+wait 10;levelstart " + options.level);
+    if (row.takesSwitches) {
+        if (options.noPrediction)
+            args.emplace_back("-nopredict");
+        if (options.noMonsters)
+            args.emplace_back("-monst");
+        if (options.noDemos)
+            args.emplace_back("-nodemo");
+        if (options.noMeters)
+            args.emplace_back("-nometers");
+    }
+    if (row.takesSkill && options.useSkill)
         args.push_back("-s" + options.skill);
-    if (addon && port == Port::VoidSW) {
+    if (addon && row.addon == AddonWay::Switch) {
         args.emplace_back(addon->kind == GrpKind::WantonDestruction ? "-addon1" : "-addon2");
-    } else if (addon && port == Port::Jfsw) {
+    } else if (addon && row.addon == AddonWay::GrpVariable) {
         command.environment.push_back("SWGRP=" + options.map);
-    } else if (options.useMap) {
+    } else if (options.useMap && !addon) {
         args.emplace_back("-map");
         args.push_back(options.map);
     }
@@ -203,36 +191,34 @@ LaunchBuild build(const NativePath& gamePath, std::string program, Port port, co
 
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options)
 {
-    return build(gamePath, gamePath.bytes() + std::string(programName), Port::None, options);
+    FoundProgram program;
+    program.path = gamePath.bytes() + std::string(programName);
+    return build(gamePath, program, options);
 }
 
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options)
 {
-    if (program.port != Port::Raze)
-        return build(gamePath, program.path, program.port, options);
-    LaunchOptions plain = options; // the map and the level as for any program
-    plain.addon = nullptr;
-    LaunchBuild checked = build(gamePath, program.path, Port::None, plain);
-    if (checked.ok())
-        checked.error = addonProblem(showableUtf8(shownProgram(program)), Port::Raze, options);
-    return checked.ok() ? buildRaze(gamePath, program, options) : checked;
+    return build(gamePath, program, options);
 }
 
 std::string optionsNotTaken(Port port, const LaunchOptions& options)
 {
-    if (port != Port::Raze)
-        return {};
+    const PortRow& row = portRow(port);
     std::vector<std::string> names;
-    if (options.useSkill)
+    if (!row.levelWithMap && options.useMap && !addonOf(port, options) && !options.level.empty())
+        names.emplace_back("a start level beside a user map");
+    if (!row.takesSkill && options.useSkill)
         names.emplace_back("the skill level");
-    if (options.noMonsters)
-        names.emplace_back("\"No Monsters\"");
-    if (options.noDemos)
-        names.emplace_back("\"No demos on game startup\"");
-    if (options.noMeters)
-        names.emplace_back("\"Don't show air or boss meter bars in game\"");
-    if (options.noPrediction)
-        names.emplace_back("\"Disable Net Prediction Method\"");
+    if (!row.takesSwitches) {
+        if (options.noMonsters)
+            names.emplace_back("\"No Monsters\"");
+        if (options.noDemos)
+            names.emplace_back("\"No demos on game startup\"");
+        if (options.noMeters)
+            names.emplace_back("\"Don't show air or boss meter bars in game\"");
+        if (options.noPrediction)
+            names.emplace_back("\"Disable Net Prediction Method\"");
+    }
     if (names.empty())
         return {};
     std::string list;
@@ -241,7 +227,7 @@ std::string optionsNotTaken(Port port, const LaunchOptions& options)
             list += i + 1 == names.size() ? " and " : ", ";
         list += names[i];
     }
-    return "Raze cannot take " + list + " at its start: it starts without "
+    return std::string(row.name) + " cannot take " + list + " at its start: it starts without "
         + (names.size() == 1 ? "it." : "them.");
 }
 

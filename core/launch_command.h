@@ -4,6 +4,7 @@
 #include "core/game_programs.h"
 #include "core/native_path.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,33 +48,35 @@ struct LaunchBuild {
 
 inline constexpr const char* kProgramName = "sw.exe";
 
+// The start level typed, as a number: empty for an empty text or one that
+// is no whole number (of at most four digits). The one reading of it.
+std::optional<int> startLevel(std::string_view level);
+
 // Why level cannot be given to the game; empty when it can. An empty text is
 // given as it is (the game then ignores -level); anything else must be a whole
-// number from 1 to 28, since the ports crash on any other level.
+// number from 1 to kLevels, since the ports crash on any other level.
 std::string levelProblem(std::string_view level);
-
-// jfsw keeps the map's name in a buffer of this many bytes, its end included.
-inline constexpr std::size_t kJfswMapNameBuffer = 80;
 
 // programName is the game program's file name in the game folder as it stands
 // on disk (see findGameProgram), and is started as the 1997 game. The start
 // level is checked (levelProblem).
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view programName, const LaunchOptions& options);
 
-// The same for a program as found (findProgram): a port gets -nosetup first,
-// so that it starts the game rather than its own startup window, and jfsw a
-// map name that fits its buffer. The game starts in the game folder wherever
-// the program lies. Raze is told which game to play by -gamegrp with the
-// game folder's own name and its data's file name (program.data), the one
-// form Raze matches against the files it found; the start level as
-// "+wait 10;levelstart N", since a level started on the first tic gives way
-// to the intro; the options it cannot take are left out (see
-// optionsNotTaken). Raze's Flatpak is started by flatpak run, with the game
-// folder let into its sandbox, read-only. With an add-on chosen (options.addon)
-// the start level must be one of its levels; VoidSW then gets -addon1 or
-// -addon2, jfsw SWGRP=<file name> in its environment, Raze the add-on's file
-// in -gamegrp, each in place of -map; a file the port does not play by that
-// way is a message.
+// The same for a program as found (findProgram), as its row in the port
+// table says (ports.h): a port gets -nosetup first, so that it starts the
+// game rather than its own startup window; a map name longer than the port
+// takes is a message. The game starts in the game folder wherever the program
+// lies. Raze is told which game to play by -gamegrp with program.folderName
+// (the game folder's real name) and its data's file name (program.data),
+// the one form Raze matches against the files it found, and without them
+// finds its data itself; the start level as "+wait 10;levelstart N", and
+// none beside a user map, which Raze then would not play; the options it
+// cannot take are left out (see optionsNotTaken). Raze's Flatpak is started
+// by flatpak run, with the game folder let into its sandbox, read-only. With
+// an add-on chosen (options.addon) the start level must be one of its
+// levels; VoidSW then gets -addon1 or -addon2, jfsw SWGRP=<file name> in its
+// environment, Raze the add-on's file in -gamegrp, each in place of -map; a
+// file the port does not play is a message.
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
 
 // A short sentence on the chosen options that port does not take at its

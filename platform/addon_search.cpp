@@ -1,5 +1,7 @@
 #include "platform/addon_search.h"
 
+#include "core/game_finder.h"
+#include "core/ports.h"
 #include "core/utf8.h"
 #include "platform/folder_names.h"
 #include "platform/helper_job.h"
@@ -29,19 +31,33 @@ std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::
             && std::none_of(found.begin(), found.end(), [&](const FoundAddon& a) { return a.file == named; }))
             found.push_back({named, identity.known});
     };
-    for (const std::string& name : names)
-        take(folder / pathFromUtf8(name), name);
-    if (port == Port::VoidSW) {
+    if (portRow(port).addon != AddonWay::Switch) {
+        for (const std::string& name : names)
+            take(folder / pathFromUtf8(name), name);
+        return found;
+    }
+    // VoidSW plays add-ons only from the addons folders of the copies it
+    // finds itself (Steam's, GOG's), never from beside the game folder.
+    const Environment env = processEnvironment();
+    PortSetup setup;
+    setup.gameFolder = folder;
+    setup.home = homeFolder(env);
+    setup.env = env;
+    setup.gogInstalls = gogInstalls(setup.home);
+    for (const DataPlace& place : dataPlaces(port, setup)) {
+        if (!place.addons)
+            continue;
+        const fs::path addons = place.folder / "addons";
         std::error_code ec;
         std::vector<std::string> inAddons;
-        note(pathToUtf8(folder / "addons"));
-        for (fs::directory_iterator it(folder / "addons", ec), end; !ec && it != end; it.increment(ec))
+        note(pathToUtf8(addons));
+        for (fs::directory_iterator it(addons, ec), end; !ec && it != end; it.increment(ec))
             if (const std::string name = pathToUtf8(it->path().filename());
                 isGrpName(name) && it->is_regular_file(ec))
                 inAddons.push_back(name);
         std::sort(inAddons.begin(), inAddons.end());
         for (const std::string& name : inAddons)
-            take(folder / "addons" / pathFromUtf8(name), name);
+            take(addons / pathFromUtf8(name), name);
     }
     return found;
 }

@@ -23,9 +23,9 @@ struct AddonSearch {
     std::string problem; // why the search gave up, naming the place; empty when it did not
 };
 
-// The add-on files among names (file names in folder) and, for VoidSW, in
-// folder's addons folder, as Steam's copy has them, looked for in a helper;
-// a name in both is the game folder's file, as the launcher takes it.
+// The add-on files port plays, looked for in a helper: those among names
+// (file names in folder); for VoidSW instead those in the addons folders of
+// the Steam and GOG copies it finds (ports.h), the first of a name counting.
 AddonSearch addonsInApart(const std::filesystem::path& folder, const std::vector<std::string>& names, Port port);
 
 } // namespace kestrune::platform

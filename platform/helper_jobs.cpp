@@ -56,7 +56,7 @@ HelperJob helperJobNamed(std::string_view name)
 JobWriter& JobWriter::program(const FoundProgram& p)
 {
     return text(p.path).text(p.name).number(static_cast<int>(p.port)).flag(p.native).flag(p.inGameFolder)
-        .text(p.flatpak).text(p.data);
+        .text(p.flatpak).text(p.data).text(p.folderName);
 }
 
 JobWriter& JobWriter::programs(const std::vector<FoundProgram>& programs)
@@ -121,6 +121,7 @@ FoundProgram JobReader::program()
     p.inGameFolder = flag();
     p.flatpak = text();
     p.data = text();
+    p.folderName = text();
     return p;
 }
 

@@ -3,6 +3,8 @@
 #include "core/game_data.h"
 #include "core/game_finder.h"
 #include "core/grp_identity.h"
+#include "core/ports.h"
+#include "core/start_planner.h"
 #include "core/utf8.h"
 #include "platform/activation_watch.h"
 #include "platform/game_watch.h"
@@ -40,6 +42,7 @@ struct Launcher::Prepared {
     bool askJfsw = false; // jfsw may start only once the player lets it use the game folder
     bool jfswConfig = false; // the game folder holds a sw.cfg that jfsw will rewrite
     QString ownLog; // the log the program keeps of its own (portLogFile)
+    QString looked; // where the data was looked for and what was found, for an early failure
     ProgramLook look; // what the plan took from the program file and the PATH
 };
 
@@ -94,44 +97,6 @@ QString named(const FoundProgram& program)
     return QStringLiteral("%1 (%2)").arg(QLatin1String(portName(program.port)), where);
 }
 
-// 47536148 as "47,536,148".
-QString grouped(std::uint64_t value)
-{
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits;
-}
-
-// 0x7545319F.
-QString crcText(std::uint32_t crc) { return QStringLiteral("0x") + QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper(); }
-
-// Why Raze will not play grp, which it is told to play; empty when it will.
-// shareware is set for the shareware edition.
-QString razeDataProblem(const FoundProgram& program, const fs::path& grp, bool& shareware)
-{
-    const GrpIdentity identity = identifyGrp(grp);
-    if (!identity.error.empty())
-        return QStringLiteral("%1 was not started: Kestrune could not read the game's data %2: %3.")
-            .arg(named(program), shownPath(grp), text(identity.error));
-    if (identity.known && takes(*identity.known, Port::Raze)
-        && (identity.known->kind == GrpKind::FullGame || identity.known->kind == GrpKind::Shareware)) {
-        shareware = identity.known->kind == GrpKind::Shareware;
-        return {};
-    }
-    QStringList versions;
-    for (const KnownGrp& known : knownGrps())
-        if (takes(known, Port::Raze) && (known.kind == GrpKind::FullGame || known.kind == GrpKind::Shareware))
-            versions << QStringLiteral("%1 (%2 bytes, CRC32 %3)")
-                            .arg(text(std::string(known.title)), grouped(known.size), crcText(known.crc32));
-    const QString what = identity.crc32
-        ? QStringLiteral("it is %1 bytes long with CRC32 %2").arg(grouped(identity.size), crcText(*identity.crc32))
-        : QStringLiteral("it is %1 bytes long, a size none of them has").arg(grouped(identity.size));
-    return QStringLiteral("%1 will not play the game's data %2: %3, and Raze takes only these versions of it: %4. "
-                          "Put one of them in the game folder, or choose another program on the Setup page.")
-        .arg(named(program), shownPath(grp), what, versions.join(QStringLiteral(", ")));
-}
-
 QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& ports)
 {
     const QString folder = shownFolder(gamePath);
@@ -152,87 +117,18 @@ QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& p
         .arg(folder, named(ports.front()), text(gameProgramNameList()));
 }
 
-// The level the options start, 0 for the game's own first.
-int startLevel(const LaunchOptions& options) { return options.level.empty() ? 0 : std::stoi(options.level); }
-
-// What the shareware data rules out, in the player's words; empty when nothing.
-QString sharewareProblem(const FoundProgram& program, const fs::path& grp, bool shareware, const NativePath& gamePath,
-                         const LaunchOptions& options)
-{
-    // An add-on's levels and data are checked on their own (addonDataProblem).
-    if (!shareware || (options.useMap && options.addon && playsAddons(program.port)))
-        return {};
-    const QString data = QStringLiteral("the game's data (%1) is the shareware edition").arg(shownPath(grp));
-    if (const int level = startLevel(options); level > kSharewareLevels)
-        return QStringLiteral("%1 cannot start level %2 in %3: %4, which has levels 1-%5 only. Type a start level "
-                              "from 1 to %5 on the Options page, or put the full game's data in the game folder.")
-            .arg(named(program))
-            .arg(level)
-            .arg(shownFolder(gamePath), data)
-            .arg(kSharewareLevels);
-    if (options.useMap)
-        return QStringLiteral("%1 cannot load the map \"%2\" in %3: %4, and the shareware game does not load "
-                              "user maps. Untick \"Use map\" on the Options page, or put the full game's data in "
-                              "the game folder.")
-            .arg(named(program), text(showableUtf8(options.map)), shownFolder(gamePath), data);
-    return {};
-}
-
-// known: the program the last look-up found for game, if any. While its file
-// is still there it is the one started, so a click costs no look at the
-// folder (which may hold a million maps); once it is gone, the folder is
-// looked at again, and a program that is gone is never started.
-// Why the add-on of options cannot be played over the data grp, the SW.GRP
-// program will read; empty when it can, or when no add-on is chosen.
-QString addonDataProblem(const FoundProgram& program, const fs::path& grp, const LaunchOptions& options)
-{
-    const KnownGrp* addon = options.useMap && playsAddons(program.port) ? options.addon : nullptr;
-    // jfsw plays Wanton Destruction as a game of its own.
-    if (!addon || (program.port == Port::Jfsw && addon->kind == GrpKind::WantonDestruction))
-        return {};
-    const GrpIdentity data = identifyGrp(grp);
-    if (data.known == &fullGameForAddons())
-        return {};
-    const KnownGrp& full = fullGameForAddons();
-    const QString found = data.known ? QStringLiteral("it is %1").arg(text(std::string(data.known->title)))
-        : data.error.empty()         ? QStringLiteral("it is %1 bytes long").arg(grouped(data.size))
-                                     : text(data.error);
-    return QStringLiteral("%1 (%2) needs the full game's data where %3 looks for it: SW.GRP of %4 (%5 bytes, CRC32 "
-                          "%6). %7 is not that: %8. Put that file there, or untick \"Use map\".")
-        .arg(text(std::string(addonName(addon->kind))), text(showableUtf8(options.map)), named(program),
-             text(std::string(full.title)), grouped(full.size), crcText(full.crc32), shownPath(grp), found);
-}
-
-// The add-on file chosen, as it is now: in the game folder, or for VoidSW in
-// its addons folder. Why it is no add-on any more; empty when it is one.
-QString refreshAddon(const FoundProgram& program, const fs::path& folder, LaunchOptions& options, const JobNote& note)
-{
-    if (!options.useMap || !options.addon || !playsAddons(program.port))
-        return {};
-    fs::path file = folder / pathFromUtf8(options.map);
-    std::error_code ec;
-    note(fileNote(file));
-    if (program.port == Port::VoidSW && !fs::exists(file, ec))
-        file = folder / "addons" / pathFromUtf8(options.map);
-    note(fileNote(file));
-    const GrpIdentity now = identifyGrp(file);
-    options.addon = now.known && isAddon(*now.known) ? now.known : nullptr;
-    if (options.addon)
-        return {};
-    return QStringLiteral("%1 is no longer the file of an add-on (%2): choose the map again in the list beside "
-                          "\"Use map\".")
-        .arg(shownPath(file), now.error.empty() ? QStringLiteral("%1 bytes").arg(grouped(now.size)) : text(now.error));
-}
-
 // The checks before a start, as the helper runs them (prepareJob); note
 // tells each place before it is looked at.
-Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const FoundProgram& known,
+Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const FoundProgram& known,
                            const JobNote& note)
 {
-    LaunchOptions options = chosen;
     Launcher::Prepared p;
     p.game = game;
     const NativePath& gamePath = game.folder;
+    // known: the program the last look-up found for game, if any. While its
+    // file is still there it is the one started, so a click costs no look at
+    // the folder (which may hold a million maps); once it is gone, the folder
+    // is looked at again, and a program that is gone is never started.
     if (!known.empty())
         note(fileNote(pathFromUtf8(known.path)));
     if (!known.empty() && isUsableGameProgram(pathFromUtf8(known.path), GameProgramName {{}, known.native, known.port, false}))
@@ -247,81 +143,28 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& chosen, const 
             return p;
         }
     }
-    note("folder");
-    if (p.program.port == Port::Raze) // as it stands now, which a kept look-up may not know
-        p.program.data = gameDataName(gamePath.bytes());
-    p.problem = refreshAddon(p.program, folderPath(gamePath), options, note);
-    if (!p.problem.isEmpty())
-        return p;
-    const LaunchBuild built = buildLaunchCommand(gamePath, p.program, options);
-    if (!built.ok()) {
-        p.problem = text(built.error);
+    const StartFacts facts = readStartFacts(gamePath, p.program, options, homeFolder(processEnvironment()),
+                                            processEnvironment(), [&](const fs::path& place) { note(fileNote(place)); });
+    const StartDecision decision = planGameStart(gamePath, p.program, options, facts);
+    if (portRow(p.program.port).dataByName) { // what the tooltip shows from now on
+        p.program.folderName = facts.realFolderName;
+        p.program.data = facts.data ? pathToUtf8(facts.data->file.filename()) : std::string();
+    }
+    if (!decision.ok()) {
+        p.problem = text(decision.refusal);
         return p;
     }
-
-    const fs::path folder = folderPath(gamePath);
-    fs::path grp; // the data the program will read, when known
-    if (p.program.port == Port::Raze) {
-        // Raze plays only the versions it knows, and says so in a box of its own.
-        grp = folder / pathFromUtf8(p.program.data);
-        note(fileNote(grp));
-        bool shareware = false;
-        p.problem = razeDataProblem(p.program, grp, shareware);
-        if (p.problem.isEmpty())
-            p.problem = addonDataProblem(p.program, grp, options);
-        if (p.problem.isEmpty())
-            p.problem = sharewareProblem(p.program, grp, shareware, gamePath, options);
-        if (!p.problem.isEmpty())
-            return p;
-    } else if (p.program.port != Port::None) {
-#ifndef _WIN32
-        if (p.program.native) {
-            note("folder");
-            const fs::path home = homeFolder(processEnvironment());
-            const fs::path programFile = fs::absolute(pathFromUtf8(p.program.path));
-            JfswFolder jfsw;
-            if (p.program.port == Port::Jfsw)
-                jfsw = jfswFolder(programFile, folder, home);
-            const bool jfswUsesGameFolder = p.program.port == Port::Jfsw && jfsw.usesGameFolder();
-            const PortData data = findPortData(p.program.port, programFile, folder, jfswUsesGameFolder, home);
-            if (data.grp.empty()) {
-                QStringList places;
-                for (const fs::path& place : data.lookedIn)
-                    places << shownPath(place);
-                p.problem = QStringLiteral("%1 will find no game data: there is no SW.GRP in the folders it looks "
-                                           "in (%2). Put the game's data in the game folder %3, or choose the "
-                                           "folder that holds it on the Setup page.")
-                                .arg(named(p.program), places.join(QStringLiteral(", ")), shownFolder(gamePath));
-                return p;
-            }
-            grp = data.grp;
-            p.askJfsw = p.program.port == Port::Jfsw && jfsw.needsQuestion();
-            p.jfswConfig = jfsw.hasConfig;
-        }
-#endif
-        note("folder");
-        if (grp.empty())
-            if (const std::string name = gameDataName(gamePath.bytes()); !name.empty())
-                grp = folder / pathFromUtf8(name);
-        if (!grp.empty()) {
-            note(fileNote(grp));
-            p.problem = addonDataProblem(p.program, grp, options);
-            if (p.problem.isEmpty())
-                p.problem = sharewareProblem(p.program, grp, readGrpEdition(grp).edition == GrpEdition::Shareware,
-                                             gamePath, options);
-            if (!p.problem.isEmpty())
-                return p;
-        }
-    }
-
-    note(fileNote(pathFromUtf8(built.command.program)));
-    p.look = lookAtProgram(built.command.program, built.command.workingFolder);
-    p.plan = planStart(built.command, p.look);
+    p.askJfsw = decision.askJfsw;
+    p.jfswConfig = decision.jfswConfig;
+    p.looked = text(decision.looked);
+    note(fileNote(pathFromUtf8(decision.command.program)));
+    p.look = lookAtProgram(decision.command.program, decision.command.workingFolder);
+    p.plan = planStart(decision.command, p.look);
     p.problem = text(p.plan.error);
     p.shown = p.program.flatpak.empty() ? text(p.plan.program) : named(p.program);
     p.ownLog = text(portLogFile(p.program));
-    if (p.plan.program != built.command.program) // DOSBox or Wine
-        p.shown += QStringLiteral(", which runs %1,").arg(text(built.command.program));
+    if (p.plan.program != decision.command.program) // DOSBox or Wine
+        p.shown += QStringLiteral(", which runs %1,").arg(text(decision.command.program));
     return p;
 }
 
@@ -375,6 +218,7 @@ Launcher::Prepared prepareApart(const Game& game, const LaunchOptions& options, 
             p.askJfsw = in.flag();
             p.jfswConfig = in.flag();
             p.ownLog = text(in.text());
+            p.looked = text(in.text());
             p.look = in.look();
             return p;
         } catch (const std::exception&) {
@@ -471,6 +315,7 @@ JobFields prepareJob(const JobFields& request, const JobNote& note)
         .flag(p.askJfsw)
         .flag(p.jfswConfig)
         .text(p.ownLog.toStdString())
+        .text(p.looked.toStdString())
         .look(p.look)
         .take();
 }
@@ -487,10 +332,19 @@ Launcher::Launcher(QObject* parent) : QObject(parent)
 {
     games_ = new GameWatch(this);
     watch_ = new ActivationWatch(games_, this);
-    connect(games_, &GameWatch::ended, this, [this](qint64, const QString& failure) {
-        if (!failure.isEmpty())
-            emit gameFailed(failure);
-    });
+    const auto tell = [this](qint64 pid, const QString& failure) {
+        const auto looked = looked_.find(pid);
+        QString message = failure;
+        if (looked != looked_.end()) {
+            if (!message.isEmpty() && !looked->second.isEmpty())
+                message += QStringLiteral("\n\n") + looked->second;
+            looked_.erase(looked);
+        }
+        if (!message.isEmpty())
+            emit gameFailed(message);
+    };
+    connect(games_, &GameWatch::ended, this, tell);
+    connect(games_, &GameWatch::failedWhileRunning, this, tell);
 }
 
 void Launcher::lookUp(const Game& game)
@@ -620,6 +474,7 @@ void Launcher::start(const Prepared& p, unsigned long userTime)
                       return;
                   }
                   const qint64 pid = started->pid;
+                  looked_[pid] = p.looked;
                   watch_->watch(started->pid, userTime);
                   games_->watch(std::move(started->child), p.shown, p.ownLog);
                   emit this->started(pid);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace kestrune::platform {
@@ -100,6 +101,9 @@ private:
     bool looking_ = false;
     std::optional<Game> lookAgain_;
     int pending_ = 0;
+    // For each game running: where its data was looked for, which an early
+    // failure adds to its message.
+    std::map<qint64, QString> looked_;
 };
 
 } // namespace kestrune::platform

@@ -252,14 +252,14 @@ int listNames(const std::vector<std::string>& args, RecordOut& out)
 FoundProgram portFoundAt(const std::string& path, const std::string& flatpak)
 {
     if (path.starts_with(kFlatpakPrefix)) { // its path is the flatpak program, empty until told
-        FoundProgram raze {flatpak, path.substr(kFlatpakPrefix.size()), Port::Raze, true, false, {}, {}};
+        FoundProgram raze {flatpak, path.substr(kFlatpakPrefix.size()), Port::Raze, true, false, {}, {}, {}};
         raze.flatpak = raze.name;
         return raze;
     }
     const fs::path file(path);
     const std::string name = file.filename().string();
     const GameProgramName* program = gameProgramNamed(name);
-    return program ? FoundProgram {path, name, program->port, program->native, false, {}, {}} : FoundProgram {};
+    return program ? FoundProgram {path, name, program->port, program->native, false, {}, {}, {}} : FoundProgram {};
 }
 
 // The search: the home folder, "1" for this process's environment, the first

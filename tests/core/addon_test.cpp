@@ -47,12 +47,12 @@ namespace {
 FoundProgram program(const std::string& name)
 {
     if (name == "voidsw")
-        return {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
+        return {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}, {}};
     if (name == "sw")
-        return {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}};
+        return {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}, {}};
     if (name == "raze")
-        return {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP"};
-    return {"/g/sw.exe", "sw.exe", Port::None, false, true, {}, {}};
+        return {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP", {}};
+    return {"/g/sw.exe", "sw.exe", Port::None, false, true, {}, {}, {}};
 }
 
 constexpr std::uint32_t kWanton = 0xA9AAA7B7;

@@ -4,6 +4,7 @@
 // for their last bytes (tests/support/forced_crc.h).
 
 #include "core/grp_identity.h"
+#include "core/ports.h"
 #include "tests/support/forced_crc.h"
 #include "tests/support/temp_folder.h"
 
@@ -126,10 +127,10 @@ TEST_P(GrpFileIdentity, IsTakenForWhatItsSizeAndCrcSay)
     EXPECT_EQ(identity.known->kind, c.kind);
     std::string playedBy;
     for (const Port port : {Port::VoidSW, Port::Jfsw, Port::Raze})
-        if (takes(*identity.known, port))
+        if (plays(port, *identity.known))
             playedBy += (playedBy.empty() ? "" : " ") + std::string(portName(port));
     EXPECT_EQ(playedBy, c.playedBy);
-    EXPECT_FALSE(takes(*identity.known, Port::None)) << "the 1997 game is told nothing";
+    EXPECT_FALSE(plays(Port::None, *identity.known)) << "the 1997 game is told nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GrpFile {"TheFullGame", 47536148, 0x7545319F, "the full game 1.2", GrpKind::FullGame, "VoidSW jfsw Raze"},
         GrpFile {"TheFullGameForEurope", 47536148, 0xD4A1E153, "the full game for Europe", GrpKind::FullGame,
-                 "VoidSW"},
+                 "VoidSW Raze"},
         GrpFile {"TheSharewareForTheMac", 26056769, 0x4227F535, "shareware for the Mac", GrpKind::Shareware,
-                 "VoidSW jfsw"},
+                 "VoidSW jfsw Raze"},
         GrpFile {"TheOlderTwinDragon", 6235578, 0xACC8DCDE, "Twin Dragon (older version)", GrpKind::TwinDragon,
                  "Raze"},
         GrpFile {"TheSmallWantonDestruction", 9562689, 0x39893EF4, "Wanton Destruction (another build)",

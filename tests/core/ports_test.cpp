@@ -289,14 +289,14 @@ TEST_P(PortCommand, EveryPortGetsNosetupFirstAndThe1997GameItsOwnLine)
 INSTANTIATE_TEST_SUITE_P(
     Programs, PortCommand,
     ::testing::Values(
-        StartedProgram {"VoidswOnThePath", {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}},
+        StartedProgram {"VoidswOnThePath", {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}, {}},
                         {"-nosetup", "-level3", "-monst"}},
-        StartedProgram {"JfswOnThePath", {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}},
+        StartedProgram {"JfswOnThePath", {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}, {}},
                         {"-nosetup", "-level3", "-monst"}},
         StartedProgram {"VoidswExeInTheGameFolder",
-                        {"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true, {}, {}},
+                        {"/games/sw/voidsw.exe", "voidsw.exe", Port::VoidSW, false, true, {}, {}, {}},
                         {"-nosetup", "-level3", "-monst"}},
-        StartedProgram {"The1997Game", {"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true, {}, {}},
+        StartedProgram {"The1997Game", {"/games/sw/SW.EXE", "SW.EXE", Port::None, false, true, {}, {}, {}},
                         {"-level3", "-monst"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -306,25 +306,6 @@ TEST(Ports, AProgramGivenByItsNameAloneGetsThe1997GamesLine)
               (std::vector<std::string> {"-level3", "-monst"}));
 }
 
-TEST(Ports, JfswTakesMapNamesShorterThanItsBuffer)
-{
-    const FoundProgram jfsw {"/usr/games/sw", "sw", Port::Jfsw, true, false, {}, {}};
-    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
-    for (std::size_t length : {std::size_t {5}, std::size_t {79}, std::size_t {80}, std::size_t {200}}) {
-        LaunchOptions options;
-        options.useMap = true;
-        options.map = std::string(length - 4, 'm') + ".map";
-        const LaunchBuild built = buildLaunchCommand(NativePath("/games/sw/"), jfsw, options);
-        EXPECT_EQ(built.ok(), length < 80) << length;
-        if (!built.ok()) {
-            EXPECT_NE(built.error.find("jfsw (/usr/games/sw)"), std::string::npos) << built.error;
-            EXPECT_NE(built.error.find("/games/sw/"), std::string::npos) << built.error;
-            EXPECT_NE(built.error.find(std::to_string(length) + " bytes long"), std::string::npos) << built.error;
-            EXPECT_NE(built.error.find("at most 79 bytes"), std::string::npos) << built.error;
-        }
-        EXPECT_TRUE(buildLaunchCommand(NativePath("/games/sw/"), voidsw, options).ok()) << length;
-    }
-}
 #endif
 
 TEST(GrpFiles, TheEditionIsReadFromTheDirectory)
@@ -372,52 +353,6 @@ TEST(GrpFiles, OnlyTheHeaderAndTheDirectoryAreRead)
     writeBytes(grp, grpBytes(kSharewareLumps));
     fs::resize_file(grp, std::uintmax_t {64} << 30);
     EXPECT_EQ(readGrpEdition(grp).edition, GrpEdition::Shareware);
-}
-
-TEST(PortData, TheFoldersEachPortLooksIn)
-{
-    TempDir dir;
-    const fs::path home = dir.path() / "home";
-    const fs::path game = dir.path() / "game";
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(home);
-    fs::create_directories(game);
-    add(bin, "voidsw");
-    add(bin, "sw");
-
-    PortData none = findPortData(Port::VoidSW, bin / "voidsw", game, false, home);
-    EXPECT_TRUE(none.grp.empty());
-    ASSERT_GE(none.lookedIn.size(), 4u);
-    EXPECT_EQ(none.lookedIn[0], game);
-    EXPECT_EQ(none.lookedIn[1], home / ".config" / "voidsw");
-    EXPECT_EQ(none.lookedIn.back(), fs::path("/usr/local/share/games/voidsw"));
-
-    none = findPortData(Port::Jfsw, bin / "sw", game, false, home);
-    EXPECT_TRUE(none.grp.empty());
-    EXPECT_EQ(none.lookedIn,
-              (std::vector<fs::path> {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw", bin, home / ".jfsw"}));
-    EXPECT_EQ(findPortData(Port::Jfsw, bin / "sw", game, true, home).lookedIn.back(), game);
-
-    // VoidSW's own folder, always under ~/.config; the Steam library's folder.
-    add(home / ".config" / "voidsw", "sw.grp");
-    EXPECT_EQ(findPortData(Port::VoidSW, bin / "voidsw", game, false, home).grp, home / ".config/voidsw/sw.grp");
-    fs::remove_all(home / ".config");
-    add(home / ".steam/steam/steamapps/common/Shadow Warrior Classic/gameroot", "SW.GRP");
-    EXPECT_EQ(findPortData(Port::VoidSW, bin / "voidsw", game, false, home).grp,
-              home / ".steam/steam/steamapps/common/Shadow Warrior Classic/gameroot/SW.GRP");
-    // jfsw's ~/.jfsw, and the folder of its real program through a link.
-    add(home / ".jfsw", "SW.GRP");
-    EXPECT_EQ(findPortData(Port::Jfsw, bin / "sw", game, false, home).grp, home / ".jfsw/SW.GRP");
-    EXPECT_TRUE(findPortData(Port::Jfsw, bin / "sw", game, true, home).grp.empty()) << "not with its own folder off";
-    const fs::path links = dir.path() / "links";
-    fs::create_directories(links);
-    fs::create_symlink(bin / "sw", links / "sw");
-    add(bin, "SW.GRP");
-    EXPECT_EQ(findPortData(Port::Jfsw, links / "sw", game, true, home).grp, bin / "SW.GRP");
-    // The game folder's own copy counts when the port reads the folder.
-    add(game, "SW.GRP");
-    EXPECT_EQ(findPortData(Port::Jfsw, links / "sw", game, true, home).grp, game / "SW.GRP");
-    EXPECT_EQ(findPortData(Port::VoidSW, bin / "voidsw", game, false, home).grp, game / "SW.GRP");
 }
 
 TEST(JfswFolder, ItsOwnFoldersNeedNoQuestion)

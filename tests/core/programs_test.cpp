@@ -212,8 +212,10 @@ TEST(GamePrograms, TheViewerLooksAtTheFolderFirstThenThePortsOwnFile)
     EXPECT_EQ(gameConfigFiles(f, "voidsw"),
               (std::vector<std::string> {f + "SW.CFG", "/home/me/.config/voidsw/voidsw.cfg"}));
     EXPECT_EQ(gameConfigFiles(f, "sw"), (std::vector<std::string> {f + "SW.CFG", "/home/me/.jfsw/sw.cfg"}));
+    // VoidSW keeps its settings under $HOME/.config whatever XDG_CONFIG_HOME says.
     setenv("XDG_CONFIG_HOME", "/xdg", 1);
-    EXPECT_EQ(gameConfigFiles("/g/", "VOIDSW.EXE"), (std::vector<std::string> {"/g/sw.cfg", "/xdg/voidsw/voidsw.cfg"}));
+    EXPECT_EQ(gameConfigFiles("/g/", "VOIDSW.EXE"),
+              (std::vector<std::string> {"/g/sw.cfg", "/home/me/.config/voidsw/voidsw.cfg"}));
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", savedHome.c_str(), 1);
 }

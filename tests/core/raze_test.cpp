@@ -21,11 +21,11 @@ using kestrune::testing::writeBytes;
 #ifndef _WIN32
 namespace {
 
-FoundProgram raze() { return {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP"}; }
+FoundProgram raze() { return {"/usr/bin/raze", "raze", Port::Raze, true, false, {}, "SW.GRP", {}}; }
 
 FoundProgram razeFlatpak()
 {
-    FoundProgram flatpak {"/usr/bin/flatpak", "org.zdoom.Raze", Port::Raze, true, false, "org.zdoom.Raze", "sw.grp"};
+    FoundProgram flatpak {"/usr/bin/flatpak", "org.zdoom.Raze", Port::Raze, true, false, "org.zdoom.Raze", "sw.grp", {}};
     return flatpak;
 }
 
@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         RazeStart {"Level1", {}, {"+wait 10;levelstart 1"}},
         RazeStart {"Level28", changed([](LaunchOptions& o) { o.level = "28"; }), {"+wait 10;levelstart 28"}},
         RazeStart {"NoLevel", changed([](LaunchOptions& o) { o.level = ""; }), {}},
+        // A map is played alone: a start level beside it would play the level.
         RazeStart {"AMap", changed([](LaunchOptions& o) { o.useMap = true; o.map = "my map.map"; }),
-                   {"+wait 10;levelstart 1", "-map", "my map.map"}},
+                   {"-map", "my map.map"}},
         RazeStart {"AMapNoLevel", changed([](LaunchOptions& o) { o.level = ""; o.useMap = true; o.map = "a.map"; }),
                    {"-map", "a.map"}},
         RazeStart {"WhatItDoesNotTakeIsLeftOut", changed([](LaunchOptions& o) {
@@ -104,11 +105,12 @@ TEST(Raze, WhatItCannotStartIsAMessage)
     LaunchOptions noMap;
     noMap.useMap = true;
     EXPECT_NE(buildLaunchCommand(NativePath("/g/"), raze(), noMap).error.find("No map chosen"), std::string::npos);
+    // Without SW.GRP in the game folder Raze looks for the data itself.
     FoundProgram noData = raze();
     noData.data.clear();
     const LaunchBuild built = buildLaunchCommand(NativePath("/g/"), noData, {});
-    EXPECT_EQ(built.error, "Raze (/usr/bin/raze) plays the game's data in the game folder, and there is no SW.GRP "
-                           "in /g/. Put the game's data there, or choose the folder that holds it on the Setup page.");
+    EXPECT_EQ(built.error, "");
+    EXPECT_EQ(built.command.arguments, (std::vector<std::string> {"-nosetup", "+wait 10;levelstart 1"}));
 }
 
 TEST(Raze, TheSentenceOnTheOptionsItCannotTake)
@@ -152,7 +154,7 @@ TEST(Raze, ItsSettingsAndItsLogInTheHomeFolder)
               (std::vector<std::string> {"/g/sw.cfg", "/home/me/.var/app/org.zdoom.Raze/.config/raze/raze.ini"}));
     EXPECT_EQ(portLogFile(raze()), "/home/me/.config/raze/raze.log");
     EXPECT_EQ(portLogFile(razeFlatpak()), "/home/me/.var/app/org.zdoom.Raze/.config/raze/raze.log");
-    EXPECT_EQ(portLogFile({"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}}), "");
+    EXPECT_EQ(portLogFile({"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}, {}}), "");
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", savedHome.c_str(), 1);
     EXPECT_EQ(storedName(razeFlatpak()), "flatpak:org.zdoom.Raze");
@@ -189,7 +191,7 @@ TEST(Raze, ItsDataFoldersCountForItAlone)
             razes.push_back(root.path.lexically_relative(dir.path()).string());
     EXPECT_EQ(razes, (std::vector<std::string> {"home/.config/raze", "system/usr/share/games/raze",
                                                 "system/usr/local/share/games/raze"}));
-    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}};
+    const FoundProgram voidsw {"/usr/bin/voidsw", "voidsw", Port::VoidSW, true, false, {}, {}, {}};
     EXPECT_TRUE(findGameFolders(roots, {}, nullptr, {}, 0, {voidsw}).folders.empty());
     const FinderResult found = findGameFolders(roots, {}, nullptr, {}, 0, {voidsw, raze()});
     ASSERT_EQ(found.folders.size(), 1u);

@@ -1,6 +1,7 @@
 // The add-ons in the map list and through "here": files of the add-ons'
 // sizes whose CRC32 the test makes (sparse, so no game file is needed), one
-// byte off, renamed, in VoidSW's addons folder; each port started its way.
+// byte off, renamed, in the addons folder of the GOG copy VoidSW finds; each
+// port started its way.
 // Real files, real child processes, the real window.
 
 #include "ports_fixture.h"
@@ -27,10 +28,23 @@ const Made kTwinOld {"TD.GRP", 6235578, 0xACC8DCDE};
 
 class AddonTest : public FullGameTest {
 protected:
+    // VoidSW plays add-ons only from the addons folders of the Steam and GOG
+    // copies it finds: "addons/…" is made in the GOG copy's.
+    fs::path voidswAddons() const { return home_ / "GOG Games/Shadow Warrior Classic Redux/game/addons"; }
+
     void make(const Made& file)
     {
-        fs::create_directories((game_ / file.name).parent_path());
-        writeFileWithCrc(game_ / file.name, file.size, file.crc);
+        const std::string name = file.name;
+        const fs::path path = name.starts_with("addons/") ? voidswAddons() / name.substr(7) : game_ / name;
+        fs::create_directories(path.parent_path());
+        writeFileWithCrc(path, file.size, file.crc);
+    }
+
+    // The add-on for VoidSW too, in its addons folder.
+    void makeEverywhere(const Made& file)
+    {
+        make(file);
+        make({(std::string("addons/") + file.name).c_str(), file.size, file.crc});
     }
 
     // The map list once the program is known and the add-ons are told apart.
@@ -58,15 +72,15 @@ TEST_F(AddonTest, TheMapListShowsTheAddonFilesThePortCanPlay)
     make(kTwin);
     make({"wanton copy.grp", 48698128, 0xA9AAA7B7}); // renamed: found by its size and CRC32
     make({"broken.grp", 48698128, 0xA9AAA7B7 ^ 0x01000000}); // one byte off
-    make({"addons/TD OLD.GRP", 6235578, 0xACC8DCDE}); // as Steam's copy keeps them
-    make({"addons/WT.GRP", 48698128, 0xA9AAA7B7}); // the same name as the folder's own: shown once
+    make({"addons/TD OLD.GRP", 6235578, 0xACC8DCDE}); // as the GOG copy keeps them
+    make({"addons/WT.GRP", 48698128, 0xA9AAA7B7});
     struct Case {
         const char* program; // in the game folder, or "bin/…" on the PATH
         QStringList after; // what follows the maps
     };
     const Case cases[] = {
         {"sw.exe", {}},
-        {"bin/voidsw", {"TD.GRP", "wanton copy.grp", "WT.GRP", "TD OLD.GRP"}},
+        {"bin/voidsw", {"TD OLD.GRP", "WT.GRP"}}, // those of its addons folders alone
         {"bin/sw", {"TD.GRP", "wanton copy.grp", "WT.GRP"}},
         {"bin/raze", {"TD.GRP", "wanton copy.grp", "WT.GRP"}},
     };
@@ -107,8 +121,8 @@ class AddonStartTest : public AddonTest, public ::testing::WithParamInterface<Ad
 TEST_P(AddonStartTest, HereStartsTheAddonTheWayEachPortTakesIt)
 {
     const AddonStart& c = GetParam();
-    make(kWanton);
-    make(kTwin);
+    makeEverywhere(kWanton);
+    makeEverywhere(kTwin);
     std::ofstream(game_ / "user_profiles_disabled").flush(); // jfsw may use the game folder
     installPort(bin_, c.port);
     ASSERT_TRUE(listsSettle(form()));
@@ -169,8 +183,8 @@ class AddonDataTest : public AddonTest, public ::testing::WithParamInterface<Add
 TEST_P(AddonDataTest, AnAddonWithoutTheFullGameOrOfAVersionThePortLacksIsAMessage)
 {
     const AddonData& c = GetParam();
-    make(kWanton);
-    make(kTwinOld);
+    makeEverywhere(kWanton);
+    makeEverywhere(kTwinOld);
     std::ofstream(game_ / "user_profiles_disabled").flush();
     writeFileWithCrc(game_ / "SW.GRP", c.size, c.crc);
     installPort(bin_, c.port);

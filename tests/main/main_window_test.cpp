@@ -750,14 +750,16 @@ TEST_F(MainWindowTest, AnAddonsFolderThatNeverAnswersIsToldOnce)
         return;
     }
 
-    const fs::path mountPoint = root_ / "voidsw" / "addons";
+    // VoidSW's add-ons: those of the GOG copy it finds in the home folder.
+    const fs::path home = root_ / "home";
+    const fs::path mountPoint = home / "GOG Games" / "Shadow Warrior Classic Redux" / "game" / "addons";
     fs::create_directories(mountPoint);
     StuckMount mount(KESTRUNE_STUCK_FUSE, mountPoint, root_ / "fuse.log");
     if (!mount.skip().empty())
         GTEST_SKIP() << mount.skip();
     ASSERT_EQ(mount.error(), "");
     EXPECT_EQ(mount.runInside("MainWindowTest.AnAddonsFolderThatNeverAnswersIsToldOnce",
-                              {"KESTRUNE_HELPER_SILENCE_MS=1000"}, std::chrono::seconds(60)),
+                              {"KESTRUNE_HELPER_SILENCE_MS=1000", "HOME=" + home.string()}, std::chrono::seconds(60)),
               "");
 }
 

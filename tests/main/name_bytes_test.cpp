@@ -40,6 +40,10 @@ protected:
     {
         FullGameTest::SetUp();
         writeFileWithCrc(game_ / kAddon, 48698128, 0xA9AAA7B7);
+        // VoidSW's add-ons: in the addons folder of the GOG copy it finds.
+        const fs::path addons = home_ / "GOG Games/Shadow Warrior Classic Redux/game/addons";
+        fs::create_directories(addons);
+        writeFileWithCrc(addons / kAddon, 48698128, 0xA9AAA7B7);
         std::ofstream(game_ / kMap) << "map";
         std::ofstream(game_ / "user_profiles_disabled").flush(); // jfsw may use the game folder
     }
@@ -86,8 +90,10 @@ TEST_P(NameBytesTest, AMapAndAnAddonReachTheGameByTheirOwnBytes)
     ASSERT_TRUE(waitFor([&] { return fs::exists(environment_); }));
     EXPECT_EQ(startedWith("SWGRP"), c.swgrp);
 
-    // The tooltip, pasted into bash, is the variable, the program and its arguments.
-    const std::string tooltip = shownCommand().toStdString();
+    // The tooltip's command (a note on options not taken may follow it),
+    // pasted into bash, is the variable, the program and its arguments.
+    std::string tooltip = shownCommand().toStdString();
+    tooltip = tooltip.substr(0, tooltip.find("\n\n"));
     std::vector<std::string> words;
     if (!c.swgrp.empty())
         words.push_back("SWGRP=" + c.swgrp);
@@ -109,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"JfswTheMap", "sw", false, {"-nosetup", "-level5", "-map", kMap}, "", ""},
         NameCase {"JfswTheAddon", "sw", true, {"-nosetup", "-level5"}, kAddon, ""},
         NameCase {"RazeTheMap", "raze", false,
-                  {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "+wait 10;levelstart 5", "-map", kMap}, "", ""},
+                  {"-nosetup", "-gamegrp", "Shadow Warrior/SW.GRP", "-map", kMap}, "", ""},
         NameCase {"RazeTheAddon", "raze", true,
                   {"-nosetup", "-gamegrp", "Shadow Warrior/" + kAddon, "+wait 10;levelstart 5"}, "", ""},
         NameCase {"TheDosGameTheMap", "dos", false, {}, "",

@@ -5,6 +5,8 @@
 
 #include "ports_fixture.h"
 
+#include <QSignalSpy>
+
 #include "core/command_text.h"
 #include "core/game_programs.h"
 #include "grp_file.h"
@@ -283,7 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A port that will find no SW.GRP anywhere it looks: "here" says where it looked.
-TEST_F(PortsTest, APortThatWouldFindNoDataIsAMessageNamingTheFolders)
+// Data Kestrune does not find is no reason to refuse: the port may find it
+// where Kestrune does not look. Should it end early, the message says where
+// Kestrune looked.
+TEST_F(PortsTest, APortThatFindsNoDataStartsAndItsEarlyEndSaysWhereKestruneLooked)
 {
     for (const char* shared : {"/usr/share/games/jfsw", "/usr/local/share/games/jfsw", "/usr/share/games/voidsw",
                                "/usr/local/share/games/voidsw"})
@@ -291,31 +296,18 @@ TEST_F(PortsTest, APortThatWouldFindNoDataIsAMessageNamingTheFolders)
             GTEST_SKIP() << "skipped: " << shared << " holds the game's data";
     fs::remove(game_ / "SW.GRP");
     installPort(game_, "voidsw");
-    installPort(bin_, "sw");
-    form();
-    for (const char* program : {"", "jfsw"}) {
-        SCOPED_TRACE(program);
-        useGame(game_, *program ? (bin_ / "sw").string() : std::string());
-        clickHere();
-        EXPECT_TRUE(answer(true).isEmpty()) << "no question before the data is known to be there";
-        const QStringList problems = startProblems();
-        ASSERT_EQ(problems.size(), 1);
-        const QString& text = problems[0];
-        EXPECT_TRUE(text.contains("will find no game data: there is no SW.GRP in the folders it looks in"))
-            << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromStdString(game_.string()))) << text.toStdString();
-        if (*program) {
-            EXPECT_TRUE(text.startsWith("jfsw (")) << text.toStdString();
-            EXPECT_TRUE(text.contains("/usr/share/games/jfsw, /usr/local/share/games/jfsw, "
-                                      + QString::fromStdString(bin_.string())))
-                << text.toStdString();
-        } else {
-            EXPECT_TRUE(text.startsWith("VoidSW (" + QString::fromStdString((game_ / "voidsw").string()) + ")"))
-                << text.toStdString();
-            EXPECT_TRUE(text.contains(QString::fromStdString((home_ / ".config" / "voidsw").string())))
-                << text.toStdString();
-        }
-        EXPECT_TRUE(nothingStarted());
-        EXPECT_FALSE(fs::exists(game_ / "user_profiles_disabled"));
-    }
+    setenv("KESTRUNE_STANDIN_END", "fail", 1);
+    useGame(game_);
+    QSignalSpy failed(form().launcher(), &kestrune::platform::Launcher::gameFailed);
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    ASSERT_TRUE(failed.wait(20000));
+    const QString text = failed.takeFirst().at(0).toString();
+    EXPECT_TRUE(text.contains("Kestrune looked for the game's data (SW.GRP) where VoidSW reads it: "
+                              + QString::fromStdString(game_.string()) + ", "
+                              + QString::fromStdString((home_ / ".config" / "voidsw").string())))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("; it found none there.")) << text.toStdString();
+    unsetenv("KESTRUNE_STANDIN_END");
+    closeProblems();
 }

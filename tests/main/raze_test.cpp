@@ -1,7 +1,8 @@
 // "here" with Raze: the stand-in game as raze on the PATH and as the Flatpak
 // (a flatpak of the test's own that answers "info" and starts the stand-in),
 // the game's data checked by size and CRC32 first, the options Raze cannot
-// take said in the tooltip, its own log in the message when it fails. Real
+// take said in the tooltip, its own log in the message when it fails, and a
+// fatal error written there told while it still runs. Real
 // files (sparse ones of the data's sizes), real child processes, the real
 // window.
 
@@ -14,6 +15,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <csignal>
+
+#include <signal.h>
 
 using namespace kestrune::windows;
 using namespace kestrune::testing;
@@ -107,7 +112,8 @@ class RazeDataTest : public RazeTest, public ::testing::WithParamInterface<RazeD
 
 } // namespace
 
-// Only the versions of the data that Raze knows; the shareware's levels.
+// The versions of the data that Raze is known not to play are refused, and
+// the shareware's levels; what Kestrune does not know starts.
 TEST_P(RazeDataTest, TheDataIsCheckedBySizeAndCrcFirst)
 {
     const RazeData& c = GetParam();
@@ -135,8 +141,8 @@ TEST_P(RazeDataTest, TheDataIsCheckedBySizeAndCrcFirst)
     EXPECT_TRUE(text.contains(c.message)) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString((game_ / "SW.GRP").string()))) << text.toStdString();
     if (c.level != std::string("5")) {
-        EXPECT_TRUE(text.contains("the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F), shareware 1.0 "
-                                  "(25,702,245 bytes, CRC32 0xDAA6BECE)"))
+        EXPECT_TRUE(text.contains("the full game 1.2 (47,536,148 bytes, CRC32 0x7545319F), the full game for "
+                                  "Europe (47,536,148 bytes, CRC32 0xD4A1E153)"))
             << text.toStdString();
     }
     EXPECT_TRUE(nothingStarted());
@@ -150,10 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         RazeData {"Shareware11", 25833456, 0xF21A6B35, "1", ""},
         RazeData {"Shareware10", 25702245, 0xDAA6BECE, "", ""},
         RazeData {"SharewareLevel5", 26056769, 0x08A7FA1F, "5", "which has levels 1-4 only"},
-        RazeData {"OneBitOff", kFullSize, kFullCrc ^ 1, "1", "it is 47,536,148 bytes long with CRC32 0x7545319E"},
-        RazeData {"TheFullGameForEurope", kFullSize, 0xD4A1E153, "1", "with CRC32 0xD4A1E153"},
-        RazeData {"WantonDestructionAsSwGrp", 48698128, 0xA9AAA7B7, "5", "with CRC32 0xA9AAA7B7"},
-        RazeData {"ASizeNoVersionHas", 0, 0, "1", "bytes long, a size none of them has"}),
+        RazeData {"TheFullGameForEurope", kFullSize, 0xD4A1E153, "1", ""},
+        RazeData {"TheMacDemo", 26056769, 0x4227F535, "1", ""},
+        RazeData {"TheFullGameForTheMac", kFullSize, 0xD54A99C9, "1", "it is the full game for the Mac"},
+        // What Kestrune does not know may still play: Raze is the judge.
+        RazeData {"OneBitOff", kFullSize, kFullCrc ^ 1, "1", ""},
+        RazeData {"ASizeNoVersionHas", 0, 0, "1", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RazeTest, TheFlatpakIsListedStoredAndStartedWithTheGameFolderLetIn)
@@ -235,3 +243,133 @@ TEST_F(RazeTest, AnEarlyFailureShowsTheLastLinesOfItsOwnLog)
     unsetenv("KESTRUNE_STANDIN_END");
     unsetenv("KESTRUNE_STANDIN_LOG");
 }
+
+namespace {
+
+struct LogLine {
+    const char* name;
+    const char* line;
+    bool fatal;
+};
+
+void PrintTo(const LogLine& c, std::ostream* out) { *out << c.name; }
+
+class FatalLogLine : public ::testing::TestWithParam<LogLine> {};
+
+} // namespace
+
+// The lines of its own log by which Raze tells a fatal error, and lines like
+// them that tell none.
+TEST_P(FatalLogLine, IsToldByItsWords)
+{
+    EXPECT_EQ(kestrune::platform::isFatalLogLine(GetParam().line), GetParam().fatal) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FatalLogLine,
+    ::testing::Values(LogLine {"FatalErrorFirst", "Fatal error: No valid game data found", true},
+                      LogLine {"FatalErrorInCapitals", "**** FATAL ERROR ****", true},
+                      LogLine {"FatalErrorAfterAName", "raze: fatal error: cannot open SW.GRP", true},
+                      LogLine {"TheEnginesCall", "I_FatalError: Unable to load the level", true},
+                      LogLine {"TheEnginesException", "Unhandled CFatalError", true},
+                      LogLine {"TheErrorBlock", "Execution could not continue.", true},
+                      LogLine {"NonFatal", "Script warning: a non-fatal error in line 3", false},
+                      LogLine {"Counted", "0 fatal errors, 2 warnings", false},
+                      LogLine {"InAWord", "prefatal error", false},
+                      LogLine {"AScriptError", "Script error, \"zscript.txt\" line 5:", false},
+                      LogLine {"AnOrdinaryLine", "Raze 1.10.2 - Shadow Warrior", false},
+                      LogLine {"Empty", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RazeLog {
+    const char* name;
+    const char* written; // the log's lines; "..." is a second's pause
+    const char* shown; // the lines the message shows; empty: no message
+};
+
+void PrintTo(const RazeLog& c, std::ostream* out) { *out << c.name; }
+
+class RazeLogTest : public RazeTest, public ::testing::WithParamInterface<RazeLog> {};
+
+// Ends the game of pid, when it is still running, as this scope ends.
+struct Ender {
+    qint64 pid = 0;
+    ~Ender()
+    {
+        if (pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
+} // namespace
+
+// Raze writes a fatal error to its own log and waits in a box of its own
+// while it runs: the message comes at once, while it is still running, and
+// not again when it ends. Ordinary lines give none.
+TEST_P(RazeLogTest, AFatalErrorInItsOwnLogIsToldWhileItRuns)
+{
+    const RazeLog& c = GetParam();
+    installPort(bin_, "raze");
+    const fs::path razeLog = home_ / ".config" / "raze" / "raze.log";
+    fs::create_directories(razeLog.parent_path());
+    std::ofstream(razeLog) << "Fatal error: an old start's\n";
+    fs::last_write_time(razeLog, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    unsetenv("KESTRUNE_STANDIN_SECONDS"); // it runs until it is ended
+    setenv("KESTRUNE_STANDIN_LOG", razeLog.c_str(), 1);
+    setenv("KESTRUNE_STANDIN_LOG_LINES", c.written, 1);
+    useGame(game_);
+    auto* launcher = form().launcher();
+    QSignalSpy started(launcher, &kestrune::platform::Launcher::started);
+    QSignalSpy failed(launcher, &kestrune::platform::Launcher::gameFailed);
+    clickHere();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000));
+    Ender ender {started.first().at(0).toLongLong()};
+    const auto running = [&] { return ::kill(static_cast<pid_t>(ender.pid), 0) == 0; };
+
+    if (*c.shown) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 20000));
+        EXPECT_TRUE(running());
+        EXPECT_EQ(launcher->gameWatch()->running(), 1);
+        const QString message = failed.first().at(0).toString();
+        EXPECT_TRUE(message.startsWith(QString::fromStdString((bin_ / "raze").string()) + " stopped on a fatal error "))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains("The last lines of its own log, " + QString::fromStdString(razeLog.string())
+                                     + ":\n\n" + c.shown))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("an old start's")) << message.toStdString();
+        EXPECT_EQ(closeProblems(), QStringList {message});
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->gameWatch()->watchingLogs() == 0; }, 30000));
+        QApplication::processEvents();
+        EXPECT_TRUE(running());
+        EXPECT_TRUE(failed.isEmpty()) << failed.first().at(0).toString().toStdString();
+    }
+
+    // Ended now, it is told no more.
+    ::kill(static_cast<pid_t>(ender.pid), SIGKILL);
+    ASSERT_TRUE(gamesEnded());
+    QApplication::processEvents();
+    EXPECT_EQ(failed.count(), *c.shown ? 1 : 0);
+    EXPECT_TRUE(closeProblems().isEmpty());
+    unsetenv("KESTRUNE_STANDIN_LOG");
+    unsetenv("KESTRUNE_STANDIN_LOG_LINES");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, RazeLogTest,
+    ::testing::Values(RazeLog {"AFatalErrorAtOnce",
+                               "standin: loading Shadow Warrior/SW.GRP\n"
+                               "Fatal error: standin: no level 1 in Shadow Warrior/SW.GRP",
+                               "standin: loading Shadow Warrior/SW.GRP\n"
+                               "Fatal error: standin: no level 1 in Shadow Warrior/SW.GRP"},
+                      RazeLog {"TheErrorBlockASecondLater",
+                               "standin: loading Shadow Warrior/SW.GRP\n...\nExecution could not continue.\n\n"
+                               "standin: Could not find the game data",
+                               "standin: loading Shadow Warrior/SW.GRP\nExecution could not continue.\n"
+                               "standin: Could not find the game data"},
+                      RazeLog {"OrdinaryLinesOnly",
+                               "standin: loading Shadow Warrior/SW.GRP\n...\nstandin: a non-fatal error in a script",
+                               ""}),
+    [](const auto& info) { return std::string(info.param.name); });

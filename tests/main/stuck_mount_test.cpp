@@ -331,12 +331,12 @@ protected:
         case Place::PathFolder:
             pathBefore_ = mountPoint_.string() + ":";
             break;
-        case Place::AddonsFolder:
+        case Place::AddonsFolder: // VoidSW's add-ons are those of the GOG copy it finds
             fs::copy_file(KESTRUNE_STANDIN, game / "voidsw");
-            mountPoint_ = game / "addons";
+            mountPoint_ = home_ / "GOG Games" / "Shadow Warrior Classic Redux" / "game" / "addons";
             break;
-        case Place::AddonFile:
-            fs::copy_file(KESTRUNE_STANDIN, game / "voidsw");
+        case Place::AddonFile: // Raze's are the game folder's files
+            fs::copy_file(KESTRUNE_STANDIN, game / "raze");
             mountPoint_ = game / "WT.GRP";
             break;
         default:

@@ -169,12 +169,16 @@ TEST_F(Viewer, APortsOwnSettingsFileIsShownWhenTheFolderHasNoSwCfg)
         QFile::setPermissions(gamePath_ + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
 
+    // VoidSW keeps its settings under $HOME/.config whatever XDG_CONFIG_HOME
+    // says: one there is not looked at.
     program("voidsw");
+    writeFile(config + "/voidsw/voidsw.cfg", "[elsewhere]\r\n");
     const QString none = prepare();
     EXPECT_TRUE(none.contains(gamePath_ + "sw.cfg")) << none.toStdString();
-    EXPECT_TRUE(none.contains(config + "/voidsw/voidsw.cfg")) << none.toStdString();
+    EXPECT_TRUE(none.contains(home + "/.config/voidsw/voidsw.cfg")) << none.toStdString();
 
-    writeFile(config + "/voidsw/voidsw.cfg", "[voidsw]\r\n");
+    ASSERT_TRUE(QDir().mkpath(home + "/.config/voidsw"));
+    writeFile(home + "/.config/voidsw/voidsw.cfg", "[voidsw]\r\n");
     EXPECT_EQ(prepare(), QString());
     EXPECT_EQ(shown(), QStringLiteral("[voidsw]\n"));
 
