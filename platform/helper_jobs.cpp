@@ -20,12 +20,13 @@ JobFields portsJob(const JobFields&, const JobNote& note)
     return JobWriter().programs(installedPorts()).take();
 }
 
-constexpr std::array<std::pair<std::string_view, HelperJob>, 6> kJobs {{
+constexpr std::array<std::pair<std::string_view, HelperJob>, 7> kJobs {{
     {"ports", &portsJob},
     {"lookup", &lookUpJob},
     {"prepare", &prepareJob},
     {"jfsw-folder", &jfswFolderJob},
     {"own-log", &ownLogJob},
+    {"own-log-watch", &ownLogWatchJob},
     {"addons", &addonsJob},
 }};
 

@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's work that looks into the player's file systems, as jobs for
 // the helper process (helper_job.h). Each is defined beside the work it
-// runs, in launcher.cpp.
+// runs, in launcher.cpp and game_watch.cpp.
 
 #include "platform/helper_job.h"
 
@@ -26,6 +26,14 @@ JobFields jfswFolderJob(const JobFields& request, const JobNote& note);
 // the log's UTF-8 path, the start's time in the file clock's ticks, the
 // count. Result: the lines.
 JobFields ownLogJob(const JobFields& request, const JobNote& note);
+
+// The watch of the port's own log for a fatal error line while the game runs
+// (GameWatch). Request: the log's UTF-8 path, the start's time in the file
+// clock's ticks, how long to watch in milliseconds, the count. Looks at the
+// log's size and time every GameWatch::kLogLookMs, telling the log at each
+// look, and reads what was written since the last. Result: whether it found
+// one, then (when it did) the log's last lines.
+JobFields ownLogWatchJob(const JobFields& request, const JobNote& note);
 
 // The add-on files among names in a folder and, for VoidSW, its addons
 // folder (addon_search.h). Request: the folder's path, the port, the names.

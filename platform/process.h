@@ -96,6 +96,11 @@ std::string whenInWords(double seconds);
 std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds,
                                 const Child& child);
 
+// The same message for a failure told in other words than an ending: shown,
+// then what (from "exited with status 1 at once" to the full stop), then the
+// child's last lines of output and where its log is.
+std::string failureMessage(const std::string& shown, const std::string& what, const Child& child);
+
 enum class Activation {
     Activated, // the window was found and asked to be maximized and in front
     NotYet,    // the process runs but shows no window yet

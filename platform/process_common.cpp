@@ -61,7 +61,12 @@ std::string whenInWords(double seconds)
 
 std::string earlyFailureMessage(const std::string& shown, const Ending& ending, double seconds, const Child& child)
 {
-    std::string text = shown + " " + describeEnding(ending) + " " + whenInWords(seconds) + ".";
+    return failureMessage(shown, describeEnding(ending) + " " + whenInWords(seconds), child);
+}
+
+std::string failureMessage(const std::string& shown, const std::string& what, const Child& child)
+{
+    std::string text = shown + " " + what + ".";
     if (!child.logPath().empty()) {
         const std::vector<std::string> lines = child.lastLines(8);
         if (lines.empty()) {

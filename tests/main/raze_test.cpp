@@ -254,7 +254,7 @@ struct LogLine {
 
 void PrintTo(const LogLine& c, std::ostream* out) { *out << c.name; }
 
-class FatalLogLine : public ::testing::TestWithParam<LogLine> {};
+class FatalLogLine : public ::testing::TestWithParam<LogLine> { };
 
 } // namespace
 
@@ -277,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LogLine {"Counted", "0 fatal errors, 2 warnings", false},
                       LogLine {"InAWord", "prefatal error", false},
                       LogLine {"AScriptError", "Script error, \"zscript.txt\" line 5:", false},
-                      LogLine {"AnOrdinaryLine", "Raze 1.10.2 - Shadow Warrior", false},
-                      LogLine {"Empty", "", false}),
+                      LogLine {"AnOrdinaryLine", "Raze 1.10.2 - Shadow Warrior", false}, LogLine {"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -291,7 +290,7 @@ struct RazeLog {
 
 void PrintTo(const RazeLog& c, std::ostream* out) { *out << c.name; }
 
-class RazeLogTest : public RazeTest, public ::testing::WithParamInterface<RazeLog> {};
+class RazeLogTest : public RazeTest, public ::testing::WithParamInterface<RazeLog> { };
 
 // Ends the game of pid, when it is still running, as this scope ends.
 struct Ender {

@@ -19,6 +19,14 @@
 //   KESTRUNE_STANDIN_LOG      with "fail", the file its error lines go to in
 //                             place of standard error, as a game that keeps a
 //                             log of its own and says nothing on its output
+//   KESTRUNE_STANDIN_LOG_LINES  lines the stand-in writes to
+//                             KESTRUNE_STANDIN_LOG as it starts, as a game
+//                             writes its own log anew: a line "..." waits a
+//                             second before the lines after it are added.
+//                             Meanwhile it goes on as asked; with neither
+//                             KESTRUNE_STANDIN_END nor _SECONDS it keeps
+//                             running until it is ended, as a game does that
+//                             shows its fatal error in a box of its own
 //   KESTRUNE_STANDIN_DELAY    show the window only after this many seconds
 //                             (a game that loads for a while)
 //   KESTRUNE_STANDIN_ENVIRONMENT  file to write the environment into, one
@@ -37,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -44,6 +53,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -76,6 +86,33 @@ void endAsAsked()
         std::fflush(stdout);
         std::_Exit(0);
     }
+}
+
+// Writes KESTRUNE_STANDIN_LOG_LINES to KESTRUNE_STANDIN_LOG, each part as it
+// comes, on a thread of its own.
+void writeOwnLog()
+{
+    const char* own = std::getenv("KESTRUNE_STANDIN_LOG");
+    const char* lines = std::getenv("KESTRUNE_STANDIN_LOG_LINES");
+    if (!own || !*own || !lines)
+        return;
+    std::thread([file = std::string(own), text = std::string(lines)] {
+        FILE* log = std::fopen(file.c_str(), "w");
+        if (!log)
+            return;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            if (line == "...") {
+                std::fflush(log);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            } else {
+                std::fprintf(log, "%s\n", line.c_str());
+            }
+            at = end + 1;
+        }
+        std::fclose(log);
+    }).detach();
 }
 
 class GameWindow : public QWidget {
@@ -174,6 +211,8 @@ int main(int argc, char** argv)
             file.commit();
         }
     }
+
+    writeOwnLog();
 
     bool ok = false;
     const int seconds = envText("KESTRUNE_STANDIN_SECONDS").toInt(&ok);
