@@ -206,7 +206,7 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
     return findPortsOnPath(pathVariable, fs::path("/"));
 }
 
-std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const fs::path& systemRoot)
+std::vector<fs::path> pathFolders(std::string_view pathVariable)
 {
     std::vector<fs::path> folders;
     for (std::size_t start = 0; start <= pathVariable.size();) {
@@ -219,6 +219,20 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const f
         if (folder.is_absolute())
             folders.push_back(folder);
     }
+    return folders;
+}
+
+fs::path findOnPath(std::string_view name, std::string_view pathVariable)
+{
+    for (const fs::path& folder : pathFolders(pathVariable))
+        if (const fs::path file = folder / pathFromUtf8(name); usable(file, true))
+            return file;
+    return {};
+}
+
+std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const fs::path& systemRoot)
+{
+    std::vector<fs::path> folders = pathFolders(pathVariable);
 #if defined(__linux__)
     // Debian and others put games there, and not every PATH holds it.
     if (!systemRoot.empty())
@@ -298,11 +312,9 @@ FoundProgram findProgram(std::string_view folder, std::string_view stored, const
         found.data = gameDataName(folder);
         // Raze matches -gamegrp against its start folder's real path.
         std::error_code ec;
-        fs::path dir = folderPath(folder);
-        if (!dir.has_filename())
-            dir = dir.parent_path();
+        const fs::path dir = NativePath(std::string(folder)).folder();
         const fs::path real = fs::canonical(dir, ec);
-        found.folderName = pathToUtf8((ec ? fs::absolute(dir, ec) : real).filename());
+        found.folderName = pathToUtf8((ec ? dir : real).filename());
     }
     return found;
 }

@@ -108,6 +108,12 @@ std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable);
 std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable, const std::filesystem::path& systemRoot);
 // The PATH text findPortsOnPath() looks in: PATH, or the system's default when it is unset.
 std::string pathVariable();
+// The absolute folders of a PATH text, in its order (a relative one would
+// depend on where Kestrune was started). The one reading of PATH.
+std::vector<std::filesystem::path> pathFolders(std::string_view pathVariable);
+// The first file named name in those folders that someone may run (a
+// regular file, a link to one counting); empty when none is.
+std::filesystem::path findOnPath(std::string_view name, std::string_view pathVariable);
 
 // Whether folder (empty: the current one) holds the game's data, SW.GRP,
 // whatever its case; its name as it stands there, empty when none.

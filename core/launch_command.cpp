@@ -61,24 +61,10 @@ std::string levelProblem(std::string_view level)
 namespace {
 
 // The game folder's own name, as Raze's -gamegrp wants it in front of the data's.
-std::string folderName(const NativePath& gamePath)
-{
-    std::error_code ec;
-    fs::path folder = gamePath.empty() ? fs::current_path(ec) : gamePath.path();
-    if (!folder.has_filename())
-        folder = folder.parent_path();
-    return pathToUtf8(folder.filename());
-}
+std::string folderName(const NativePath& gamePath) { return pathToUtf8(gamePath.folder().filename()); }
 
 // The folder Raze's Flatpak is let into: the game folder without its trailing separator.
-std::string sandboxFolder(const NativePath& gamePath)
-{
-    std::error_code ec;
-    fs::path folder = gamePath.empty() ? fs::current_path(ec) : gamePath.path();
-    if (!folder.has_filename() && folder.has_relative_path())
-        folder = folder.parent_path();
-    return pathToUtf8(folder);
-}
+std::string sandboxFolder(const NativePath& gamePath) { return pathToUtf8(gamePath.folder()); }
 
 // The add-on chosen, when the program plays it.
 const KnownGrp* addonOf(Port port, const LaunchOptions& options)

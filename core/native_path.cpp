@@ -1,5 +1,7 @@
 #include "core/native_path.h"
 
+#include <system_error>
+
 #include "core/utf8.h"
 
 namespace kestrune {
@@ -9,6 +11,15 @@ namespace kestrune {
 NativePath NativePath::of(const std::filesystem::path& path) { return NativePath(pathToUtf8(path)); }
 
 std::filesystem::path NativePath::path() const { return pathFromUtf8(bytes_); }
+
+std::filesystem::path NativePath::folder() const
+{
+    std::error_code ec;
+    std::filesystem::path folder = bytes_.empty() ? std::filesystem::current_path(ec) : path();
+    if (!folder.has_filename())
+        folder = folder.parent_path(); // a root has no parent: it stays itself
+    return folder;
+}
 
 std::string NativePath::shown() const { return showableUtf8(bytes_); }
 

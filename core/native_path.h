@@ -20,6 +20,9 @@ public:
     const std::string& bytes() const { return bytes_; }
     bool empty() const { return bytes_.empty(); }
     std::filesystem::path path() const;
+    // The folder this names, without its trailing separator (a root keeps
+    // its own); the current directory for an empty one.
+    std::filesystem::path folder() const;
     // For showing: UTF-8, each sequence that is not UTF-8 one replacement mark (U+FFFD).
     std::string shown() const;
 

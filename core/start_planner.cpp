@@ -26,15 +26,6 @@ std::string named(const FoundProgram& program)
     return std::string(portName(program.port)) + " (" + showableUtf8(shownProgram(program)) + ")";
 }
 
-fs::path folderPath(const NativePath& folder)
-{
-    std::error_code ec;
-    fs::path path = folder.empty() ? fs::current_path(ec) : folder.path();
-    if (!path.has_filename())
-        path = path.parent_path(); // without its trailing separator
-    return path;
-}
-
 FoundData readData(const fs::path& file, bool certain)
 {
     FoundData data {file, identifyGrp(file), GrpEdition::Unknown, certain};
@@ -136,7 +127,7 @@ StartFacts readStartFacts(const NativePath& gamePath, const FoundProgram& progra
             note(place);
     };
     StartFacts facts;
-    const fs::path folder = folderPath(gamePath);
+    const fs::path folder = gamePath.folder();
     look(folder);
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -228,7 +219,7 @@ StartDecision planGameStart(const NativePath& gamePath, const FoundProgram& chos
             return d;
         }
         if (!now || !isAddon(*now)) {
-            const fs::path file = facts.addon ? facts.addon->file : folderPath(gamePath) / pathFromUtf8(options.map);
+            const fs::path file = facts.addon ? facts.addon->file : gamePath.folder() / pathFromUtf8(options.map);
             const std::string why = !facts.addon ? "there is no such file"
                 : !facts.addon->identity.error.empty()
                 ? facts.addon->identity.error

@@ -22,25 +22,6 @@ namespace kestrune::platform {
 namespace {
 
 #ifndef _WIN32
-// The first flatpak program in the absolute folders of pathVariable; empty when none.
-std::string findFlatpak(std::string_view pathVariable)
-{
-    for (std::size_t start = 0; start <= pathVariable.size();) {
-        std::size_t end = pathVariable.find(':', start);
-        if (end == std::string_view::npos)
-            end = pathVariable.size();
-        const std::string folder(pathVariable.substr(start, end - start));
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/')
-            continue;
-        const std::string candidate = folder + "/flatpak";
-        struct stat info { };
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // Whether "flatpak info ID" ends with status 0 within kFlatpakAnswerMs. Its
 // output goes nowhere; one that does not answer in time is killed and let go
 // of, to be reaped once it has ended (nothing here waits for it).
@@ -96,7 +77,7 @@ std::vector<FoundProgram> installedPorts(std::string_view pathVariable, const st
 {
     std::vector<FoundProgram> ports = findPortsOnPath(pathVariable, systemRoot);
 #ifndef _WIN32
-    const std::string flatpak = findFlatpak(pathVariable);
+    const std::string flatpak = findOnPath("flatpak", pathVariable).string();
     if (!flatpak.empty() && flatpakHas(flatpak, std::string(kRazeFlatpak))) {
         FoundProgram raze;
         raze.path = flatpak;

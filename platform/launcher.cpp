@@ -80,14 +80,7 @@ QString silentPlace(const JobAnswer& answer, const NativePath& game)
         .arg(shownFolder(game));
 }
 
-fs::path folderPath(const NativePath& folder)
-{
-    std::error_code ec;
-    fs::path path = folder.empty() ? fs::current_path(ec) : folder.path();
-    if (!path.has_filename())
-        path = path.parent_path(); // without its trailing separator
-    return path;
-}
+fs::path folderPath(const NativePath& folder) { return folder.folder(); }
 
 // "VoidSW (/usr/bin/voidsw)", "Raze (org.zdoom.Raze (Flatpak))".
 QString named(const FoundProgram& program)

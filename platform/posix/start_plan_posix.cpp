@@ -6,6 +6,7 @@
 
 #include "core/command_text.h"
 #include "core/dos_rules.h"
+#include "core/game_programs.h"
 #include "core/utf8.h"
 #include "platform/posix/program_kind.h"
 
@@ -26,24 +27,10 @@ namespace {
 // PATH; empty when there is none.
 std::string findOnPath(std::initializer_list<const char*> names)
 {
-    const char* variable = std::getenv("PATH");
-    const std::string folders = variable ? variable : "/usr/local/bin:/usr/bin:/bin";
-    for (const char* name : names) {
-        for (std::size_t start = 0; start <= folders.size();) {
-            std::size_t end = folders.find(':', start);
-            if (end == std::string::npos)
-                end = folders.size();
-            const std::string folder = folders.substr(start, end - start);
-            start = end + 1;
-            if (folder.empty() || folder.front() != '/')
-                continue; // a relative entry would depend on where Kestrune was started
-            const std::string candidate = folder + '/' + name;
-            struct stat info {};
-            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-                && ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-    }
+    const std::string folders = pathVariable();
+    for (const char* name : names)
+        if (const fs::path found = kestrune::findOnPath(name, folders); !found.empty())
+            return pathToUtf8(found);
     return {};
 }
 
