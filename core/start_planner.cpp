@@ -211,11 +211,11 @@ StartDecision planGameStart(const NativePath& gamePath, const FoundProgram& chos
             std::string places;
             for (const fs::path& place : facts.addonPlaces)
                 places += (places.empty() ? "" : ", ") + shown(place);
-            d.refusal = named(program) + " does not play " + showableUtf8(options.map)
-                + " from the game folder: it plays add-ons only from the addons folder of the Steam or GOG copy "
-                  "of the game it finds"
-                + (places.empty() ? std::string(", and it finds none.") : " (" + places + ").")
-                + " Put the file there, or choose jfsw or Raze on the Setup page.";
+            d.refusal = named(program) + " cannot play " + showableUtf8(options.map)
+                + ": it plays add-ons only from the addons folder of the Steam or GOG copy of the game it finds"
+                + (places.empty() ? std::string(", and it finds none") : " (" + places + ")")
+                + ", and the file is not there. Put it there, or choose jfsw or Raze on the Setup page, which "
+                  "play it from the game folder.";
             return d;
         }
         if (!now || !isAddon(*now)) {
