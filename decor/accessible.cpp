@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kRoleProperty = "kestruneAccessibleRole";
 constexpr const char* kNameProperty = "kestruneAccessibleName";
+constexpr const char* kOutOfSightProperty = "kestruneAccessibleOutOfSight";
 
 class RoleAccessible : public QAccessibleWidget {
 public:
@@ -21,6 +22,14 @@ public:
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return widget()->property(kNameProperty).toString();
         return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->property(kOutOfSightProperty).toBool())
+            s.offscreen = true;
+        return s;
     }
 
     QStringList actionNames() const override
@@ -73,6 +82,12 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& n
     // name set tells the accessibility bridge, whose first use connects to
     // the session bus and waits for it, however early the window is.
     widget->setProperty(kNameProperty, name);
+}
+
+void setAccessibleBlank(QWidget* widget, bool outOfSight)
+{
+    setAccessibleRole(widget, QAccessible::Whitespace, QString());
+    widget->setProperty(kOutOfSightProperty, outOfSight);
 }
 
 } // namespace kestrune::decor

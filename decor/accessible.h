@@ -16,6 +16,14 @@ namespace kestrune::decor {
 // class gets the role only as one of a class of its own, such as LinkLabel.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& name);
 
+// The widget holds nothing to be read: read as blank space without a name,
+// which screen readers pass over (a drawn piece of a word read whole
+// elsewhere). One that lies out of sight and is there only for the classic
+// focus order (a tile holder, a button beyond the window's edge) is also told
+// as not showing. It keeps its place in the focus order. As setAccessibleRole,
+// and only for a widget of a class of its own.
+void setAccessibleBlank(QWidget* widget, bool outOfSight);
+
 // A label that works as a link: read as one, pressed by a click.
 class LinkLabel : public QLabel {
     Q_OBJECT

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace kestrune::windows;
 
 using namespace kestrune::testing;
@@ -167,17 +169,22 @@ TEST_F(AccessibilityTest, PressingHereStartsTheGame)
         unsetenv(name);
 }
 
-TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)
+TEST_F(AccessibilityTest, TheSplashsDrawnNameReadsAsOneWord)
 {
     Form5 splash;
     splash.show();
-    QString word;
-    for (QWidget* letter : splash.letters()) {
-        QAccessibleInterface* iface = accessible(letter);
-        EXPECT_EQ(iface->role(), QAccessible::StaticText) << letter->objectName().toStdString();
-        word += name(iface);
+    // The first letter, which shows first, is read as the whole name; the
+    // other seven are drawn pieces of it, blank to a screen reader.
+    const QList<QWidget*>& letters = splash.letters();
+    ASSERT_EQ(letters.size(), 8);
+    QAccessibleInterface* first = accessible(letters[0]);
+    EXPECT_EQ(first->role(), QAccessible::StaticText);
+    EXPECT_EQ(name(first), "Kestrune");
+    for (qsizetype i = 1; i < letters.size(); ++i) {
+        QAccessibleInterface* iface = accessible(letters[i]);
+        EXPECT_EQ(iface->role(), QAccessible::Whitespace) << letters[i]->objectName().toStdString();
+        EXPECT_TRUE(name(iface).isEmpty()) << letters[i]->objectName().toStdString();
     }
-    EXPECT_EQ(word, "KESTRUNE");
     QAccessibleInterface* version = accessible(splash.version());
     EXPECT_EQ(version->role(), QAccessible::StaticText);
     EXPECT_EQ(name(version), "v1.3");
@@ -188,4 +195,91 @@ TEST_F(AccessibilityTest, TheSplashsDrawnLettersReadAsText)
         QTest::qWaitFor([&] { return !name(accessible(splash.findChild<QWidget*>("Label1"))).isEmpty(); }, 5000));
     EXPECT_EQ(name(accessible(splash.findChild<QWidget*>("Label1"))),
               "Front-End for Shadow Warrior Shareware and Full version.  ");
+
+    // What the window reads as text, all of it: no letter alone.
+    while (!splash.command1()->isVisible())
+        splash.timer1Tick();
+    QStringList texts;
+    std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* iface) {
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* c = iface->child(i);
+            if (c->role() == QAccessible::StaticText && !c->state().invisible)
+                texts << name(c);
+            collect(c);
+        }
+    };
+    collect(accessible(&splash));
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList {"Front-End for Shadow Warrior Shareware and Full version.  ", "Kestrune", "R", "v1.3"}));
+}
+
+// The lists and text boxes are named by what they hold or by the label they
+// sit in; the controls out of sight that are there only for the classic
+// focus order (the tile holders, Dummy) are blank and not showing, and keep
+// their places in that order.
+TEST_F(AccessibilityTest, EveryControlHasANameAndThoseOutOfSightAreSkipped)
+{
+    Form1& f = form();
+    struct Named {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Named named[] = {
+        {"Mapper", QAccessible::List, "Maps"},
+        {"Level", QAccessible::EditableText, "Start level"},
+        {"Skills", QAccessible::EditableText, "Skill level"},
+        {"Dir1", QAccessible::List, "Folders"},
+        {"File1", QAccessible::List, "Files"},
+        {"TitleBars", QAccessible::Grouping, "Kestrune"},
+    };
+    for (const Named& n : named) {
+        QAccessibleInterface* iface = accessible(child<QWidget>(n.control));
+        EXPECT_EQ(iface->role(), n.role) << n.control;
+        EXPECT_EQ(name(iface), n.name) << n.control;
+    }
+    // The drive list: on Linux a drop-down list's name is its value, and its
+    // label is what names it.
+    auto* drive = child<QWidget>("Drive1");
+    QAccessibleInterface* drives = accessible(drive);
+    EXPECT_EQ(drives->role(), QAccessible::ComboBox);
+    EXPECT_EQ(drive->accessibleName(), "Drive");
+    QStringList labels;
+    for (const auto& [label, relation] : drives->relations(QAccessible::Label))
+        labels << name(label);
+    EXPECT_EQ(labels, QStringList {"Drive"});
+    for (const char* skipped : {"Picture1", "Dummy"}) {
+        QWidget* w = child<QWidget>(skipped);
+        QAccessibleInterface* iface = accessible(w);
+        EXPECT_EQ(iface->role(), QAccessible::Whitespace) << skipped;
+        EXPECT_TRUE(name(iface).isEmpty()) << skipped;
+        EXPECT_TRUE(iface->state().offscreen) << skipped;
+        EXPECT_TRUE(iface->state().focusable) << skipped;
+        EXPECT_EQ(w->focusPolicy(), Qt::StrongFocus) << skipped;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("Picture1")) << "the window opens with the focus on it";
+
+    // Every page in turn, its lists shown: whatever takes the focus and shows
+    // has a name.
+    child<QPushButton>("Command8")->click();
+    child<QWidget>("usemap")->setProperty("checked", true);
+    child<QWidget>("Mapper")->setEnabled(true);
+    auto* tabs = child<TabControl>("SSTab1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* c = iface->child(i);
+                const QAccessible::State state = c->state();
+                const auto* w = qobject_cast<QWidget*>(c->object());
+                // The Run page's picture is not named yet.
+                if (w && state.focusable && !state.invisible && !state.offscreen && w->isVisible()
+                    && w->objectName() != "Picture2")
+                    EXPECT_FALSE(name(c).isEmpty()) << "page " << page << ": " << w->objectName().toStdString();
+                if (c->role() != QAccessible::List && c->role() != QAccessible::ComboBox)
+                    walk(c); // a list's rows are named by their texts
+            }
+        };
+        walk(accessible(&f));
+    }
 }

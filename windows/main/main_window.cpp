@@ -2,6 +2,7 @@
 
 #include "assets/assets.h"
 #include "core/game_folder_store.h"
+#include "decor/accessible.h"
 #include "decor/classic_face.h"
 #include "decor/drawing.h"
 #include "decor/geometry.h"
@@ -47,6 +48,12 @@ public:
     using QLabel::QLabel;
 };
 
+// Dummy: a button beyond the window's edge that takes the focus from "C".
+class OutOfSightButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+};
+
 } // namespace
 
 Form1::Form1(Making making) : FramedWindow(mainStyle())
@@ -59,6 +66,8 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
     picture1_ = decor::named(new PictureBox(area), "Picture1");
     picture1_->setFocusPolicy(Qt::StrongFocus);
     decor::place(picture1_, 0, 8000, 500, 135);
+    // It holds the tile and the first focus, out of sight: nothing to read.
+    decor::setAccessibleBlank(picture1_, true);
 
     titleBars_ = decor::named(new PictureBox(area), "TitleBars");
     titleBars_->setFocusPolicy(Qt::StrongFocus);
@@ -67,6 +76,7 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
     navy.setColor(QPalette::Window, QColor(0, 0, 128));
     titleBars_->setPalette(navy);
     decor::place(titleBars_, 0, 0, 8055, 255);
+    decor::setAccessibleRole(titleBars_, QAccessible::Grouping, QStringLiteral("Kestrune"));
 
     image1_ = decor::named(new QLabel(titleBars_), "Image1");
     image1_->setScaledContents(true);
@@ -94,8 +104,9 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
                            static_cast<QWidget*>(label1_)})
         strip->installEventFilter(this);
 
-    dummy_ = decor::named(new QPushButton(area), "Dummy");
+    dummy_ = decor::named(new OutOfSightButton(area), "Dummy");
     decor::place(dummy_, 7200, 1200, 495, 495);
+    decor::setAccessibleBlank(dummy_, true);
 
     tabs_ = decor::named(new TabControl(px(450), area), "SSTab1");
     decor::place(tabs_, 240, 480, 6015, 2655);

@@ -72,6 +72,12 @@ OptionsPage::OptionsPage(QWidget* parent)
     skills_->raise();
     level_->raise();
 
+    // What a screen reader names them by: the list by what it holds, the
+    // boxes by the labels they sit in.
+    mapper_->setAccessibleName(QStringLiteral("Maps"));
+    level_->setAccessibleName(QStringLiteral("Start level"));
+    skills_->setAccessibleName(QStringLiteral("Skill level"));
+
     mapper_->setEnabled(false);
     connect(reader_, &FolderReader::done, this, [this](const QByteArray& folder, const FolderNames& read) {
         setMaps(kestrune::NativePath(folder.toStdString()), read.error.isEmpty() ? read.files[0] : Names(),

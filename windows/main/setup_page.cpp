@@ -73,6 +73,15 @@ SetupPage::SetupPage(QWidget* parent)
         if (drive1_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
             drive1_->addItem(shown);
     }
+    drive1_->setAccessibleName(QStringLiteral("Drive"));
+    // On Linux a drop-down list is named by its value, the drive, and labelled
+    // by its label: one that is never shown.
+    auto* driveLabel = new QLabel(QStringLiteral("Drive"), this);
+    driveLabel->setObjectName(QStringLiteral("Drive1Label"));
+    driveLabel->setBuddy(drive1_);
+    driveLabel->hide();
+    dir1_->setAccessibleName(QStringLiteral("Folders"));
+    file1_->setAccessibleName(QStringLiteral("Files"));
     drive1_->hide();
     dir1_->hide();
     file1_->hide();

@@ -84,8 +84,13 @@ Form5::Form5() : SecondaryWindow(splashStyle())
     for (int i = 0; i < 8; ++i) {
         auto* letter = new LineFigure(c, letterSegments(i), kRed, 2);
         letter->setObjectName(QStringLiteral("Letter%1").arg(i + 1));
-        // Drawn, not written: a screen reader gets the letter as text.
-        decor::setAccessibleRole(letter, QAccessible::StaticText, QString(QLatin1Char("KESTRUNE"[i])));
+        // Drawn, not written: a screen reader gets the name as one word with
+        // its first letter, the one that shows first; the others are pieces
+        // of that word.
+        if (i == 0)
+            decor::setAccessibleRole(letter, QAccessible::StaticText, QStringLiteral("Kestrune"));
+        else
+            decor::setAccessibleBlank(letter, false);
         letter->hide();
         letters_.append(letter);
     }

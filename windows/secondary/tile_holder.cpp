@@ -1,16 +1,28 @@
 #include "windows/secondary/tile_holder.h"
 
+#include "decor/accessible.h"
 #include "decor/drawing.h"
 
 #include <QLabel>
 
 namespace kestrune::windows {
 
+namespace {
+
+class TileHolder : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+} // namespace
+
 QLabel* makeTileHolder(QWidget* parent, const char* name, const QPoint& topLeft, HolderBorder border)
 {
-    auto* holder = new QLabel(parent);
+    auto* holder = new TileHolder(parent);
     holder->setObjectName(QLatin1String(name));
     holder->setFocusPolicy(Qt::StrongFocus);
+    // Out of sight, there for the focus order: nothing for a screen reader.
+    decor::setAccessibleBlank(holder, true);
     const int edge = border == HolderBorder::Sunken ? 2 : 0;
     if (border == HolderBorder::Sunken)
         holder->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
