@@ -157,6 +157,17 @@ std::string shownProgram(const FoundProgram& program)
     return program.flatpak.empty() ? program.path : program.flatpak + " (Flatpak)";
 }
 
+FoundProgram razeFlatpak(std::string flatpakProgram)
+{
+    FoundProgram raze;
+    raze.path = std::move(flatpakProgram);
+    raze.name = std::string(kRazeFlatpak);
+    raze.port = Port::Raze;
+    raze.native = true;
+    raze.flatpak = std::string(kRazeFlatpak);
+    return raze;
+}
+
 namespace {
 bool isRazeFlatpak(std::string_view stored)
 {

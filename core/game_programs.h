@@ -87,6 +87,10 @@ struct FoundProgram {
 // folder: its full path, or kFlatpakPrefix and the Flatpak's ID.
 std::string storedName(const FoundProgram& program);
 
+// Raze's Flatpak as a program found: started by the flatpak program (its
+// path; empty until known).
+FoundProgram razeFlatpak(std::string flatpakProgram);
+
 // The port's name in the player's words: "VoidSW", "jfsw", "Raze"; "the game"
 // for the 1997 game or a program of the player's own.
 const char* portName(Port port);

@@ -252,7 +252,7 @@ std::string portSettingsFile(std::string_view program, const std::string& home)
 #else
     if (home.empty())
         return {};
-    if (program == std::string(kFlatpakPrefix) + std::string(kRazeFlatpak))
+    if (program == storedName(razeFlatpak({})))
         return home + "/.var/app/" + std::string(kRazeFlatpak) + "/.config/raze/raze.ini";
     const std::string name = pathToUtf8(pathFromUtf8(program).filename());
     if (name == "voidsw" || equalsIgnoringCase(name, "voidsw.exe"))

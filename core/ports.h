@@ -68,6 +68,8 @@ struct DataPlace {
     bool addons = false;  // its addons folder holds the add-ons the port plays (VoidSW's -addon1, -addon2)
     bool certain = true;  // surely read: false for jfsw's shared folders when its build's could not be told
     bool gameFolder = false; // the folder the game starts in
+    // Where the add-ons are, when addons is set.
+    std::filesystem::path addonFolder() const { return folder / "addons"; }
 };
 
 // What decides where a port looks.

@@ -160,7 +160,7 @@ StartFacts readStartFacts(const NativePath& gamePath, const FoundProgram& progra
     for (const DataPlace& place : places) {
         facts.lookedIn.push_back(place.folder);
         if (place.addons)
-            facts.addonPlaces.push_back(place.folder / "addons");
+            facts.addonPlaces.push_back(place.addonFolder());
         if (facts.data)
             continue;
         look(place.folder);

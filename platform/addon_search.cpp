@@ -47,7 +47,7 @@ std::vector<FoundAddon> addonsIn(const fs::path& folder, const std::vector<std::
     for (const DataPlace& place : dataPlaces(port, setup)) {
         if (!place.addons)
             continue;
-        const fs::path addons = place.folder / "addons";
+        const fs::path addons = place.addonFolder();
         std::error_code ec;
         std::vector<std::string> inAddons;
         note(pathToUtf8(addons));

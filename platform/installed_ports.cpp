@@ -78,15 +78,8 @@ std::vector<FoundProgram> installedPorts(std::string_view pathVariable, const st
     std::vector<FoundProgram> ports = findPortsOnPath(pathVariable, systemRoot);
 #ifndef _WIN32
     const std::string flatpak = findOnPath("flatpak", pathVariable).string();
-    if (!flatpak.empty() && flatpakHas(flatpak, std::string(kRazeFlatpak))) {
-        FoundProgram raze;
-        raze.path = flatpak;
-        raze.name = std::string(kRazeFlatpak);
-        raze.port = Port::Raze;
-        raze.native = true;
-        raze.flatpak = std::string(kRazeFlatpak);
-        ports.push_back(std::move(raze));
-    }
+    if (!flatpak.empty() && flatpakHas(flatpak, std::string(kRazeFlatpak)))
+        ports.push_back(razeFlatpak(flatpak));
 #endif
     return ports;
 }

@@ -251,11 +251,8 @@ int listNames(const std::vector<std::string>& args, RecordOut& out)
 // A port the caller has found already, as storedName gives it.
 FoundProgram portFoundAt(const std::string& path, const std::string& flatpak)
 {
-    if (path.starts_with(kFlatpakPrefix)) { // its path is the flatpak program, empty until told
-        FoundProgram raze {flatpak, path.substr(kFlatpakPrefix.size()), Port::Raze, true, false, {}, {}, {}};
-        raze.flatpak = raze.name;
-        return raze;
-    }
+    if (path == storedName(razeFlatpak({}))) // its path is the flatpak program, empty until told
+        return razeFlatpak(flatpak);
     const fs::path file(path);
     const std::string name = file.filename().string();
     const GameProgramName* program = gameProgramNamed(name);
