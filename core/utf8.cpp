@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
@@ -119,6 +121,26 @@ std::string pathToUtf8(const std::filesystem::path& path)
 {
     const std::u8string s = path.u8string();
     return std::string(s.begin(), s.end());
+}
+
+std::vector<std::string> lastLines(std::string_view tail, bool cut, std::size_t count)
+{
+    if (cut) // begin at a whole line
+        tail.remove_prefix(std::min(tail.size(), tail.find('\n') + 1));
+    const std::string text = decodeText(tail);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
 }
 
 } // namespace kestrune

@@ -62,31 +62,15 @@ std::vector<std::string> lastLinesSince(const fs::path& file, fs::file_time_type
     if (ec || !writtenSince(written, since))
         return {};
     std::ifstream in(file, std::ios::binary | std::ios::ate);
-    constexpr std::streamoff kTail = 16 * 1024;
     const std::streamoff size = in.tellg();
     if (!in || size <= 0)
         return {};
-    const std::streamoff from = std::max<std::streamoff>(0, size - kTail);
+    const std::streamoff from = std::max<std::streamoff>(0, size - static_cast<std::streamoff>(kLogTail));
     std::string bytes(static_cast<std::size_t>(size - from), '\0');
     in.seekg(from);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (from > 0) // begin at a whole line
-        bytes.erase(0, std::min(bytes.size(), bytes.find('\n') + 1));
-    std::vector<std::string> lines;
-    const std::string text = decodeText(bytes);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    if (lines.size() > count)
-        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
-    return lines;
+    return lastLines(bytes, from > 0, count);
 }
 
 // Whether file holds a fatal error line (isFatalLogLine) from offset

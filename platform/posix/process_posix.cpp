@@ -168,34 +168,16 @@ std::vector<std::string> Child::lastLines(std::size_t count) const
     std::vector<std::string> lines;
     if (log_ < 0 || count == 0)
         return lines;
-    constexpr off_t kTail = 16 * 1024;
     struct stat info { };
     if (::fstat(log_, &info) != 0)
         return lines;
-    const off_t from = std::max<off_t>(0, info.st_size - kTail);
+    const off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(kLogTail));
     std::string bytes(static_cast<std::size_t>(info.st_size - from), '\0');
     const ssize_t got = ::pread(log_, bytes.data(), bytes.size(), from);
     if (got <= 0)
         return lines;
     bytes.resize(static_cast<std::size_t>(got));
-    if (from > 0) // begin at a whole line
-        bytes.erase(0, std::min(bytes.size(), bytes.find('\n') + 1));
-    const std::string text = decodeText(bytes);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    if (lines.size() > count)
-        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
-    return lines;
+    return kestrune::lastLines(bytes, from > 0, count);
 }
 
 std::string gameLogPath()
