@@ -2,10 +2,14 @@
 // A label that shows a folder on one line: one too long for the label is
 // shortened in the middle ("C:\Program Files…\common\Shadow Warrior\"), its
 // last folders kept whole where they fit. The whole folder stays its
-// accessible name, and its tooltip when shortened.
+// accessible name, and its tooltip when shortened: shown in as many lines as
+// it takes to stay within the screen.
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStringList>
+
+class QScreen;
 
 namespace kestrune::windows {
 
@@ -20,6 +24,7 @@ public:
     bool isShortened() const { return text() != folder_; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -31,5 +36,13 @@ private:
 
 // folder as it fits width in metrics: whole, or with its middle left out.
 QString shortenedFolder(const QString& folder, const QFontMetrics& metrics, int width);
+
+// folder in lines of no more than width in metrics, each broken after a
+// separator where one fits, else within a name (between two characters).
+QStringList folderLines(const QString& folder, const QFontMetrics& metrics, int width);
+
+// The tooltip that shows folder on screen: its lines as rich text, which the
+// tooltip shows as they are (a folder's name is never taken for markup).
+QString folderToolTip(const QString& folder, const QScreen* screen);
 
 } // namespace kestrune::windows
