@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRawFont>
 
@@ -120,6 +121,19 @@ void drawClassicText(QPainter& painter, const QRect& rect, int flags, const QStr
 {
     paintClassicText(painter, textArea(painter, rect, flags, text),
                      [&](QPainter& p) { p.drawText(rect, flags, text); });
+}
+
+void drawLabelText(QLabel& label)
+{
+    QPainter painter(&label);
+    const int margin = label.margin();
+    const QRect area = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    int flags = static_cast<int>(QStyle::visualAlignment(label.layoutDirection(), label.alignment()));
+    if (label.wordWrap())
+        flags |= Qt::TextWordWrap;
+    flags |= label.layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    label.style()->drawItemText(&painter, area, flags, label.palette(), label.isEnabled(), label.text(),
+                                label.foregroundRole());
 }
 
 void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,

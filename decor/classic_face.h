@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace kestrune::decor {
 
 // Loads the bitmap face from fontFile for windows drawn at scale (device
@@ -54,6 +56,13 @@ bool drawsDoubled(const QFont& font);
 // device of 2, 3, … device pixels to a pixel is drawn at 1 and scaled by
 // whole pixels: the same pixels as at 1, each a square.
 void drawClassicText(QPainter& painter, const QRect& rect, int flags, const QString& text);
+
+// Paints label's text as a QLabel paints a plain text: through the style's
+// drawItemText, in the classic face with its doubled bold and its whole
+// pixels. Qt lays out the text of a label that takes the focus as a rich-text
+// document and draws it past the style: such a label paints with this from its
+// paintEvent instead.
+void drawLabelText(QLabel& label);
 
 // Runs draw on painter; where painter's text is the classic face on a device
 // of 2, 3, … device pixels to a pixel, on an image at 1 instead, which is then

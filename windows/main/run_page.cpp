@@ -1,6 +1,7 @@
 #include "windows/main/run_page.h"
 
 #include "decor/accessible.h"
+#include "decor/classic_face.h"
 #include "decor/drawing.h"
 #include "decor/geometry.h"
 
@@ -24,17 +25,31 @@ namespace kestrune::windows {
 
 using decor::px;
 
+namespace {
+
+// "here" takes the focus, and Qt would draw the text of such a label as a
+// rich-text document, past the style: without the classic face's doubled bold.
+class HereLink : public decor::LinkLabel {
+public:
+    using LinkLabel::LinkLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override { decor::drawLabelText(*this); }
+};
+
+} // namespace
+
 RunPage::RunPage(QWidget* parent)
     : QWidget(parent)
     , label2_(new QLabel(QStringLiteral("To run Shadow Warrior click         ! "), this))
-    , label3_(new decor::LinkLabel(QStringLiteral("here"), this))
+    , label3_(new HereLink(QStringLiteral("here"), this))
     , picture2_(new QLabel(this))
     , timer69_(new QTimer(this))
 {
     label2_->setObjectName(QStringLiteral("Label2"));
     label2_->setWordWrap(true);
     label2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label2_->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    decor::setTextColour(label2_, QColor(192, 0, 0));
     label2_->setCursor(Qt::ArrowCursor);
     decor::place(label2_, 1680, 720, 1815, 495);
 
@@ -42,7 +57,7 @@ RunPage::RunPage(QWidget* parent)
     QFont linkFont = label3_->font();
     linkFont.setUnderline(true);
     label3_->setFont(linkFont);
-    label3_->setStyleSheet(QStringLiteral("color: rgb(0, 0, 192);"));
+    decor::setTextColour(label3_, QColor(0, 0, 192));
     label3_->setCursor(Qt::CrossCursor);
     label3_->setMouseTracking(true);
     // Tab reaches the link, and Return or Space then starts the game.
@@ -138,6 +153,9 @@ void RunPage::setHereBold(bool bold)
     font.setBold(bold);
     label3_->setFont(font);
     label3_->adjustSize();
+    // The classic bold drawn twice, a pixel apart, reaches a pixel further.
+    if (decor::drawsDoubled(font))
+        label3_->resize(label3_->width() + 1, label3_->height());
 }
 
 bool RunPage::eventFilter(QObject* watched, QEvent* event)
