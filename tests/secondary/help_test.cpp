@@ -1,4 +1,6 @@
-// The help window: four questions and their answers.
+// The help window: four questions and their answers, by mouse, by keyboard
+// and through the accessibility interface. The cases whose suite names "Help"
+// run again at 2 device pixels to a pixel (QT_SCALE_FACTOR=2).
 
 #include "window_checks.h"
 
@@ -7,10 +9,17 @@
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/form_label.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kestrune::windows;
 
@@ -39,6 +48,7 @@ TEST_P(HelpAnswer, AClickShowsTheAnswerLineByLineOnce)
     const QString expected = a.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     EXPECT_EQ(help.helpText(), expected);
     EXPECT_EQ(help.text1()->toPlainText(), a.lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_EQ(help.focusWidget(), help.findChild<QWidget*>("Picture1")) << "a click leaves the focus where it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,10 +130,168 @@ TEST(Help, TheBoxIsDisabledWithoutScrollBarsAndOkIsCentred)
     QWidget* holder = help.findChild<QWidget*>("Picture1");
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->size(), QSize(132, 132));
-    EXPECT_EQ(focusOrder(&help), QStringList({"Picture1", "Text1", "Command1"}));
+    // The classic order first, then the questions.
+    EXPECT_EQ(focusOrder(&help),
+              QStringList({"Picture1", "Text1", "Command1", "Label2", "Label3", "Label4", "Label5"}));
     EXPECT_EQ(help.focusWidget(), holder);
     for (int q = 1; q <= 4; ++q)
         EXPECT_EQ(help.question(q)->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+namespace {
+
+// The answer as the window shows it after question's click.
+QString shownAnswer(int question) { return Form4::answer(question).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+
+struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const Key& k, std::ostream* os) { *os << k.name; }
+
+class HelpKeys : public ::testing::TestWithParam<Key> { };
+
+// The window on screen with the focus, as the program shows it.
+void showActive(Form4& help)
+{
+    help.show();
+    help.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+}
+
+} // namespace
+
+// Tab goes from the classic order on to the four questions and round again;
+// the key on a question shows its answer and leaves the focus on it.
+TEST_P(HelpKeys, TabReachesTheQuestionsAfterTheClassicOrderAndTheKeyShowsTheAnswer)
+{
+    const Key& k = GetParam();
+    Form4 help;
+    ASSERT_NO_FATAL_FAILURE(showActive(help));
+    QStringList walked;
+    for (int step = 0; step < 7; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        walked << focus->objectName();
+        for (int q = 1; q <= 4; ++q) {
+            if (focus != help.question(q))
+                continue;
+            QTest::keyClick(focus, k.key, k.modifiers);
+            EXPECT_EQ(help.helpText(), shownAnswer(q)) << "question " << q;
+            EXPECT_EQ(help.text1()->toPlainText(), QString(shownAnswer(q)).replace("\r\n", "\n")) << q;
+            EXPECT_EQ(QApplication::focusWidget(), focus) << q;
+        }
+    }
+    EXPECT_EQ(walked, QStringList({"Command1", "Label2", "Label3", "Label4", "Label5", "Picture1", "Command1"}));
+    EXPECT_TRUE(help.isVisible()) << "no key on a question is Ok";
+
+    // Shift+Tab goes back the same way.
+    help.question(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help.question(1), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), help.command1());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HelpKeys,
+                         ::testing::Values(Key {"Return", Qt::Key_Return, Qt::NoModifier},
+                                           Key {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           Key {"Space", Qt::Key_Space, Qt::NoModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelpKeysAside, EscapeOnAQuestionIsOkAndOtherKeysShowNothing)
+{
+    Form4 help;
+    ASSERT_NO_FATAL_FAILURE(showActive(help));
+    help.question(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help.question(2), Qt::Key_A);
+    QTest::keyClick(help.question(2), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(help.helpText().isEmpty());
+    QTest::keyClick(help.question(2), Qt::Key_Escape);
+    EXPECT_TRUE(help.isHidden());
+}
+
+namespace {
+
+// The window's pixels around question: its label and a few pixels about it.
+QImage around(Form4& help, QWidget* question)
+{
+    const QRect area(question->mapTo(&help, QPoint(0, 0)), question->size());
+    return help.grab(area.adjusted(-3, -3, 3, 3)).toImage();
+}
+
+// widget's own drawing on a plain ground, at the screen's scale.
+QImage drawn(QWidget* widget)
+{
+    const qreal scale = qApp->devicePixelRatio();
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor(64, 64, 64));
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+// A question with the focus shows a mark; without it, it looks as before,
+// and as a plain label of its caption that takes no focus.
+TEST(HelpFocusMark, TheFocusedQuestionIsMarkedAndTheOthersLookAsPlainLabels)
+{
+    Form4 help;
+    ASSERT_NO_FATAL_FAILURE(showActive(help));
+    for (int q = 1; q <= 4; ++q) {
+        FormLabel* question = help.question(q);
+        const QImage before = around(help, question);
+        question->setFocus(Qt::TabFocusReason);
+        const QImage marked = around(help, question);
+        EXPECT_NE(marked, before) << "question " << q << ": nothing shows the focus";
+        help.command1()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(around(help, question), before) << "question " << q << ": the mark stayed";
+
+        FormLabel plain(nullptr, question->caption());
+        plain.setFont(question->font());
+        plain.setPalette(question->palette());
+        plain.resize(question->size());
+        EXPECT_EQ(drawn(question), drawn(&plain)) << "question " << q << " is not drawn as the plain label";
+    }
+}
+
+// What a screen reader gets: the four questions as links named by their
+// captions, in order, each pressed as a click is.
+TEST(HelpAccessible, TheQuestionsAreLinksNamedByTheirCaptionsAndPressingOneShowsItsAnswer)
+{
+    Form4 help;
+    ASSERT_NO_FATAL_FAILURE(showActive(help));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&help);
+    ASSERT_NE(window, nullptr);
+    QStringList links;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* c = node->child(i);
+            ASSERT_NE(c, nullptr);
+            if (c->role() == QAccessible::Link)
+                links << c->text(QAccessible::Name);
+            walk(c);
+        }
+    };
+    walk(window);
+    EXPECT_EQ(links,
+              QStringList({"1.  I have the right path but Shadow Warrior doesn't work",
+                           "2.  Saving my changes in Cfg view mode", "3.  Were should I go to find updates and stuff?",
+                           "4.  Help with the configuration of Kestrune"}));
+
+    for (int q : {4, 1, 3, 2}) {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(help.question(q));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->role(), QAccessible::Link);
+        EXPECT_TRUE(link->state().focusable) << q;
+        QAccessibleActionInterface* actions = link->actionInterface();
+        ASSERT_NE(actions, nullptr) << q;
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << q;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(help.helpText(), shownAnswer(q)) << "question " << q;
+    }
 }
 
 struct Caption {

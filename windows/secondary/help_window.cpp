@@ -1,15 +1,20 @@
 #include "windows/secondary/help_window.h"
 
+#include "decor/accessible.h"
+#include "decor/classic_face.h"
 #include "decor/drawing.h"
 #include "decor/geometry.h"
 #include "decor/settings.h"
 #include "windows/secondary/form_label.h"
 #include "windows/secondary/tile_holder.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace kestrune::windows {
 
@@ -25,13 +30,55 @@ decor::FramedWindow::Style helpStyle()
     return s;
 }
 
-FormLabel* whiteLabel(QWidget* parent, const char* name, const QString& caption)
+FormLabel* whiteLabel(FormLabel* label, const char* name)
 {
-    auto* label = new FormLabel(parent, caption);
     label->setObjectName(QLatin1String(name));
     decor::setTextColour(label, Qt::white);
     return label;
 }
+
+// A question: clicked, or reached by Tab after the classic focus order and
+// pressed by Return or Space, it shows its answer. Screen readers read it as
+// a link they can press. It looks as the classic label does, with a dotted
+// mark around its text while it has the focus.
+class Question : public FormLabel {
+public:
+    Question(QWidget* parent, const QString& caption) : FormLabel(parent)
+    {
+        // The role first: setting the caption asks for the label's interface.
+        decor::setAccessibleRole(this, QAccessible::Link, caption);
+        setCaption(caption);
+        setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was, as on the classic label
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        const int key = event->key();
+        if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            if (!event->isAutoRepeat())
+                emit clicked();
+            return;
+        }
+        FormLabel::keyPressEvent(event);
+    }
+
+    // The window draws the focus mark around the text, a pixel clear of it.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        FormLabel::focusInEvent(event);
+        window()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        FormLabel::focusOutEvent(event);
+        window()->update();
+    }
+
+    void paintEvent(QPaintEvent*) override { decor::drawLabelText(*this); }
+};
 
 } // namespace
 
@@ -99,7 +146,7 @@ Form4::Form4() : SecondaryWindow(helpStyle())
     // 132 × 132 pixels, the size at which the tile is drawn.
     picture1_ = makeTileHolder(c, "Picture1", QPoint(width(), 0), HolderBorder::Sunken);
 
-    label1_ = whiteLabel(c, "Label1", {});
+    label1_ = whiteLabel(new FormLabel(c), "Label1");
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     decor::place(label1_, 0, 0, 4695, 495);
 
@@ -115,7 +162,7 @@ Form4::Form4() : SecondaryWindow(helpStyle())
         {"Label5", "4.  Help with the configuration of Kestrune", 1200, 4695},
     };
     for (int i = 0; i < 4; ++i) {
-        FormLabel* label = whiteLabel(c, questions[i].name, QString::fromLatin1(questions[i].caption));
+        FormLabel* label = whiteLabel(new Question(c, QString::fromLatin1(questions[i].caption)), questions[i].name);
         decor::place(label, 240, questions[i].top, questions[i].width, 255);
         connect(label, &FormLabel::clicked, this, [this, i] { questionClick(i + 1); });
         questions_[i] = label;
@@ -136,6 +183,12 @@ Form4::Form4() : SecondaryWindow(helpStyle())
 
     setTabOrder(picture1_, text1_);
     setTabOrder(text1_, command1_);
+    // After the classic order, the questions: the keyboard's way to the answers.
+    QWidget* previous = command1_;
+    for (FormLabel* question : questions_) {
+        setTabOrder(previous, question);
+        previous = question;
+    }
     picture1_->setFocus();
 
     // On load: centre the window, centre "Ok", then the greeting.
@@ -165,6 +218,22 @@ void Form4::paintDecoration(QPainter& painter)
     decor::TileBackground(painter, size(), decor::stoneTile(), picture1_->size());
     decor::DrawShadowBox(painter, text1_->geometry(), 2, 8, Qt::black);
     decor::DrawShadowBox(painter, command1_->geometry(), 2, 5, Qt::black);
+
+    // The focus on a question: a dotted mark around its text, a pixel clear of
+    // the letters, in the text's white.
+    for (FormLabel* question : questions_) {
+        if (!question->hasFocus())
+            continue;
+        const int flags = static_cast<int>(question->alignment()) | Qt::TextWordWrap;
+        const QRect text = question->fontMetrics().boundingRect(question->contentsRect(), flags, question->text());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(question);
+        focus.rect = text.translated(question->pos()).adjusted(-1, -1, 1, 1);
+        focus.backgroundColor = Qt::black;
+        decor::paintAtOne(painter, focus.rect, [&](QPainter& p) {
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, question);
+        });
+    }
 }
 
 } // namespace kestrune::windows
