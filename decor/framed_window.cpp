@@ -18,11 +18,13 @@ FramedWindow::FramedWindow(const Style& style, QWidget* parent)
       taskBarButton_(style.taskBarButton),
       background_(style.background)
 {
-    const QSize outer(px(style.widthTwips), px(style.heightTwips));
+    const QSize outer = outerSize(style);
     setFixedSize(outer);
     client_->setObjectName(QStringLiteral("client"));
     client_->setGeometry(frame_, frame_, outer.width() - 2 * frame_, outer.height() - 2 * frame_);
 }
+
+QSize FramedWindow::outerSize(const Style& style) { return {px(style.widthTwips), px(style.heightTwips)}; }
 
 void FramedWindow::keyPressEvent(QKeyEvent* event)
 {

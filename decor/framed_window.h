@@ -22,6 +22,9 @@ public:
 
     explicit FramedWindow(const Style& style, QWidget* parent = nullptr);
 
+    // The outer size, in pixels, of a window made with style.
+    static QSize outerSize(const Style& style);
+
     QWidget* client() const { return client_; }
     int frame() const { return frame_; }
 

@@ -56,6 +56,8 @@ public:
 
 } // namespace
 
+decor::FramedWindow::Style Form1::frameStyle() { return mainStyle(); }
+
 Form1::Form1(Making making) : FramedWindow(mainStyle())
 {
     setObjectName(QStringLiteral("Form1"));

@@ -25,6 +25,9 @@ class TabControl;
 class Form1 : public decor::FramedWindow {
     Q_OBJECT
 public:
+    // The size, frame and colours the window is made with.
+    static Style frameStyle();
+
     // Made at once, or a piece at a time (Making::InTurns): the frame, the
     // title strip and the tab control first, then the Run page, each of the
     // other pages, the loading of the stored folder and the window system's

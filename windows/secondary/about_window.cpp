@@ -43,6 +43,8 @@ void flatBox(QLabel* label)
 
 } // namespace
 
+decor::FramedWindow::Style Form3::frameStyle() { return aboutStyle(); }
+
 QString Form3::credit()
 {
     const QString br = QStringLiteral("\n\r");

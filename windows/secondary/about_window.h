@@ -13,6 +13,9 @@ class FormLabel;
 class Form3 : public SecondaryWindow {
     Q_OBJECT
 public:
+    // The size, frame and colours the window is made with.
+    static Style frameStyle();
+
     Form3();
 
     // Label2's caption, with its LF CR line breaks.

@@ -65,6 +65,8 @@ void dispose(QTextDocument* document)
 
 } // namespace
 
+decor::FramedWindow::Style Form2::frameStyle() { return viewerStyle(); }
+
 QString Form2::shownText(const QByteArray& bytes)
 {
     const std::u16string text = kestrune::configText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -24,6 +24,9 @@ namespace kestrune::windows {
 class Form2 : public SecondaryWindow {
     Q_OBJECT
 public:
+    // The size, frame and colours the window is made with.
+    static Style frameStyle();
+
     Form2();
     ~Form2() override;
 

@@ -82,6 +82,8 @@ protected:
 
 } // namespace
 
+decor::FramedWindow::Style Form4::frameStyle() { return helpStyle(); }
+
 QStringList Form4::answer(int question)
 {
     switch (question) {

@@ -15,6 +15,9 @@ class FormLabel;
 class Form4 : public SecondaryWindow {
     Q_OBJECT
 public:
+    // The size, frame and colours the window is made with.
+    static Style frameStyle();
+
     Form4();
     // Appends MessageStuff and CR LF to HelpText.
     void b(const QString& MessageStuff);

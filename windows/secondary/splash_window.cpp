@@ -75,6 +75,8 @@ FormLabel* darkRedLabel(QWidget* parent, const char* name)
 
 } // namespace
 
+decor::FramedWindow::Style Form5::frameStyle() { return splashStyle(); }
+
 Form5::Form5() : SecondaryWindow(splashStyle())
 {
     setObjectName(QStringLiteral("Form5"));

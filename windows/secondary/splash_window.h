@@ -17,6 +17,9 @@ class FormLabel;
 class Form5 : public SecondaryWindow {
     Q_OBJECT
 public:
+    // The size, frame and colours the window is made with.
+    static Style frameStyle();
+
     Form5();
 
     // Timer1's tick: one step of the drawing, numbered by Text1's text.
