@@ -15,6 +15,7 @@
 #include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
 #include "windows/secondary/about_window.h"
+#include "windows/secondary/config_viewer.h"
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 #include "xserver.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 
 #include <poll.h>
@@ -395,6 +399,113 @@ TEST_F(DesktopTest, EachWindowTakesTheFocusWhenShownAndKeysWorkWithoutAClick)
         realKey(XK_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isHidden() && form->isVisible(); }, 5000)) << w.what;
         EXPECT_TRUE(QTest::qWaitForWindowActive(form, 5000)) << w.what << ": the focus is back on the main window";
+    }
+}
+
+namespace {
+
+// Counts the presses of one key that come from the X server to each window of this program.
+class KeyPresses : public QAbstractNativeEventFilter {
+public:
+    explicit KeyPresses(unsigned code) : code_(code) { qApp->installNativeEventFilter(this); }
+    ~KeyPresses() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+                if (key->detail == code_)
+                    ++to[key->event];
+            }
+        }
+        return false;
+    }
+    std::map<unsigned long, int> to;
+
+private:
+    unsigned code_;
+};
+
+bool held(Display* d, KeyCode code)
+{
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+} // namespace
+
+// An Escape sent to the focused viewer as `xdotool key --window <viewer>
+// Escape` sends it: the press through XTest, the release as a synthetic event
+// (XSendEvent) to the window named, which the press has hidden by then. The X
+// server never hears of the release: it holds Escape down and repeats it to
+// whichever window has the focus. The windows opened after still come, take
+// the focus and stay, however many repeats reach them.
+TEST_F(DesktopTest, WindowsStillComeAfterAnEscapeWhoseReleaseTheServerNeverGot)
+{
+    std::ofstream(game_ / "sw.cfg", std::ios::binary) << "[Setup]\r\n";
+    Form1* form = mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 5000));
+    program_->openViewer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program_->viewer() && program_->viewer()->isVisible(); }, 10000));
+    QWidget* viewer = program_->viewer();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer, 5000)) << "the viewer opens with the focus";
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+    KeyPresses presses(escape);
+    // Whatever happens, the X server lets go of Escape at the end, for the tests after.
+    const std::unique_ptr<Display, void (*)(Display*)> letGo(d, [](Display* display) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+        XCloseDisplay(display);
+    });
+    XTestFakeKeyEvent(d, escape, True, CurrentTime);
+    XFlush(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isHidden() && form->isVisible(); }, 5000))
+        << "Escape closes the viewer";
+    XEvent release {};
+    release.xkey.type = KeyRelease;
+    release.xkey.display = d;
+    release.xkey.window = viewer->winId();
+    release.xkey.root = DefaultRootWindow(d);
+    release.xkey.time = CurrentTime;
+    release.xkey.same_screen = True;
+    release.xkey.keycode = escape;
+    XSendEvent(d, viewer->winId(), True, KeyReleaseMask, &release);
+    XSync(d, False);
+    ASSERT_TRUE(held(d, escape)) << "the X server let go of Escape";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form, 5000)) << "the main window has the focus again";
+
+    struct Secondary {
+        const char* what;
+        void (kestrune::app::Program::*open)();
+        QWidget* (*window)(const kestrune::app::Program&);
+    };
+    const Secondary secondaries[] = {
+        {"help", &kestrune::app::Program::openHelp, [](const kestrune::app::Program& p) -> QWidget* { return p.help(); }},
+        {"about", &kestrune::app::Program::openAbout, [](const kestrune::app::Program& p) -> QWidget* { return p.about(); }},
+        {"viewer", &kestrune::app::Program::openViewer,
+         [](const kestrune::app::Program& p) -> QWidget* { return p.viewer(); }},
+    };
+    for (const Secondary& w : secondaries) {
+        (program_.get()->*w.open)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.window(*program_) && w.window(*program_)->isVisible(); }, 10000))
+            << w.what << " is not shown";
+        QWidget* shown = w.window(*program_);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shown, 5000)) << w.what << " opens with the focus";
+        // The repeats come to it, and it stays.
+        const unsigned long id = shown->winId();
+        const int before = presses.to[id];
+        QTest::qWaitFor([&] { return presses.to[id] >= before + 3 || shown->isHidden(); }, 15000);
+        ASSERT_TRUE(settled(shown));
+        ASSERT_TRUE(shown->isVisible()) << w.what << " went at a repeated Escape";
+        EXPECT_GE(presses.to[id], before + 3) << w.what << ": no repeated Escape came";
+        EXPECT_TRUE(form->isHidden()) << w.what;
+        EXPECT_TRUE(QApplication::activeWindow() == shown) << w.what << " lost the focus";
+        QTest::mouseClick(shown->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isHidden() && form->isVisible(); }, 5000)) << w.what;
     }
 }
 

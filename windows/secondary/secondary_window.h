@@ -23,6 +23,8 @@ protected:
     // Whether a close request counts as "Ok" now; always, unless a window says otherwise.
     virtual bool closeCountsAsOk() const { return true; }
     void closeEvent(QCloseEvent* event) override;
+    // Escape and Return count when pressed, not when repeated.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void okClick();
