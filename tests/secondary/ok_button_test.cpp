@@ -9,7 +9,9 @@
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,11 +32,13 @@ struct KeyCase {
     Qt::Key key;
     bool focusOnOk; // the key is pressed with the focus on "Ok", else where the window opens with it
     bool pressesOk;
+    bool repeated = false; // a repeat of a key held down, not a fresh press
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
 {
-    *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens");
+    *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens")
+        << (c.repeated ? ", repeated" : "");
 }
 
 std::unique_ptr<SecondaryWindow> makeWindow(const std::string& name)
@@ -120,7 +124,12 @@ TEST_P(WindowKeys, PressOkOrNot)
         ok->setFocus(Qt::TabFocusReason);
     QSignalSpy clicked(ok, &QPushButton::clicked);
     QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
-    QTest::keyClick(target, c.key);
+    if (c.repeated) {
+        QKeyEvent repeat(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(target, &repeat);
+    } else {
+        QTest::keyClick(target, c.key);
+    }
     EXPECT_EQ(clicked.count(), c.pressesOk ? 1 : 0);
     EXPECT_EQ(window->isHidden(), c.pressesOk) << "\"Ok\" hides the window";
 }
@@ -134,7 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Return goes to the focused button only: not to one the focus is not on.
                       KeyCase{"Form4", Qt::Key_Return, false, false}, KeyCase{"Form5", Qt::Key_Return, false, false},
                       // Space, as before.
-                      KeyCase{"Form3", Qt::Key_Space, true, true}));
+                      KeyCase{"Form3", Qt::Key_Space, true, true},
+                      // A key held down since before the window came: its repeats press nothing.
+                      KeyCase{"Form2", Qt::Key_Escape, false, false, true},
+                      KeyCase{"Form3", Qt::Key_Escape, false, false, true},
+                      KeyCase{"Form4", Qt::Key_Escape, false, false, true},
+                      KeyCase{"Form5", Qt::Key_Escape, false, false, true},
+                      KeyCase{"Form3", Qt::Key_Return, true, false, true},
+                      KeyCase{"Form4", Qt::Key_Enter, true, false, true}));
 
 TEST(SplashKeys, EscapeDoesNothingBeforeOkIsShown)
 {
