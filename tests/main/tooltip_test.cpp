@@ -106,9 +106,9 @@ TEST_P(FolderToolTip, TheTooltipStaysOnTheScreen)
             return tip != nullptr;
         },
         5000));
-    EXPECT_TRUE(available.contains(tip->geometry())) << "the tooltip at " << tip->geometry().x() << ","
-                                                     << tip->geometry().y() << ", " << tip->width() << " wide, "
-                                                     << tip->height() << " high";
+    EXPECT_TRUE(available.contains(tip->geometry()))
+        << "the tooltip at " << tip->geometry().x() << "," << tip->geometry().y() << ", " << tip->width() << " wide, "
+        << tip->height() << " high";
     QTextDocument shown;
     shown.setHtml(QToolTip::text());
     EXPECT_EQ(shown.toPlainText().remove(QChar::LineSeparator).remove('\n'), folder);

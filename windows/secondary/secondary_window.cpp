@@ -28,8 +28,8 @@ void SecondaryWindow::keyPressEvent(QKeyEvent* event)
     // once it had gone, as xdotool's --window does), goes on repeating and
     // would press "Ok" on every window shown after this one the moment it
     // takes the focus; Return on a button likewise. Only a fresh press counts.
-    const bool pressesOk = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter;
+    const bool pressesOk
+        = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (pressesOk && event->isAutoRepeat()) {
         event->accept();
         return;
