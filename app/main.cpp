@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/console.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
         return 1;
     }
     kestrune::platform::preferX11OnWayland();
-    QApplication app(argc, argv);
+    // At a scale at which all five windows fit the screen.
+    kestrune::app::Application app(argc, argv);
     // What Kestrune chose for itself is not for the game it starts.
     kestrune::platform::restoreStartEnvironment();
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
@@ -42,5 +44,5 @@ int main(int argc, char** argv)
 
     kestrune::app::Program program;
     program.start();
-    return app.exec();
+    return QApplication::exec();
 }

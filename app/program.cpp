@@ -79,6 +79,15 @@ void Program::fitFont()
     }
 }
 
+QList<QSize> Program::windowSizes()
+{
+    QList<QSize> sizes;
+    for (const decor::FramedWindow::Style& style :
+         {Form5::frameStyle(), Form1::frameStyle(), Form2::frameStyle(), Form4::frameStyle(), Form3::frameStyle()})
+        sizes.append(decor::FramedWindow::outerSize(style));
+    return sizes;
+}
+
 bool Program::eventFilter(QObject* watched, QEvent* event)
 {
     // The splash has painted: its first picture is on its way to the screen,

@@ -3,7 +3,9 @@
 // window is made while the splash is on screen; the others the first time
 // they are shown. Afterwards a window is only hidden and shown.
 
+#include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -40,6 +42,9 @@ public:
     // splash is on screen (start()), which shows no text before then.
     enum class FontFit { Now, AfterSplash };
     static void applyLook(FontFit fit = FontFit::Now);
+
+    // The five windows' outer sizes in pixels: splash, main, viewer, help, about.
+    static QList<QSize> windowSizes();
 
     // Shows the splash. Once it has painted, the main window is made while it
     // is on screen, a piece per turn of the event loop (Form1::Making::InTurns),

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune::decor {
@@ -42,6 +43,21 @@ void centreOnScreen(QWidget* window)
         return;
     const QSize size = window->frameGeometry().size();
     window->move(keptOnScreen(centredPosition(screen->geometry(), size), size, screen->availableGeometry()));
+}
+
+qreal fittingScale(qreal scale, QSize available, const QList<QSize>& windows)
+{
+    const auto fits = [&](qreal s) {
+        return std::all_of(windows.begin(), windows.end(), [&](QSize w) {
+            return w.width() * s <= available.width() + 0.5 && w.height() * s <= available.height() + 0.5;
+        });
+    };
+    if (scale <= 1 || fits(scale))
+        return scale;
+    int whole = static_cast<int>(std::ceil(scale - 0.01)) - 1; // the largest whole number below scale
+    while (whole > 1 && !fits(whole))
+        --whole;
+    return std::max(whole, 1);
 }
 
 } // namespace kestrune::decor

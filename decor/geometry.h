@@ -2,6 +2,7 @@
 // Twips (15 to a logical pixel) and the places of windows and controls: the
 // control tables give places and sizes in twips.
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -45,5 +46,12 @@ QPoint centredPosition(const QRect& screenPixels, QSize windowPixels);
 // title strip or the top controls in reach.
 QPoint keptOnScreen(QPoint topLeft, QSize windowPixels, const QRect& available);
 void centreOnScreen(QWidget* window); // the centring rule, then keptOnScreen
+
+// The scale (device pixels to a pixel) to draw the windows at, where the
+// desktop asks for scale and the screen's available area is available device
+// pixels: scale itself if every window (outer sizes in pixels) fits there,
+// else the largest whole scale below it at which they all do, 1 at the least.
+// A scale of 1 or less stays as it is.
+qreal fittingScale(qreal scale, QSize available, const QList<QSize>& windows);
 
 } // namespace kestrune::decor

@@ -1,5 +1,6 @@
 #include "platform/toolkit.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
@@ -25,6 +26,10 @@ namespace {
 // there before (empty) or not at all.
 bool platformChosenHere = false;
 bool platformWasEmpty = false;
+// Set by setScaleFactor: QT_SCALE_FACTOR was changed, and what it was before.
+bool scaleChosenHere = false;
+bool scaleWasSet = false;
+QByteArray scaleBefore;
 
 } // namespace
 
@@ -41,6 +46,16 @@ void preferX11OnWayland()
     }
 }
 
+void setScaleFactor(qreal factor)
+{
+    if (!scaleChosenHere) {
+        scaleChosenHere = true;
+        scaleWasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+        scaleBefore = qgetenv("QT_SCALE_FACTOR");
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 17));
+}
+
 void restoreStartEnvironment()
 {
     if (platformChosenHere && platformWasEmpty)
@@ -48,6 +63,11 @@ void restoreStartEnvironment()
     else if (platformChosenHere)
         qunsetenv("QT_QPA_PLATFORM");
     platformChosenHere = false;
+    if (scaleChosenHere && scaleWasSet)
+        qputenv("QT_SCALE_FACTOR", scaleBefore);
+    else if (scaleChosenHere)
+        qunsetenv("QT_SCALE_FACTOR");
+    scaleChosenHere = false;
 }
 
 void keepOutOfTaskBar(QWindow* window)

@@ -1,6 +1,8 @@
 #pragma once
 // Glue between Kestrune and Qt that depends on the desktop it runs on.
 
+#include <QtGlobal>
+
 class QString;
 class QThreadPool;
 class QWindow;
@@ -19,9 +21,14 @@ void preferX11OnWayland();
 // Call before the QApplication is created.
 QString missingDisplay(int argc, char** argv);
 
-// Undoes what preferX11OnWayland set, so that the game and the browser get the
-// environment Kestrune was started with. Call right after the QApplication
-// is created (Qt has read the variable by then).
+// Makes Qt multiply the screens' own scale by factor (QT_SCALE_FACTOR) in a
+// QApplication made after this call: Kestrune's windows at a scale at which
+// they fit the screen.
+void setScaleFactor(qreal factor);
+
+// Undoes what preferX11OnWayland and setScaleFactor set, so that the game and
+// the browser get the environment Kestrune was started with. Call right after
+// the QApplication is created (Qt has read the variables by then).
 void restoreStartEnvironment();
 
 // Asks the window manager to show window in no task bar and no pager. Call
