@@ -80,6 +80,8 @@ RunPage::RunPage(QWidget* parent)
 
     timer69_->setObjectName(QStringLiteral("Timer69"));
     timer69_->setInterval(1000);
+    // "here" falls back within the second: a coarse timer may tick up to 5 % late.
+    timer69_->setTimerType(Qt::PreciseTimer);
     connect(timer69_, &QTimer::timeout, this, [this] {
         if (label3_->font().bold()) {
             setHereBold(false);
