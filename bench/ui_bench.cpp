@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "platform/helper_process.h"
+#include "platform/launcher.h"
 #include "bench/rows.h"
 #include "core/game_folder_store.h"
 #include "decor/geometry.h"
@@ -254,34 +255,48 @@ TabControl* tabs() { return mainWindow().findChild<TabControl*>(QStringLiteral("
 
 // --- "here" to the game's main ---------------------------------------------
 
-// The window's event loop runs meanwhile, as in the program: the click's
-// checks and the start come back to it from workers.
-std::int64_t readStamp(const fs::path& stamp)
+// The stand-ins add a line to one stamp file at each start, so that
+// Kestrune's environment, which a start made ready before the click takes,
+// stays the same from launch to launch.
+fs::path stampFile;
+
+// The stamp of the launch at line: the window's event loop runs meanwhile,
+// as in the program: the click's checks and the start come back to it from
+// workers.
+std::int64_t readStamp(int line)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000) {
-        std::ifstream in(stamp);
-        std::string line;
-        if (std::getline(in, line) && in.good())
-            return std::stoll(line);
+        std::ifstream in(stampFile);
+        std::string text;
+        int at = 0;
+        while (std::getline(in, text) && in.good())
+            if (at++ == line)
+                return std::stoll(text);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    std::cerr << "the stand-in wrote no stamp " << stamp << '\n';
+    std::cerr << "the stand-in wrote no stamp " << line << " in " << stampFile << '\n';
     return 0;
+}
+
+// As a player does, the next click comes once the start is ready again
+// (Kestrune makes it ready ahead), within two seconds.
+void waitUntilReady(Form1& form)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000 && !form.launcher()->readyFor(form.game(), form.optionsPage()->launchOptions()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 int launchCount = 0;
 
-fs::path nextStamp()
-{
-    const fs::path stamp = folders.root / ("stamp-" + std::to_string(++launchCount));
-    setenv("KESTRUNE_STANDIN_STAMP", stamp.c_str(), 1);
-    return stamp;
-}
+// The line of the next launch's stamp.
+int nextStamp() { return launchCount++; }
 
 // Kestrune's launch is the benchmark's time; the same stand-in started with
 // posix_spawn, in turns with it, is the counter reference_ms.
@@ -294,7 +309,8 @@ void BM_Launch(benchmark::State& state)
     const std::string program = (folders.game / "sw.exe").string();
 
     auto clickHere = [&] {
-        const fs::path stamp = nextStamp();
+        waitUntilReady(form);
+        const int stamp = nextStamp();
         QMouseEvent press(QEvent::MouseButtonPress, at, here->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
         QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
         QApplication::sendEvent(here, &press);
@@ -307,7 +323,7 @@ void BM_Launch(benchmark::State& state)
         return (started - clicked) / 1e6;
     };
     auto spawn = [&] {
-        const fs::path stamp = nextStamp();
+        const int stamp = nextStamp();
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-level1"), nullptr};
         pid_t pid = 0;
         const std::int64_t clicked = nowNs();
@@ -363,7 +379,9 @@ void BM_LaunchTiny(benchmark::State& state)
         std::cerr << "the reference label was not exposed\n";
 
     auto click = [&](QLabel* label) {
-        const fs::path stamp = nextStamp();
+        if (label != &bare)
+            waitUntilReady(form);
+        const int stamp = nextStamp();
         const QPointF at(label->width() / 2.0, label->height() / 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
         QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, {}, {});
@@ -428,6 +446,9 @@ int main(int argc, char** argv)
 
     std::cerr << "Generating the folders...\n";
     makeFolders();
+    stampFile = folders.root / "stamps";
+    fs::remove(stampFile);
+    setenv("KESTRUNE_STANDIN_STAMP", stampFile.c_str(), 1);
 
     auto add = [](const char* name, void (*fn)(benchmark::State&), int reps) {
         benchmark::RegisterBenchmark(name, fn)

@@ -29,6 +29,8 @@ struct LaunchOptions {
     // The add-on file the chosen map is (see grp_identity.h), for a port that
     // plays add-ons; null for a map.
     const KnownGrp* addon = nullptr;
+
+    bool operator==(const LaunchOptions&) const = default;
 };
 
 // program and workingFolder are in the file system's form (NativePath::bytes).

@@ -13,6 +13,9 @@
 #include "platform/off_thread.h"
 #include "platform/process.h"
 #include "platform/start_plan.h"
+#ifndef _WIN32
+#include "platform/posix/ready_start.h"
+#endif
 #include "platform/toolkit.h"
 
 #include <QDir>
@@ -380,6 +383,66 @@ QString Launcher::commandText(const Game& game, const LaunchOptions& options)
     return notTaken.empty() ? text(plan.text) : text(plan.text) + QStringLiteral("\n\n") + text(notTaken);
 }
 
+struct Launcher::Ready {
+    Game game;
+    LaunchOptions options;
+    Prepared p;
+#ifndef _WIN32
+    std::unique_ptr<ReadyStart> start;
+#endif
+};
+
+void Launcher::prepareAhead(const Game& game, const LaunchOptions& options, bool refresh)
+{
+#ifdef _WIN32
+    (void)game;
+    (void)options;
+    (void)refresh;
+#else
+    if (!refresh && readyFor(game, options))
+        return;
+    if (readying_) {
+        readyAgain_ = Wanted {game, options, refresh || (readyAgain_ && readyAgain_->refresh)};
+        return;
+    }
+    if (!buildLaunchCommand(game.folder, std::string_view(kProgramName), options).ok()) {
+        ready_.reset(); // the click says why
+        return;
+    }
+    readying_ = true;
+    const FoundProgram known = knownProgram(game);
+    whenReady(this, offThread<std::shared_ptr<Ready>>([game, options, known] {
+                  auto ready = std::make_shared<Ready>();
+                  ready->game = game;
+                  ready->options = options;
+                  ready->p = prepareApart(game, options, known);
+                  if (ready->p.problem.isEmpty() && !ready->p.askJfsw) {
+                      const StartPlan& plan = ready->p.plan;
+                      ready->start = std::make_unique<ReadyStart>(plan.program, plan.arguments, plan.workingFolder,
+                                                                  gameLogPath(), plan.environment);
+                      if (!ready->start->ok())
+                          ready->start.reset();
+                  }
+                  return ready;
+              }),
+              [this](const std::shared_ptr<Ready>& ready) {
+                  readying_ = false;
+                  learn(ready->p);
+                  // The one made last is kept; an older one ends.
+                  ready_ = ready->start ? ready : nullptr;
+                  if (readyAgain_) {
+                      const Wanted wanted = *std::exchange(readyAgain_, std::nullopt);
+                      prepareAhead(wanted.game, wanted.options, wanted.refresh);
+                  }
+              });
+#endif
+}
+
+bool Launcher::readyFor(const Game& game, const LaunchOptions& options) const
+{
+    return ready_ && ready_->game == game && ready_->options == options;
+}
+
 QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigned long userTime)
 {
     // What the options alone rule out needs no look at the files.
@@ -387,13 +450,44 @@ QString Launcher::launch(const Game& game, const LaunchOptions& options, unsigne
     if (!check.ok())
         return text(check.error);
     ++pending_;
+#ifndef _WIN32
+    // Made ready before: the click only tells it to go.
+    if (readyFor(game, options) && ready_->start->environmentUnchanged()) {
+        const std::shared_ptr<Ready> ready = std::exchange(ready_, nullptr);
+        if (ready->start->go()) {
+            struct Outcome {
+                std::shared_ptr<Started> started;
+                bool lookAgain = false;
+            };
+            whenReady(this, offThread<Outcome>([ready] {
+                          Outcome outcome;
+                          outcome.started = std::make_shared<Started>(ready->start->started(outcome.lookAgain));
+                          return outcome;
+                      }),
+                      [this, ready, game, options, userTime](const Outcome& outcome) {
+                          if (!outcome.lookAgain) {
+                              begun(ready->p, outcome.started, userTime);
+                              return;
+                          }
+                          // The program or its folder went since: looked for again, as a click
+                          // with nothing ready does.
+                          whenReady(this, offThread<Prepared>([game, options] {
+                                        return prepareApart(game, options, FoundProgram {});
+                                    }),
+                                    [this, userTime](const Prepared& p) { prepared(p, userTime); });
+                      });
+            return {};
+        }
+    }
+    ready_.reset(); // for other options, or Kestrune's environment changed
+#endif
     const FoundProgram known = known_ && known_->game == game ? known_->program : FoundProgram {};
     whenReady(this, offThread<Prepared>([game, options, known] { return prepareApart(game, options, known); }),
               [this, userTime](const Prepared& p) { prepared(p, userTime); });
     return {};
 }
 
-void Launcher::prepared(const Prepared& p, unsigned long userTime)
+void Launcher::learn(const Prepared& p)
 {
     // What the start found is what the tooltip shows from now on.
     if (known_ && known_->game == p.game && !p.program.empty()) {
@@ -401,6 +495,11 @@ void Launcher::prepared(const Prepared& p, unsigned long userTime)
         if (!p.look.program.empty())
             known_->look = p.look;
     }
+}
+
+void Launcher::prepared(const Prepared& p, unsigned long userTime)
+{
+    learn(p);
     if (!p.problem.isEmpty()) {
         finishOne();
         emit refused(p.problem);
@@ -459,19 +558,21 @@ void Launcher::start(const Prepared& p, unsigned long userTime)
                   return std::make_shared<Started>(startProgram(plan.program, plan.arguments, plan.workingFolder,
                                                                 gameLogPath(), plan.environment));
               }),
-              [this, p, userTime](const std::shared_ptr<Started>& started) {
-                  finishOne();
-                  if (!started->ok()) {
-                      emit refused(text(started->error)
-                                   + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
-                      return;
-                  }
-                  const qint64 pid = started->pid;
-                  looked_[pid] = p.looked;
-                  watch_->watch(started->pid, userTime);
-                  games_->watch(std::move(started->child), p.shown, p.ownLog);
-                  emit this->started(pid);
-              });
+              [this, p, userTime](const std::shared_ptr<Started>& started) { begun(p, started, userTime); });
+}
+
+void Launcher::begun(const Prepared& p, const std::shared_ptr<Started>& started, unsigned long userTime)
+{
+    finishOne();
+    if (!started->ok()) {
+        emit refused(text(started->error) + QStringLiteral("\n\nCheck the game folder and its program on the Setup page."));
+        return;
+    }
+    const qint64 pid = started->pid;
+    looked_[pid] = p.looked;
+    watch_->watch(started->pid, userTime);
+    games_->watch(std::move(started->child), p.shown, p.ownLog);
+    emit this->started(pid);
 }
 
 void Launcher::finishOne() { pending_ = std::max(0, pending_ - 1); }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace kestrune::platform {
@@ -67,6 +68,17 @@ public:
     // Starts that are being worked out or wait for an answer.
     int pending() const { return pending_; }
 
+    // Makes the start of game with options ready before the click: the
+    // checks made in a helper and, on POSIX systems, the game's process
+    // waiting to become the game, so that a launch() for the same game and
+    // options costs only the start itself. One ready start is kept, for the
+    // game and options asked last; refresh makes it again even when one for
+    // them is ready (the files may have changed meanwhile). Nothing when the
+    // checks refuse the start or ask the player: the click then does it all.
+    void prepareAhead(const Game& game, const LaunchOptions& options, bool refresh = false);
+    // Whether a start for game and options is ready.
+    bool readyFor(const Game& game, const LaunchOptions& options) const;
+
     ActivationWatch* activationWatch() const { return watch_; }
     GameWatch* gameWatch() const { return games_; }
 
@@ -82,10 +94,13 @@ signals:
 public:
     // What a start needs to know, found off the window's thread.
     struct Prepared;
+    struct Ready;
 
 private:
     void prepared(const Prepared& p, unsigned long userTime);
     void start(const Prepared& p, unsigned long userTime);
+    void begun(const Prepared& p, const std::shared_ptr<struct Started>& started, unsigned long userTime);
+    void learn(const Prepared& p);
     void finishOne();
 
     GameWatch* games_ = nullptr;
@@ -101,6 +116,14 @@ private:
     bool looking_ = false;
     std::optional<Game> lookAgain_;
     int pending_ = 0;
+    std::shared_ptr<Ready> ready_;
+    bool readying_ = false;
+    struct Wanted {
+        Game game;
+        LaunchOptions options;
+        bool refresh;
+    };
+    std::optional<Wanted> readyAgain_;
     // For each game running: where its data was looked for, which an early
     // failure adds to its message.
     std::map<qint64, QString> looked_;

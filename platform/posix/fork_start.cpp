@@ -22,8 +22,7 @@ struct Failure {
 
 [[noreturn]] void fail(int report, ForkStart::Outcome step, int error)
 {
-    const Failure failure {step, error};
-    [[maybe_unused]] const ssize_t n = ::write(report, &failure, sizeof failure);
+    reportFailure(report, step, error);
     ::_exit(127);
 }
 
@@ -82,24 +81,30 @@ ForkStart forkStart(const char* program, char* const* argv, char* const* envp, c
         result.error = forkError;
         return result;
     }
+    return awaitExec(pid, ends[0], silence);
+}
+
+ForkStart awaitExec(pid_t pid, int report, std::chrono::milliseconds silence)
+{
+    ForkStart result;
     // The pipe ends with the exec, or brings what failed.
     Failure failure {ForkStart::Started, 0};
     std::size_t have = 0;
     const auto until = std::chrono::steady_clock::now() + silence;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd p {ends[0], POLLIN, 0};
+        pollfd p {report, POLLIN, 0};
         const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count()) + 1) : 0;
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) { // held in the folder or the program file: given up, never waited for
-            ::close(ends[0]);
+            ::close(report);
             ::kill(pid, SIGKILL);
             letGoOfChild(pid);
             result.outcome = ForkStart::Silent;
             return result;
         }
-        const ssize_t n = ::read(ends[0], reinterpret_cast<char*>(&failure) + have, sizeof failure - have);
+        const ssize_t n = ::read(report, reinterpret_cast<char*>(&failure) + have, sizeof failure - have);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -108,7 +113,7 @@ ForkStart forkStart(const char* program, char* const* argv, char* const* envp, c
         if (have == sizeof failure)
             break;
     }
-    ::close(ends[0]);
+    ::close(report);
     if (have == 0) {
         result.pid = pid;
         return result;
@@ -117,6 +122,12 @@ ForkStart forkStart(const char* program, char* const* argv, char* const* envp, c
     result.outcome = have == sizeof failure ? static_cast<ForkStart::Outcome>(failure.step) : ForkStart::ExecFailed;
     result.error = have == sizeof failure ? failure.error : EIO;
     return result;
+}
+
+void reportFailure(int report, ForkStart::Outcome step, int error)
+{
+    const Failure failure {step, error};
+    [[maybe_unused]] const ssize_t n = ::write(report, &failure, sizeof failure);
 }
 
 } // namespace kestrune::platform

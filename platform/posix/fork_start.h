@@ -28,4 +28,11 @@ struct ForkStart {
 ForkStart forkStart(const char* program, char* const* argv, char* const* envp, const std::string& folder, int log,
                     std::chrono::milliseconds silence);
 
+// How the start of child pid went, told through report, the read end of its
+// close-on-exec pipe (closed here): it ends with the exec, or brings what
+// failed (reportFailure, async-signal-safe). A child silent for silence is
+// killed and let go of.
+ForkStart awaitExec(pid_t pid, int report, std::chrono::milliseconds silence);
+void reportFailure(int report, ForkStart::Outcome step, int error);
+
 } // namespace kestrune::platform

@@ -11,7 +11,9 @@
 #include "platform/helper_job.h"
 #include "platform/helper_process.h"
 #include "platform/installed_ports.h"
+#include "platform/posix/ready_start.h"
 #include "platform/posix/reaper.h"
+#include "platform/posix/start_parts.h"
 
 #include <QFile>
 
@@ -40,10 +42,6 @@ namespace kestrune::platform {
 
 namespace {
 
-constexpr const char* kHelperArgument = "--kestrune-helper";
-// In a helper's environment, and so in that of whatever it starts.
-constexpr const char* kHelperMark = "KESTRUNE_IN_HELPER";
-constexpr const char* kHelperMarkSet = "KESTRUNE_IN_HELPER=1";
 constexpr std::size_t kHeader = 5; // the tag, then the length in four bytes
 constexpr auto kPollSlice = std::chrono::milliseconds(40);
 
@@ -362,6 +360,8 @@ int runHelperIfAsked(int argc, char** argv)
             return readConfig(args, out);
         if (work == "job")
             return runJob(args, out);
+        if (work == "game")
+            return becomeTheGameWhenTold(args);
     } catch (const std::exception&) {
         return 2; // ends without its last record: the caller sees it broken
     }

@@ -9,6 +9,7 @@
 #include "core/utf8.h"
 #include "platform/helper_silence.h"
 #include "platform/posix/fork_start.h"
+#include "platform/posix/start_parts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +59,8 @@ int openPidfd(pid_t pid)
     return -1;
 #endif
 }
+
+} // namespace
 
 // A new, empty log (rw-------) in place of the last one, in a folder that is
 // Kestrune's own: made when it is missing, with its parents, made private
@@ -131,7 +134,47 @@ int newLog(const std::string& file, std::string& problem)
     return fd;
 }
 
-} // namespace
+std::vector<std::string> gameEnvironment(const std::vector<std::string>& environment)
+{
+    std::vector<std::string> envStore = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view item(*e);
+        const std::string_view name = item.substr(0, item.find('='));
+        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& set) {
+                return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
+            }))
+            envStore.emplace_back(item);
+    }
+    return envStore;
+}
+
+std::string startError(const ForkStart& start, const std::string& shown, const std::string& workingFolder)
+{
+    const int err = start.error;
+    if (start.outcome == ForkStart::Silent)
+        return "Could not start " + shown + ": the file system of the game folder " + workingFolder
+            + " does not answer.";
+    if (start.outcome == ForkStart::FolderFailed)
+        return "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": "
+            + (err == ENOTDIR ? std::string("it is not a folder") : reason(err)) + ".";
+    if (start.outcome == ForkStart::ProgramIsFolder)
+        return "Could not start " + shown + ": it is a folder, not a program.";
+    if (err == EACCES)
+        return "Could not start " + shown + ": " + reason(err)
+            + " (the file is not executable, or a folder on its way may not be entered).";
+    if (err == ENOEXEC)
+        return "Could not start " + shown + ": it is not a program this system can run.";
+    return "Could not start " + shown + ": " + reason(err) + ".";
+}
+
+void makeChild(Started& started, pid_t pid, int log, const std::string& logPath, std::string logProblem)
+{
+    // The child stays a zombie until it is reaped, so its pidfd can be had even
+    // if it has ended already.
+    const int pidfd = openPidfd(pid);
+    started.pid = pid;
+    ChildAccess::set(started.child, pid, pidfd, log, log >= 0 ? logPath : std::string(), std::move(logProblem));
+}
 
 void Child::release()
 {
@@ -223,15 +266,7 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     const int log = logFile.empty() ? -1 : newLog(logFile, logProblem);
 
     // Kestrune's environment, with the variables asked for in place of its own.
-    std::vector<std::string> envStore = environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view item(*e);
-        const std::string_view name = item.substr(0, item.find('='));
-        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& set) {
-                return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
-            }))
-            envStore.emplace_back(item);
-    }
+    std::vector<std::string> envStore = gameEnvironment(environment);
     std::vector<char*> envp;
     for (std::string& e : envStore)
         envp.push_back(e.data());
@@ -245,31 +280,10 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     if (start.outcome != ForkStart::Started) {
         if (log >= 0)
             ::close(log);
-        const int err = start.error;
-        if (start.outcome == ForkStart::Silent)
-            result.error = "Could not start " + shown + ": the file system of the game folder " + workingFolder
-                + " does not answer.";
-        else if (start.outcome == ForkStart::FolderFailed)
-            result.error = "Could not start " + shown + ": cannot enter its folder " + workingFolder + ": "
-                + (err == ENOTDIR ? std::string("it is not a folder") : reason(err)) + ".";
-        else if (start.outcome == ForkStart::ProgramIsFolder)
-            result.error = "Could not start " + shown + ": it is a folder, not a program.";
-        else if (err == EACCES)
-            result.error = "Could not start " + shown + ": " + reason(err)
-                + " (the file is not executable, or a folder on its way may not be entered).";
-        else if (err == ENOEXEC)
-            result.error = "Could not start " + shown + ": it is not a program this system can run.";
-        else
-            result.error = "Could not start " + shown + ": " + reason(err) + ".";
+        result.error = startError(start, shown, workingFolder);
         return result;
     }
-    const pid_t pid = start.pid;
-
-    // The child stays a zombie until it is reaped, so its pidfd can be had even
-    // if it has ended already.
-    const int pidfd = openPidfd(pid);
-    result.pid = pid;
-    ChildAccess::set(result.child, pid, pidfd, log, log >= 0 ? logFile : std::string(), std::move(logProblem));
+    makeChild(result, start.pid, log, logFile, std::move(logProblem));
     return result;
 }
 

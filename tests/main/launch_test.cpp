@@ -166,6 +166,85 @@ TEST_F(LaunchTest, HereStartsTheGameWithTheOptionsSet)
     EXPECT_TRUE(watched.wait(15000));
 }
 
+// The children of this process waiting to become the game (a start made
+// ready before the click): their pids.
+std::vector<pid_t> waitingGames()
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (std::stol(statusField(kernelStatus(pid), "PPid").empty() ? "0" : statusField(kernelStatus(pid), "PPid"))
+            != getpid())
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(std::string("--kestrune-helper\0", 18)) != std::string::npos
+            && line.find(std::string("\0game\0", 6)) != std::string::npos)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// The start is made ready before the click, for the options as they are:
+// the click makes that very process the game, one made for other options
+// ends, and none is left once the window is gone.
+TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
+{
+    // Before the start is made ready: it takes the environment then.
+    setenv("KESTRUNE_STANDIN_END", "ok", 1);
+    const fs::path program = root_ / "program.txt";
+    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    Form1& f = form();
+    auto options = [&] { return f.optionsPage()->launchOptions(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
+    const std::vector<pid_t> first = waitingGames();
+    ASSERT_EQ(first.size(), 1u);
+
+    tick("monst");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitingGames().size() == 1 && waitingGames() != first; }, 5000))
+        << "the start made for the old options is still waiting";
+    const pid_t waiting = waitingGames().front();
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(first.front()))) << "not reaped";
+
+    QSignalSpy started(f.launcher(), &kestrune::platform::Launcher::started);
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started.takeFirst().at(0).toLongLong(), waiting) << "the process made ready became the game";
+    Recorded rec;
+    ASSERT_TRUE(waitFor([&] { return readRecord(record_, rec); }));
+    EXPECT_EQ(rec.workingFolder, game_.string());
+    EXPECT_EQ(rec.arguments, (std::vector<std::string> {"-level1", "-monst"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->gameWatch()->running() == 0; }, 30000));
+    EXPECT_TRUE(readBytes(log()).ends_with("standin: done\n")) << "the game's output is in its log, under its name";
+
+    // Made again for the next click. Its program gone meanwhile, the click
+    // looks again, as one with nothing ready does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
+    fs::rename(game_ / "sw.exe", game_ / "Sw.Exe");
+    fs::remove(program);
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(program) && fs::file_size(program) > 0; }));
+    EXPECT_EQ(readBytes(program), (game_ / "Sw.Exe").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->gameWatch()->running() == 0; }, 30000));
+
+    // Gone with the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
+    ASSERT_EQ(waitingGames().size(), 1u);
+    const pid_t last = waitingGames().front();
+    form_.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(last)); }, 5000))
+        << "a start made ready outlived its window";
+    unsetenv("KESTRUNE_STANDIN_END");
+    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+}
+
 // "here" by keyboard: Tab reaches it, and Return, Enter or Space start the game.
 TEST_F(LaunchTest, TheKeysOnHereStartTheGame)
 {

@@ -9,8 +9,8 @@
 //   KESTRUNE_STANDIN_PROGRAM  file to write the program's path into, as the
 //                             system started it (argv[0]), byte for byte
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
-//   KESTRUNE_STANDIN_STAMP    file to write the monotonic clock (ns) at the
-//                             first instruction of main
+//   KESTRUNE_STANDIN_STAMP    file to add the monotonic clock (ns) to, a
+//                             line at the first instruction of main
 //   KESTRUNE_STANDIN_END      how it ends, as a game that cannot start does:
 //                             "segv" (a segmentation fault), "fail" (a line on
 //                             standard error, then status 1) or "ok" (a line
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     if (const char* stamp = std::getenv("KESTRUNE_STANDIN_STAMP"); stamp && *stamp) {
-        if (std::FILE* f = std::fopen(stamp, "w")) {
+        if (std::FILE* f = std::fopen(stamp, "a")) { // a line a start
             std::fprintf(f, "%lld\n", static_cast<long long>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fclose(f);

@@ -7,6 +7,7 @@
 #include "decor/drawing.h"
 #include "decor/geometry.h"
 #include "decor/message_box.h"
+#include "platform/game_watch.h"
 #include "platform/launcher.h"
 #include "windows/main/exit_page.h"
 #include "windows/main/found_game_offer.h"
@@ -120,9 +121,13 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
             [this](const QString& message) { decor::showProblem(this, message); });
     // The map list shows the add-ons when the program plays them.
     connect(launcher_, &kestrune::platform::Launcher::lookedUp, this, [this] {
-        if (options_)
+        if (options_) {
             options_->setPort(launcher_->knownProgram(game()).port);
+            prepareStart(std::exchange(refreshStart_, false));
+        }
     });
+    // After a game, made ready again for the next: what it wrote may matter.
+    connect(launcher_->gameWatch(), &kestrune::platform::GameWatch::ended, this, [this] { prepareStart(true); });
     launcher_->setAsk([this](const QString& question, std::function<void(bool)> answered) {
         decor::askYesNo(this, question, std::move(answered));
     });
@@ -154,6 +159,7 @@ bool Form1::makeNextPiece()
         options_ = decor::named(new OptionsPage, "OptionsPage");
         tabs_->addPage(options_, QStringLiteral("Options"));
         connect(options_, &OptionsPage::viewConfigRequested, this, &Form1::viewConfigRequested);
+        connect(options_, &OptionsPage::changed, this, [this] { prepareStart(false); });
         break;
     case 2:
         setup_ = decor::named(new SetupPage, "SetupPage");
@@ -267,6 +273,24 @@ void Form1::launchGame()
         decor::showProblem(this, problem);
 }
 
+void Form1::prepareStart(bool refresh)
+{
+    // Once the window is up: until then no click can come.
+    if (options_ && isVisible())
+        launcher_->prepareAhead(game(), options_->launchOptions(), refresh);
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    FramedWindow::changeEvent(event);
+    // Back in the window after a while elsewhere: the files may have changed,
+    // so what "here" starts is looked up and made ready again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && piecesMade_ >= kPieces) {
+        refreshStart_ = true;
+        launcher_->lookUp(game());
+    }
+}
+
 kestrune::platform::Game Form1::game() const
 {
     return {gamePath_, gameProgram_};
@@ -289,6 +313,7 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::showEvent(QShowEvent* event)
 {
     FramedWindow::showEvent(event);
+    QMetaObject::invokeMethod(this, [this] { prepareStart(false); }, Qt::QueuedConnection);
     // A first start: no folder stored yet (a Kestrune.cfg that cannot be read
     // is no first start). Once per run, after the window is on screen.
     if (!searchStarted_ && gamePath_.empty() && configReadable_ && gameSearch_) {

@@ -86,6 +86,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +98,8 @@ private:
     void centre();
     void setUpFocusOrder();
     void offerFoundGames();
+    // Has the start of the game with the options set made ready before the click.
+    void prepareStart(bool refresh);
 
     QWidget* titleBars_ = nullptr;
     QLabel* image1_ = nullptr;
@@ -118,6 +121,7 @@ private:
     QString gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
+    bool refreshStart_ = false; // the next look-up makes the ready start again
     int piecesMade_ = 0;
     std::vector<FoundGame> found_; // waiting for the window to be shown again
 };

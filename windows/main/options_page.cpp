@@ -92,10 +92,15 @@ OptionsPage::OptionsPage(QWidget* parent)
         if (!checked) {
             usemap_->setText(QStringLiteral("Use Map"));
             chosenMap_ = {};
+            emit changed();
         }
     });
     // A double-click or Enter on a map chooses it.
     connect(mapper_, &QListView::activated, this, &OptionsPage::chooseMap);
+    for (QCheckBox* box : {monst_, nodemo_, nopred_, static_cast<QCheckBox*>(nometers_), usemap_, useSkillLevel_})
+        connect(box, &QCheckBox::toggled, this, &OptionsPage::changed);
+    for (QLineEdit* box : {level_, skills_})
+        connect(box, &QLineEdit::textChanged, this, &OptionsPage::changed);
 
     setTabOrder(command4_, monst_);
     setTabOrder(monst_, nodemo_);
@@ -127,6 +132,7 @@ void OptionsPage::chooseMap(const QModelIndex& index)
         chosenAddon_ = addons_[at].known;
         usemap_->setText(addons_[at].name);
     }
+    emit changed();
 }
 
 void OptionsPage::setMapFolder(const kestrune::NativePath& folder)

@@ -56,6 +56,9 @@ public:
 
 signals:
     void viewConfigRequested();
+    // What launchOptions() gives has changed: a box ticked, a text typed, a
+    // map chosen.
+    void changed();
 
 public:
     // An add-on file the map list shows: its file name, that name as the
