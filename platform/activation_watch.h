@@ -1,6 +1,7 @@
 #pragma once
 // Brings a started game's windows to the front on the event loop: the main
-// window maximized, a startup window as it is. It waits for news from the
+// window maximized (in the middle of the screen when it has a fixed size), a
+// startup window as it is. It waits for news from the
 // window system and looks only at windows that appear or change, so a game
 // that loads for a long time costs Kestrune nothing meanwhile. It follows the
 // game for its whole time, since games replace their first window: until the

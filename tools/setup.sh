@@ -15,10 +15,11 @@
 set -eu
 
 # libxkbcommon-dev: Qt's own CMake files look for it when Qt Gui is found, and
-# print a "Could NOT find XKB" line for each module without it.
+# print a "Could NOT find XKB" line for each module without it. libxrandr-dev:
+# the monitors, for the middle of the one a game's window is on.
 run="
 g++ cmake make pkg-config
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev libxkbcommon-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev
 fonts-liberation fonts-wine
 "
 windows="

@@ -1,8 +1,9 @@
 // Window activation on X11: find the started process's top-level window by
 // _NET_WM_PID (its own, or that of a process it started), then ask an EWMH
-// window manager to maximize and activate it, or, with no such manager, size
-// it to the screen (as far as the window allows) and give it the focus
-// ourselves.
+// window manager to maximize and activate it (a window of a fixed size to
+// move to the middle of its monitor's work area instead), or, with no such
+// manager, size it to the screen (as far as the window allows) and give it
+// the focus ourselves.
 
 #include "platform/posix/x11_windows.h"
 #include "platform/process.h"
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace kestrune::platform {
 namespace {
@@ -216,6 +220,7 @@ void sendToManager(Display* d, Window root, Window w, Atom type, long a0, long a
 // What Kestrune does with a window of the game it brings to the front.
 enum class Placing {
     Maximize, // the game's main window: maximized (full screen under a tiling manager)
+    Centre, // a game window of a fixed size: raised, focused and moved to the middle of the work area
     FrontOnly, // a startup window, or one the game made full screen: raised and focused as it is
 };
 
@@ -227,16 +232,170 @@ bool fixedSize(Display* d, Window w)
         && hints.min_width == hints.max_width && hints.min_height == hints.max_height;
 }
 
-void activate(Display* d, Window root, Window w, unsigned long userTime, Placing placing)
+// A window GTK made: GTK puts properties of its own on each (_GTK_THEME_VARIANT
+// on every window GTK 3 makes, _GTK_FRAME_EXTENTS where it draws the frame
+// itself). The ports show their startup window with GTK, never the game.
+bool madeByGtk(Display* d, Window w)
 {
+    int count = 0;
+    Atom* properties = XListProperties(d, w, &count);
+    if (!properties)
+        return false;
+    std::vector<char*> names(static_cast<std::size_t>(count), nullptr);
+    bool gtk = false;
+    if (count > 0 && XGetAtomNames(d, properties, count, names.data())) {
+        for (char* name : names) {
+            gtk = gtk || (name && std::string_view(name).starts_with("_GTK_"));
+            if (name)
+                XFree(name);
+        }
+    }
+    XFree(properties);
+    return gtk;
+}
+
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Area intersection(const Area& a, const Area& b)
+{
+    const int left = std::max(a.x, b.x);
+    const int top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.width, b.x + b.width);
+    const int bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// The monitor that holds the middle of the given area (the primary one, or
+// the first, when none does), or the whole screen without RandR's monitors.
+Area monitorOf(Display* d, Window root, const Area& of)
+{
+    const int screen = DefaultScreen(d);
+    Area found {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRRQueryExtension(d, &event, &error) || !XRRQueryVersion(d, &major, &minor)
+        || (major == 1 && minor < 5))
+        return found;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(d, root, True, &count);
+    if (!monitors)
+        return found;
+    const int middleX = of.x + of.width / 2;
+    const int middleY = of.y + of.height / 2;
+    const auto holds = [&](const XRRMonitorInfo& m) {
+        return middleX >= m.x && middleX < m.x + m.width && middleY >= m.y && middleY < m.y + m.height;
+    };
+    const XRRMonitorInfo* chosen = nullptr;
+    for (int i = 0; i < count && !chosen; ++i)
+        if (holds(monitors[i]))
+            chosen = &monitors[i];
+    for (int i = 0; i < count && !chosen; ++i)
+        if (monitors[i].primary)
+            chosen = &monitors[i];
+    if (!chosen && count > 0)
+        chosen = monitors;
+    if (chosen)
+        found = {chosen->x, chosen->y, chosen->width, chosen->height};
+    XRRFreeMonitors(monitors);
+    return found;
+}
+
+// Where the window manager lets windows be on the monitor of the area given:
+// that monitor less the panels, as far as the manager tells them
+// (_NET_WORKAREA of the current desktop, which may span every monitor).
+Area workAreaOf(Display* d, Window root, const Area& of)
+{
+    const Area monitor = monitorOf(d, root, of);
+    const auto areas = longsProperty(d, root, atom(d, "_NET_WORKAREA"), XA_CARDINAL);
+    const auto desktop = longsProperty(d, root, atom(d, "_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+    const std::size_t index = desktop.empty() ? 0 : desktop[0];
+    if (areas.size() < 4 * (index + 1))
+        return monitor;
+    const Area work {static_cast<int>(static_cast<long>(areas[4 * index])),
+                     static_cast<int>(static_cast<long>(areas[4 * index + 1])), static_cast<int>(areas[4 * index + 2]),
+                     static_cast<int>(areas[4 * index + 3])};
+    const Area both = intersection(monitor, work);
+    return both.width > 0 && both.height > 0 ? both : monitor;
+}
+
+// Where a window goes for its frame (the manager's _NET_FRAME_EXTENTS, none
+// when it tells none) to sit in the middle of its monitor's work area, its
+// top left corner kept on it when it is larger: the frame's corner, and the
+// inside's.
+struct Centred {
+    int frameX = 0, frameY = 0;
+    int x = 0, y = 0;
+};
+
+std::optional<Centred> centredPlace(Display* d, Window root, Window w)
+{
+    Window rootReturn = 0;
+    Window child = 0;
+    int localX = 0;
+    int localY = 0;
+    int nowX = 0;
+    int nowY = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(d, w, &rootReturn, &localX, &localY, &width, &height, &border, &depth)
+        || !XTranslateCoordinates(d, w, root, 0, 0, &nowX, &nowY, &child))
+        return std::nullopt;
+    long left = 0;
+    long right = 0;
+    long top = 0;
+    long bottom = 0;
+    if (const auto frame = longsProperty(d, w, atom(d, "_NET_FRAME_EXTENTS"), XA_CARDINAL); frame.size() == 4) {
+        left = static_cast<long>(frame[0]);
+        right = static_cast<long>(frame[1]);
+        top = static_cast<long>(frame[2]);
+        bottom = static_cast<long>(frame[3]);
+    }
+    const int outerWidth = static_cast<int>(width + left + right);
+    const int outerHeight = static_cast<int>(height + top + bottom);
+    const Area area = workAreaOf(
+        d, root, {nowX - static_cast<int>(left), nowY - static_cast<int>(top), outerWidth, outerHeight});
+    Centred place;
+    place.frameX = area.x + std::max(0, (area.width - outerWidth) / 2);
+    place.frameY = area.y + std::max(0, (area.height - outerHeight) / 2);
+    place.x = place.frameX + static_cast<int>(left);
+    place.y = place.frameY + static_cast<int>(top);
+    return place;
+}
+
+// Brings w to the front as placing says. A window to centre under a window
+// manager comes back with the place asked for, which the manager may refuse.
+std::optional<Centred> activate(Display* d, Window root, Window w, unsigned long userTime, Placing placing)
+{
+    std::optional<Centred> asked;
     if (hasEwmhManager(d, root)) {
         const long add = 1;
         const long fromPager = 2; // a user's request: honoured by focus-stealing prevention
+        const auto supported = longsProperty(d, root, atom(d, "_NET_SUPPORTED"), XA_ATOM);
+        const auto supports = [&](const char* name) {
+            return std::find(supported.begin(), supported.end(), atom(d, name)) != supported.end();
+        };
+        if (placing == Placing::Centre) {
+            // The game's picture keeps its size: maximized it would sit in a
+            // corner of a larger frame, and full screen (xfwm4, i3) stretches
+            // the window past the size the game draws. It is moved instead,
+            // as a pager moves a window: by its frame's top left corner.
+            asked = centredPlace(d, root, w);
+            if (asked && supports("_NET_MOVERESIZE_WINDOW")) {
+                const long northWest = NorthWestGravity;
+                const long xAndY = (1L << 8) | (1L << 9);
+                sendToManager(d, root, w, atom(d, "_NET_MOVERESIZE_WINDOW"), northWest | xAndY | (fromPager << 12),
+                              asked->frameX, asked->frameY, 0);
+            } else if (asked) {
+                XMoveWindow(d, w, asked->frameX, asked->frameY); // a configure request, for the frame
+            }
+        }
         if (placing == Placing::Maximize) {
-            const auto supported = longsProperty(d, root, atom(d, "_NET_SUPPORTED"), XA_ATOM);
-            const auto supports = [&](const char* name) {
-                return std::find(supported.begin(), supported.end(), atom(d, name)) != supported.end();
-            };
             // Tiling managers (i3) have no maximized state; full screen is what
             // puts the game over Kestrune's floating window there.
             if (!supports("_NET_WM_STATE_MAXIMIZED_VERT") && supports("_NET_WM_STATE_FULLSCREEN"))
@@ -253,7 +412,7 @@ void activate(Display* d, Window root, Window w, unsigned long userTime, Placing
         // A window that says it cannot grow so far (DOSBox's keeps the size of
         // the game's picture) gets its largest size, centred on the screen; a
         // dialog stays as it is.
-        if (placing == Placing::Maximize || fixedSize(d, w)) {
+        if (placing != Placing::FrontOnly || fixedSize(d, w)) {
             const int screen = DefaultScreen(d);
             int width = DisplayWidth(d, screen);
             int height = DisplayHeight(d, screen);
@@ -274,6 +433,7 @@ void activate(Display* d, Window root, Window w, unsigned long userTime, Placing
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
     }
     XFlush(d);
+    return asked;
 }
 
 // The parts of a window's _NET_WM_STATE that the watch follows.
@@ -287,8 +447,8 @@ enum StateBit : unsigned {
 
 // What a mapped window of the game is to the watch.
 enum class Kind {
-    Main, // an ordinary window: the game's own, maximized
-    Startup, // a dialog, a splash, a window for another one, or one of a fixed size: to the front only
+    Main, // an ordinary window: the game's own, maximized (centred when it has a fixed size)
+    Startup, // a dialog, a splash, a window for another one, a GTK window of a fixed size: to the front only
     Other, // a tool window, a menu and the like: left as it is
 };
 
@@ -352,6 +512,7 @@ struct GameWindowWatch::State {
     struct GameWindow {
         bool handled = false; // looked at since it was last mapped
         bool asked = false; // maximized (or full screen) asked for, not there yet
+        bool centring = false; // a move to the middle asked for from x, y: the manager's answer still to come
         bool settled = false; // as Kestrune left it: a change from now on is someone else's
         bool leftAlone = false; // changed by the user (or the game) after Kestrune acted: not touched again
         bool startup = false; // a startup window
@@ -460,7 +621,10 @@ struct GameWindowWatch::State {
         Window owner = 0;
         if (XGetTransientForHint(d, w, &owner) && owner)
             return Kind::Startup;
-        return fixedSize(d, w) ? Kind::Startup : Kind::Main;
+        // A window of a fixed size is the game's in a window of its own
+        // (jfsw's in windowed mode) unless GTK made it: the ports' startup
+        // windows are GTK's, of the size of what they hold, and of no type.
+        return fixedSize(d, w) && madeByGtk(d, w) ? Kind::Startup : Kind::Main;
     }
 
     // The latest user input the game's windows have seen, or the click that
@@ -497,6 +661,7 @@ struct GameWindowWatch::State {
     void settle(Window w, GameWindow& g, unsigned state, bool sized)
     {
         g.asked = false;
+        g.centring = false;
         g.settled = true;
         g.state = state;
         // Only a manager lets the user move a window; without one, Kestrune's
@@ -549,6 +714,7 @@ struct GameWindowWatch::State {
         }
         g.handled = true;
         g.asked = false;
+        g.centring = false;
         g.settled = false;
         if (g.leftAlone)
             return false;
@@ -560,12 +726,25 @@ struct GameWindowWatch::State {
         // A window the game made full screen stays so; one that came back
         // maximized is left maximized.
         const bool asItShouldBe = (state & kFullScreen) || (state & kMaximized) == kMaximized;
-        const Placing placing = g.startup || asItShouldBe ? Placing::FrontOnly : Placing::Maximize;
-        activate(d, root, w, latestUserTime(), placing);
-        if (placing == Placing::Maximize && ewmh)
+        const Placing placing = g.startup || asItShouldBe ? Placing::FrontOnly
+            : fixedSize(d, w)                              ? Placing::Centre
+                                                           : Placing::Maximize;
+        int fromX = 0;
+        int fromY = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        const bool wasThere = placing == Placing::Centre && whereItIs(w, fromX, fromY, width, height);
+        const std::optional<Centred> asked = activate(d, root, w, latestUserTime(), placing);
+        if (placing == Placing::Maximize && ewmh) {
             g.asked = true; // settled once the manager says so
-        else
+        } else if (asked && wasThere && (fromX != asked->x || fromY != asked->y)) {
+            // Settled once the manager has moved it, where it let it go.
+            g.centring = true;
+            g.x = fromX;
+            g.y = fromY;
+        } else {
             settle(w, g, state, placing == Placing::Maximize);
+        }
         return true;
     }
 
@@ -601,12 +780,19 @@ struct GameWindowWatch::State {
         if (known == game.end())
             return;
         GameWindow& g = known->second;
-        if (!g.handled || !g.settled || !g.placed || g.leftAlone)
-            return;
         int x = 0;
         int y = 0;
         unsigned width = 0;
         unsigned height = 0;
+        if (g.handled && g.centring && !g.leftAlone) {
+            // The manager's answer: the place asked for, or where it let the
+            // window go instead (kept on the screen, say).
+            if (whereItIs(w, x, y, width, height) && (x != g.x || y != g.y))
+                settle(w, g, stateOf(w), false);
+            return;
+        }
+        if (!g.handled || !g.settled || !g.placed || g.leftAlone)
+            return;
         if (whereItIs(w, x, y, width, height) && (x != g.x || y != g.y || width != g.width || height != g.height))
             g.leftAlone = true;
     }
@@ -619,6 +805,7 @@ struct GameWindowWatch::State {
         GameWindow& g = known->second;
         g.handled = false;
         g.asked = false;
+        g.centring = false;
         g.settled = false;
     }
 
@@ -762,7 +949,7 @@ Activation activateWindow(std::int64_t pid)
         }
     if (!found)
         return Activation::NotYet;
-    activate(d, root, found, 0, Placing::Maximize);
+    activate(d, root, found, 0, fixedSize(d, found) ? Placing::Centre : Placing::Maximize);
     return Activation::Activated;
 }
 

@@ -17,13 +17,15 @@ namespace kestrune::platform::x11 {
 // then on (its mapping, withdrawal, state, place and size), and each time one
 // is mapped it is brought to the front and focused: an ordinary window
 // maximized (or made full screen where the window manager knows no maximized
-// state, as tiling managers do); a startup window (a dialog, a splash, a
-// window for another one, one of a fixed size) and a window the game made
-// full screen as they are. Games replace their first window (SDL maps one,
-// withdraws it and maps another, or the same again) and may show a startup
-// window first: each comes to the front in turn. A window whose state, place
-// or size someone else changed after Kestrune had acted on it is not touched
-// again.
+// state, as tiling managers do); one of a fixed size (a port's in windowed
+// mode) moved to the middle of its monitor's work area, at its own size,
+// where the manager lets it be moved; a startup window (a dialog, a splash, a
+// window for another one, a GTK window of a fixed size) and a window the game
+// made full screen as they are. Games replace their first window (SDL maps
+// one, withdraws it and maps another, or the same again) and may show a
+// startup window first: each comes to the front in turn. A window whose
+// state, place or size someone else changed after Kestrune had acted on it is
+// not touched again.
 class GameWindowWatch {
 public:
     // userTime: the X server time of the user's click that started the game,
