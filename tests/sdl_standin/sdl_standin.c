@@ -7,6 +7,9 @@
  *                           withdrawn ID       withdrawn by the game
  *                           state ID maximized=0|1 fullscreen=0|1
  *                           focus ID           it got the input focus
+ *                           place ID X Y W H   where it is on the screen (its
+ *                                              inside, without the manager's
+ *                                              frame) each time that changed
  *   KESTRUNE_SDL_WINDOWS  how the windows come:
  *                           replace     a first window, withdrawn and destroyed
  *                                       once it is maximized or full screen
@@ -15,12 +18,23 @@
  *                           again       the first window withdrawn and mapped
  *                                       again: it is the main one too
  *                           startup     a small window of a fixed size first,
- *                                       until it has the focus (or for two
- *                                       seconds), then the main one
+ *                                       with what a GTK window carries (as the
+ *                                       ports' startup windows are), until it
+ *                                       has the focus (or for two seconds),
+ *                                       then the main one
  *                           dialog      a dialog (_NET_WM_WINDOW_TYPE_DIALOG)
- *                                       first, then the main one
+ *                                       first, until it has the focus (or for
+ *                                       two seconds), then the main one
+ *                           transient   as dialog, with a window for another
+ *                                       one (WM_TRANSIENT_FOR) first
  *                           fullscreen  as replace, then the game makes its
  *                                       main window full screen itself
+ *   KESTRUNE_SDL_SIZE     fixed: every window of the game has a fixed size
+ *                         (not resizable, its smallest and largest size the
+ *                         same), as a port's window in windowed mode; the main
+ *                         one 640 x 480. They ask for the screen's top left
+ *                         corner, so that what puts one in the middle is the
+ *                         watch, not SDL. Otherwise they are resizable.
  *   KESTRUNE_SDL_SECONDS  end after this many seconds (60 when not set)
  *
  * SIGUSR1: the main window is withdrawn and mapped again, then one more window
@@ -82,10 +96,12 @@ static Window xWindow(SDL_Window* window)
     return info.info.x11.window;
 }
 
+static int fixedSize; /* KESTRUNE_SDL_SIZE=fixed */
+
 static SDL_Window* makeWindow(const char* role, int width, int height, Uint32 flags)
 {
-    SDL_Window* window = SDL_CreateWindow(role, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                          flags | SDL_WINDOW_HIDDEN);
+    const int place = fixedSize ? 0 : (int)SDL_WINDOWPOS_UNDEFINED;
+    SDL_Window* window = SDL_CreateWindow(role, place, place, width, height, flags | SDL_WINDOW_HIDDEN);
     if (!window) {
         fprintf(stderr, "sdl_standin: %s\n", SDL_GetError());
         exit(1);
@@ -100,6 +116,44 @@ static void makeDialog(SDL_Window* window)
     Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display, xWindow(window), type, XA_ATOM, 32, PropModeReplace, (unsigned char*)&dialog, 1);
     XFlush(display);
+}
+
+/* A window for the whole of the game's windows (ICCCM: transient for the root). */
+static void makeTransient(SDL_Window* window)
+{
+    XSetTransientForHint(display, xWindow(window), DefaultRootWindow(display));
+    XFlush(display);
+}
+
+/* What GTK 3 puts on each of its windows when it makes it, whatever its theme. */
+static void markAsGtk(SDL_Window* window)
+{
+    Atom variant = XInternAtom(display, "_GTK_THEME_VARIANT", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, xWindow(window), variant, utf8, 8, PropModeReplace, (const unsigned char*)"", 0);
+    XFlush(display);
+}
+
+/* Where the window is on the screen, recorded when that changed. */
+static void recordPlace(Window w)
+{
+    static Window last;
+    static int lastX, lastY;
+    static unsigned lastWidth, lastHeight;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, localX = 0, localY = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, w, &root, &localX, &localY, &width, &height, &border, &depth)
+        || !XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child))
+        return;
+    if (w == last && x == lastX && y == lastY && width == lastWidth && height == lastHeight)
+        return;
+    last = w;
+    lastX = x;
+    lastY = y;
+    lastWidth = width;
+    lastHeight = height;
+    record("place %lu %d %d %u %u", (unsigned long)w, x, y, width, height);
 }
 
 /* What the window manager has made of a window's state; true when it is
@@ -149,14 +203,22 @@ int main(void)
     XSetErrorHandler(ignoreErrors);
 
     const int startup = strcmp(mode, "startup") == 0;
-    const int dialog = strcmp(mode, "dialog") == 0;
+    const int transient = strcmp(mode, "transient") == 0;
+    const int dialog = strcmp(mode, "dialog") == 0 || transient;
     const int again = strcmp(mode, "again") == 0;
     const int fullscreen = strcmp(mode, "fullscreen") == 0;
+    const char* size = getenv("KESTRUNE_SDL_SIZE");
+    fixedSize = size && strcmp(size, "fixed") == 0;
+    const Uint32 resizable = fixedSize ? 0 : SDL_WINDOW_RESIZABLE;
     SDL_Window* first
-        = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480, startup ? 0 : SDL_WINDOW_RESIZABLE);
+        = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480, startup ? 0 : resizable);
     const Window firstId = xWindow(first);
-    if (dialog)
+    if (transient)
+        makeTransient(first);
+    else if (dialog)
         makeDialog(first);
+    if (startup)
+        markAsGtk(first);
     SDL_ShowWindow(first);
 
     SDL_Window* mainWindow = NULL;
@@ -172,6 +234,9 @@ int main(void)
                 const XEvent* x = &event.syswm.msg->msg.x11.event;
                 if (x->type == MapNotify) {
                     record("mapped %lu", (unsigned long)x->xmap.window);
+                    recordPlace(x->xmap.window);
+                } else if (x->type == ConfigureNotify) {
+                    recordPlace(x->xconfigure.window);
                 } else if (x->type == FocusIn && x->xfocus.mode == NotifyNormal) {
                     record("focus %lu", (unsigned long)x->xfocus.window);
                     firstSeenTo |= (startup || dialog) && x->xfocus.window == firstId;
@@ -193,7 +258,7 @@ int main(void)
                 record("window %lu main", (unsigned long)firstId);
             } else {
                 SDL_DestroyWindow(first);
-                mainWindow = makeWindow("main", 640, 480, SDL_WINDOW_RESIZABLE);
+                mainWindow = makeWindow("main", 640, 480, resizable);
             }
             SDL_ShowWindow(mainWindow);
             if (fullscreen)
@@ -204,7 +269,7 @@ int main(void)
             SDL_HideWindow(mainWindow);
             record("withdrawn %lu", (unsigned long)xWindow(mainWindow));
             SDL_ShowWindow(mainWindow);
-            late = makeWindow("late", 400, 300, SDL_WINDOW_RESIZABLE);
+            late = makeWindow("late", 400, 300, resizable);
             SDL_ShowWindow(late);
         }
     }
