@@ -1,6 +1,7 @@
 #include "platform/posix/fork_start.h"
 
 #include "platform/posix/reaper.h"
+#include "platform/posix/start_report.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,11 +15,10 @@ namespace kestrune::platform {
 
 namespace {
 
-// What the child tells before it ends without its exec.
-struct Failure {
-    int step; // ForkStart::Outcome
-    int error;
-};
+// What the child tells before it ends without its exec; the starter tells the same.
+using Failure = StartReport;
+static_assert(int(ForkStart::FolderFailed) == kStartFolderFailed
+              && int(ForkStart::ProgramIsFolder) == kStartProgramIsFolder && int(ForkStart::ExecFailed) == kStartExecFailed);
 
 [[noreturn]] void fail(int report, ForkStart::Outcome step, int error)
 {

@@ -11,7 +11,6 @@
 #include "platform/helper_job.h"
 #include "platform/helper_process.h"
 #include "platform/installed_ports.h"
-#include "platform/posix/ready_start.h"
 #include "platform/posix/reaper.h"
 #include "platform/posix/start_parts.h"
 
@@ -360,8 +359,6 @@ int runHelperIfAsked(int argc, char** argv)
             return readConfig(args, out);
         if (work == "job")
             return runJob(args, out);
-        if (work == "game")
-            return becomeTheGameWhenTold(args);
     } catch (const std::exception&) {
         return 2; // ends without its last record: the caller sees it broken
     }

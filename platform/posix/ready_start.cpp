@@ -37,6 +37,28 @@ constexpr char kGo = 'g';
 // gives it the log's own name as it becomes the game.
 std::string readyLogName(const std::string& logFile) { return logFile + ".next"; }
 
+// The starter program: in ../libexec/kestrune of Kestrune's executable (an
+// installed Kestrune), else beside it or in a folder up to three above it
+// (the build, whose tests and benchmarks lie in its sub-folders). Looked for
+// once; Kestrune's own folders, never the player's.
+std::string starterProgram()
+{
+    static const std::string found = [] {
+        std::error_code ec;
+        fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        if (ec)
+            return std::string();
+        std::vector<fs::path> candidates {folder / ".." / "libexec" / "kestrune" / "kestrune-starter"};
+        for (int up = 0; up <= 3 && !folder.empty(); ++up, folder = folder.parent_path())
+            candidates.push_back(folder / "kestrune-starter");
+        for (const fs::path& candidate : candidates)
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate.lexically_normal().string();
+        return std::string();
+    }();
+    return found;
+}
+
 } // namespace
 
 struct ReadyStart::Process {
@@ -83,6 +105,11 @@ ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string
     }
     if (program.empty()) {
         error_ = "Could not start the game: no program was given.";
+        return;
+    }
+    const std::string starter = starterProgram();
+    if (starter.empty()) {
+        error_ = "kestrune-starter is not installed beside Kestrune";
         return;
     }
     std::error_code ec;
@@ -137,17 +164,11 @@ ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string
             ::close(p.log);
             p.log = moved;
         }
-    const std::string parent = std::to_string(::getpid());
-    std::string self = "/proc/self/exe";
-    std::vector<char*> argv {self.data(), const_cast<char*>(kHelperArgument), const_cast<char*>(parent.c_str()),
-                             const_cast<char*>("game")};
+    std::vector<char*> argv {const_cast<char*>(starter.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    std::vector<char*> envp {const_cast<char*>(kHelperMarkSet)};
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    envp.push_back(nullptr);
+    char* noEnvironment[] = {nullptr}; // the game's goes in its arguments
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -168,7 +189,7 @@ ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string
     // A session of its own: neither a terminal's hang-up nor Kestrune's end reaches the game.
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+    const int err = ::posix_spawn(&pid, starter.c_str(), &actions, &attributes, argv.data(), noEnvironment);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     ::close(go[0]);
@@ -235,55 +256,6 @@ Started ReadyStart::started(bool& lookAgain)
     makeChild(result, p.pid, p.log, p.logFile, p.logProblem);
     p.log = -1; // the child's now
     return result;
-}
-
-int becomeTheGameWhenTold(const std::vector<std::string>& args)
-{
-    // The game outlives Kestrune: this process does not end with the thread
-    // that started it, only when the pipe it waits on closes untold.
-    ::prctl(PR_SET_PDEATHSIG, 0);
-    ::fcntl(kGoFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
-    if (args.size() < 5)
-        return 2;
-    const std::string& program = args[0];
-    const std::string& folder = args[1];
-    const std::string& readyLog = args[2];
-    const std::string& log = args[3];
-    const std::size_t count = std::strtoul(args[4].c_str(), nullptr, 10);
-    if (count == 0 || args.size() < 5 + count)
-        return 2;
-    std::vector<char*> argv;
-    for (std::size_t i = 5; i < 5 + count; ++i)
-        argv.push_back(const_cast<char*>(args[i].c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::size_t i = 5 + count; i < args.size(); ++i)
-        envp.push_back(const_cast<char*>(args[i].c_str()));
-    envp.push_back(nullptr);
-
-    char told = 0;
-    ssize_t n;
-    do
-        n = ::read(kGoFd, &told, 1);
-    while (n < 0 && errno == EINTR);
-    if (n != 1 || told != kGo)
-        return 0; // let go of: no game
-    ::close(kGoFd);
-    if (!readyLog.empty())
-        ::rename(readyLog.c_str(), log.c_str());
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-        reportFailure(kReportFd, ForkStart::FolderFailed, errno);
-        return 127;
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    const int error = errno;
-    struct stat info {};
-    if (error == EACCES && ::stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        reportFailure(kReportFd, ForkStart::ProgramIsFolder, error);
-    else
-        reportFailure(kReportFd, ForkStart::ExecFailed, error);
-    return 127;
 }
 
 } // namespace kestrune::platform

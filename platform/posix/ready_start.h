@@ -1,8 +1,8 @@
 #pragma once
-// The game's start made ready before the click: a process of Kestrune's own
-// executable, started ahead with the game's log as its output, waits on a
-// pipe; the click writes one byte to it, and it enters the game folder and
-// becomes the game (execve) at once. So the click costs one write on the
+// The game's start made ready before the click: a small program of
+// Kestrune's (kestrune-starter, posix/starter.c), started ahead with the
+// game's log as its output, waits on a socket; the click writes one byte to
+// it, and it enters the game folder and becomes the game (execve) at once. So the click costs one write on the
 // window's thread and the game's own start, no thread's or process's start.
 // The waiting process has a session of its own and does not end with
 // Kestrune's threads; it ends when Kestrune lets go of it or ends (its pipe
@@ -50,10 +50,5 @@ private:
     std::unique_ptr<Process> process_;
     std::string error_;
 };
-
-// The waiting process's side, run by the helper's entry point (helper
-// process "game" work): its arguments as ReadyStart gives them. Returns
-// only when it is not to become the game.
-int becomeTheGameWhenTold(const std::vector<std::string>& args);
 
 } // namespace kestrune::platform

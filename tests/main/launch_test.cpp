@@ -182,8 +182,7 @@ std::vector<pid_t> waitingGames()
             continue;
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find(std::string("--kestrune-helper\0", 18)) != std::string::npos
-            && line.find(std::string("\0game\0", 6)) != std::string::npos)
+        if (fs::path(line.substr(0, line.find('\0'))).filename() == "kestrune-starter")
             found.push_back(pid);
     }
     return found;

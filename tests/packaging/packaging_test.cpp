@@ -216,6 +216,7 @@ TEST_F(Package, HoldsTheProgramItsMenuEntryManualAndIcons)
         {QStringLiteral("usr/share/man/man6/kestrune-desktop.6.gz"), false},
         {QStringLiteral("usr/share/icons/hicolor/scalable/apps/") + kAppId + QStringLiteral(".svg"), false},
         {QStringLiteral("usr/share/doc/kestrune/copyright"), false},
+        {QStringLiteral("usr/libexec/kestrune/kestrune-starter"), true}, // the start made ready before the click
     };
     for (const Entry& entry : files) {
         const QFileInfo info(path(entry.path));
