@@ -195,14 +195,14 @@ public:
     {
         const Window root = DefaultRootWindow(d_);
         const int width = DisplayWidth(d_, DefaultScreen(d_));
-        panel_ = XCreateSimpleWindow(d_, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                     0, 0);
+        panel_
+            = XCreateSimpleWindow(d_, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
         Atom dock = XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DOCK", False);
         XChangeProperty(d_, panel_, XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&dock), 1);
         long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
-        XChangeProperty(d_, panel_, XInternAtom(d_, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+        XChangeProperty(d_, panel_, XInternAtom(d_, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(strut), 12);
         XChangeProperty(d_, panel_, XInternAtom(d_, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(strut), 4);
         XMapWindow(d_, panel_);
@@ -215,8 +215,7 @@ public:
     bool splitIntoTwoMonitors()
     {
         int event = 0, error = 0, major = 0, minor = 0;
-        if (!XRRQueryExtension(d_, &event, &error) || !XRRQueryVersion(d_, &major, &minor)
-            || (major == 1 && minor < 5))
+        if (!XRRQueryExtension(d_, &event, &error) || !XRRQueryVersion(d_, &major, &minor) || (major == 1 && minor < 5))
             return false;
         const int width = DisplayWidth(d_, DefaultScreen(d_)) / 2;
         const int height = DisplayHeight(d_, DefaultScreen(d_));
@@ -444,8 +443,7 @@ protected:
         return report_->runUntil(
             [&] {
                 window = SdlRecord::read(record_).of(role);
-                return window && screen_->viewable(window) && screen_->active() == window
-                    && screen_->centred(window);
+                return window && screen_->viewable(window) && screen_->active() == window && screen_->centred(window);
             },
             std::chrono::seconds(30));
     }
@@ -457,9 +455,9 @@ protected:
         return "viewable=" + std::to_string(screen_->viewable(w)) + " maximized="
             + std::to_string(screen_->maximized(w)) + " fullscreen=" + std::to_string(screen_->fullScreen(w))
             + " active=" + std::to_string(screen_->active() == w) + " frame at " + std::to_string(r.x) + ","
-            + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height)
-            + ", work area " + std::to_string(area.x) + "," + std::to_string(area.y) + " "
-            + std::to_string(area.width) + "x" + std::to_string(area.height);
+            + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) + ", work area "
+            + std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x"
+            + std::to_string(area.height);
     }
 
     std::string seen()
@@ -497,7 +495,7 @@ protected:
 };
 
 // The same desks and ways, with windows of a fixed size.
-class FixedSizeWindowTest : public WindowWatchTest {};
+class FixedSizeWindowTest : public WindowWatchTest { };
 
 } // namespace
 
@@ -593,8 +591,8 @@ TEST_P(FixedSizeWindowTest, TheGameWindowEndsUpInTheMiddleAtItsOwnSize)
         return;
     }
     Window main = 0;
-    ASSERT_TRUE(centredInFront("main", main)) << "main window " << main << ": " << stateOf(main)
-                                              << "; the stand-in saw:" << seen();
+    ASSERT_TRUE(centredInFront("main", main))
+        << "main window " << main << ": " << stateOf(main) << "; the stand-in saw:" << seen();
     EXPECT_TRUE(screen_->fixedSize(main, 640, 480)) << "the stand-in's window has min = max size hints";
     const auto inside = screen_->inside(main);
     EXPECT_EQ(inside.width, 640);
@@ -635,8 +633,7 @@ TEST_P(WindowWatchUserTest, AFixedSizeWindowTheUserMovedIsNotCentredAgainWhenThe
 
     // The user drags it to the top left part of the screen.
     screen_->move(main, 20, 30);
-    ASSERT_TRUE(report_->runUntil([&] { return !screen_->centred(main); }, std::chrono::seconds(10)))
-        << stateOf(main);
+    ASSERT_TRUE(report_->runUntil([&] { return !screen_->centred(main); }, std::chrono::seconds(10))) << stateOf(main);
 
     // The game withdraws it, maps it again, then maps a new one: the new one
     // comes to the middle and to the front, the one the user moved does not

@@ -210,8 +210,7 @@ int main(void)
     const char* size = getenv("KESTRUNE_SDL_SIZE");
     fixedSize = size && strcmp(size, "fixed") == 0;
     const Uint32 resizable = fixedSize ? 0 : SDL_WINDOW_RESIZABLE;
-    SDL_Window* first
-        = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480, startup ? 0 : resizable);
+    SDL_Window* first = makeWindow("first", startup ? 320 : 640, startup ? 200 : 480, startup ? 0 : resizable);
     const Window firstId = xWindow(first);
     if (transient)
         makeTransient(first);
