@@ -8,7 +8,9 @@
 #include "decor/classic_face.h"
 #include "decor/message_box.h"
 #include "decor/settings.h"
+#include "platform/helper_silence.h"
 #include "platform/toolkit.h"
+#include "windows/main/setup_page.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,6 +18,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 using namespace kestrune::windows;
 
@@ -207,6 +210,28 @@ void Program::openAbout()
 
 void Program::quit()
 {
+    if (quitting_)
+        return;
+    // A save under way ends first, so that Kestrune.cfg is whole on disk
+    // when the program has gone; one whose file system does not answer is
+    // not waited for longer than the helper is.
+    SetupPage* setup = form1_ ? form1_->setupPage() : nullptr;
+    if (setup && setup->saving()) {
+        if (!waitingForSave_) {
+            waitingForSave_ = true;
+            form1_->hide();
+            connect(setup, &SetupPage::saveFinished, this, &Program::quit, Qt::QueuedConnection);
+            QTimer::singleShot(platform::helperSilence() + std::chrono::seconds(1), this, [this] {
+                if (form1_ && form1_->setupPage())
+                    disconnect(form1_->setupPage(), nullptr, this, nullptr);
+                waitingForSave_ = false;
+                if (form1_ && form1_->setupPage() && form1_->setupPage()->saving())
+                    form1_.reset(); // given up: its helper ends whenever the file system lets it
+                quit();
+            });
+        }
+        return;
+    }
     quitting_ = true;
     // Main, viewer, about, help, splash; windows never shown were never created.
     // The request may come from inside a window's own handler, so the windows

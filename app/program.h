@@ -80,6 +80,7 @@ private:
     std::unique_ptr<Form3> form3_;
     std::unique_ptr<Form4> form4_;
     bool quitting_ = false;
+    bool waitingForSave_ = false; // the end waits for a save under way
 };
 
 } // namespace kestrune::app

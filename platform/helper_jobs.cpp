@@ -2,6 +2,7 @@
 // they are written in.
 
 #include "platform/helper_job.h"
+#include "platform/folder_store.h"
 #include "platform/installed_ports.h"
 #include "platform/launcher_jobs.h"
 
@@ -20,7 +21,7 @@ JobFields portsJob(const JobFields&, const JobNote& note)
     return JobWriter().programs(installedPorts()).take();
 }
 
-constexpr std::array<std::pair<std::string_view, HelperJob>, 7> kJobs {{
+constexpr std::array<std::pair<std::string_view, HelperJob>, 8> kJobs {{
     {"ports", &portsJob},
     {"lookup", &lookUpJob},
     {"prepare", &prepareJob},
@@ -28,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, HelperJob>, 7> kJobs {{
     {"own-log", &ownLogJob},
     {"own-log-watch", &ownLogWatchJob},
     {"addons", &addonsJob},
+    {"store", &storeJob},
 }};
 
 } // namespace

@@ -132,6 +132,7 @@ TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
     EXPECT_TRUE(form_->gamePath().empty()) << "nothing is stored before the answer";
 
     QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->setupPage()->saving(); }, 15000)); // stored in a helper
     const std::string stored = fileBytes(root_ / "Kestrune.cfg");
     EXPECT_EQ(stored, "\"" + folder.toStdString() + "\"\r\n");
     EXPECT_EQ(form_->gamePath().bytes(), folder.toStdString());
@@ -145,7 +146,7 @@ TEST_F(FirstStartTest, OneFolderFoundYesStoresItAsSaveChangesDoes)
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
     ASSERT_TRUE(openFolder(child<FolderList>("Dir1"), folder.chopped(1)));
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), stored);
     EXPECT_TRUE(closeProblems().isEmpty());
 }
@@ -192,6 +193,7 @@ TEST_F(FirstStartTest, SeveralFoundAShortListTheFirstSelectedReturnChooses)
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->setupPage()->saving(); }, 15000)); // stored in a helper
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + second.toStdString() + "\"\r\n");
     EXPECT_EQ(form_->gamePath().bytes(), second.toStdString());
 }
@@ -414,6 +416,7 @@ TEST_F(FirstStartTest, TheOfferNamesThePortAndYesStoresTheFolder)
     EXPECT_EQ(box->text(), "Shadow Warrior was found in " + data + " (with VoidSW, " + port + "). Use it?");
 
     QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->setupPage()->saving(); }, 15000)); // stored in a helper
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + data.toStdString() + "\"\r\n");
     EXPECT_EQ(form_->gamePath().bytes(), data.toStdString());
     EXPECT_TRUE(closeProblems().isEmpty());
@@ -447,6 +450,7 @@ TEST_F(FirstStartTest, AFolderFoundForRazeIsStoredWithRaze)
     EXPECT_EQ(box->text(), "Shadow Warrior was found in " + data + " (with Raze, " + QString::fromStdString(raze)
                                + "). Use it?");
     QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->setupPage()->saving(); }, 15000)); // stored in a helper
     EXPECT_EQ(fileBytes(root_ / "Kestrune.cfg"), "\"" + data.toStdString() + "\"\r\n\"" + raze + "\"\r\n");
     EXPECT_TRUE(closeProblems().isEmpty());
 }

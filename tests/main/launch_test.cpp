@@ -333,7 +333,7 @@ TEST_F(LaunchTest, APortBesideTheGameIsStartedAndTheChoiceIsStored)
     auto* files = child<QAbstractItemView>("File1");
     EXPECT_EQ(itemTexts(files), (QStringList{"sw.exe", "voidsw"}));
     doubleClickItem(files, "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + gameFolder().toStdString() + "\"\r\n\"sw.exe\"\r\n");
@@ -619,7 +619,7 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
     doubleClickItem(dir, QString::fromUtf8("caf\xef\xbf\xbd"));
     ASSERT_TRUE(listsSettle(form()));
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     ASSERT_TRUE(closeProblems().isEmpty());
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cfg), std::istreambuf_iterator<char>()),

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -158,6 +159,13 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !form().launcher()->lookingUp(); }, 10000));
         return form().commandText();
+    }
+
+    // "Save changes" clicked, and the save it starts (in a helper) ended.
+    void clickSave()
+    {
+        QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form().setupPage()->saving(); }, 15000)) << "the save never ended";
     }
 
     // The problems of the starts asked for, once they are worked out; closed.

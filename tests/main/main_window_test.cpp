@@ -282,7 +282,11 @@ TEST_F(MainWindowTest, SetupBrowsesAndStoresTheFolder)
     std::ofstream(other / "x.map") << "demo";
     ASSERT_TRUE(openFolder(dir, QString::fromStdString(other.string())));
     EXPECT_TRUE(save->isEnabled());
+    // Written in a helper: the page is busy meanwhile, "Save changes" disabled.
     QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(form().setupPage()->saving());
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().setupPage()->saving(); }, 15000));
     ASSERT_TRUE(listsSettle(form()));
 
     const QString stored = QString::fromStdString(other.string()) + "/";
@@ -306,7 +310,8 @@ TEST_F(MainWindowTest, ALongFolderIsShownShortenedAndStoredWhole)
     form();
     auto* testPath = child<QLabel>("TestPath");
     const QRect place = testPath->geometry();
-    ASSERT_TRUE(form().setupPage()->storeFolder(kestrune::NativePath("/")));
+    form().setupPage()->storeFolder(kestrune::NativePath("/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().setupPage()->saving(); }, 15000));
     EXPECT_EQ(testPath->text(), "/") << "a folder that fits is shown whole";
     EXPECT_EQ(testPath->toolTip(), "");
     EXPECT_EQ(testPath->geometry(), place);
@@ -341,7 +346,7 @@ TEST_F(MainWindowTest, ALongFolderIsShownShortenedAndStoredWhole)
     shownShortened("browsing");
 
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + whole.toStdString() + "\"\r\n");
@@ -407,7 +412,7 @@ TEST_F(MainWindowTest, AFailedSaveChangesNothing)
         auto* dir = child<FolderList>("Dir1");
         ASSERT_TRUE(openFolder(dir, QString::fromStdString(fault.folder.string()))) << fault.name;
         doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-        QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+        clickSave();
 
         const QStringList problems = closeProblems();
         ASSERT_EQ(problems.size(), 1) << fault.name;
@@ -594,7 +599,7 @@ TEST_F(MainWindowTest, AFolderWhoseNameIsNotUtf8CanBeOpenedAndStored)
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("File1")), QStringList{"sw.exe"});
     EXPECT_TRUE(child<QLabel>("TestPath")->accessibleName().endsWith(shown + "/"));
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\"" + (root_ / odd).string() + "/\"\r\n") << "the name's own bytes";
@@ -622,7 +627,7 @@ TEST_F(MainWindowTest, SavingShowsTheMapsTheSetupPageReadWithoutReadingAgain)
     // Written after the folder was read: what is shown is what was read.
     std::ofstream(game_ / "later.map") << "demo";
     doubleClickItem(child<QAbstractItemView>("File1"), "sw.exe");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     EXPECT_FALSE(f.optionsPage()->mapsPending()) << "nothing left to read";
     EXPECT_EQ(itemTexts(child<QAbstractItemView>("Mapper")), (QStringList{"A.MAP", "b.map", "c.Map"}));
     EXPECT_EQ(form().gamePath().bytes(), gameFolder().toStdString());
@@ -823,4 +828,28 @@ TEST_F(MainWindowTest, OkBeforeTheMainWindowIsWholeShowsItWhole)
     EXPECT_EQ(main->findChild<TabControl*>("SSTab1")->count(), 4);
     EXPECT_EQ(main->findChildren<RunPage*>().size(), 1);
     program.quit();
+}
+
+// "Sayonara" right after "Save changes": the program ends once the save has,
+// and Kestrune.cfg holds the folder saved, whole.
+TEST_F(MainWindowTest, SayonaraRightAfterASaveFindsItWholeOnDisk)
+{
+    kestrune::app::Program program;
+    program.start();
+    program.showMainWindow();
+    Form1* main = program.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(listsSettle(*main));
+    const fs::path other = root_ / "Other Game";
+    fs::create_directories(other);
+    QSignalSpy ended(qApp, &QCoreApplication::aboutToQuit);
+    main->setupPage()->storeFolder(kestrune::NativePath(other.string() + "/"));
+    ASSERT_TRUE(main->setupPage()->saving());
+    program.quit();
+    EXPECT_FALSE(main->isVisible()) << "the window goes at once";
+    // The end comes through the event loop once the save is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainWindow() == nullptr; }, 15000));
+    std::ifstream cfg(root_ / "Kestrune.cfg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\"" + other.string() + "/\"\r\n");
 }

@@ -127,7 +127,7 @@ TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFu
     EXPECT_EQ(itemTexts(files), (QStringList {"sw.exe", voidsw, jfsw})) << "the folder's own, then the PATH's";
 
     doubleClickItem(files, voidsw);
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     ASSERT_TRUE(closeProblems().isEmpty());
     EXPECT_EQ(fileText(root_ / "Kestrune.cfg"),
               "\"" + gameFolder().toStdString() + "\"\r\n\"" + voidsw.toStdString() + "\"\r\n");

@@ -177,7 +177,7 @@ TEST_F(RazeTest, TheFlatpakIsListedStoredAndStartedWithTheGameFolderLetIn)
     EXPECT_TRUE(askedOnlyInfo(fileText(flatpakRecord_)));
 
     doubleClickItem(files, "org.zdoom.Raze (Flatpak)");
-    QTest::mouseClick(child<QPushButton>("Command5"), Qt::LeftButton);
+    clickSave();
     ASSERT_TRUE(closeProblems().isEmpty());
     EXPECT_EQ(fileText(root_ / "Kestrune.cfg"), "\"" + gameText() + "/\"\r\n\"flatpak:org.zdoom.Raze\"\r\n");
 

@@ -7,6 +7,7 @@
 #include "decor/message_box.h"
 #include "platform/drives.h"
 #include "platform/installed_ports.h"
+#include "platform/off_thread.h"
 #include "platform/toolkit.h"
 #include "windows/main/folder_label.h"
 #include "windows/main/folder_list.h"
@@ -185,14 +186,31 @@ void SetupPage::programChosen(const QModelIndex& index)
 
 void SetupPage::saveChanges() { storeFolder(testPathNative_); }
 
-bool SetupPage::storeFolder(const kestrune::NativePath& folder, std::optional<std::string> chosen)
+void SetupPage::storeFolder(const kestrune::NativePath& folder, std::optional<std::string> program)
 {
-    const std::string program = chosen ? *chosen : kestrune::programToStore(folder.bytes(), chosen_);
-    const std::string problem = kestrune::storeGameFolder(kestrune::kConfigFileName, folder, program);
-    if (!problem.empty()) {
+    if (saving_)
+        return;
+    // Written and flushed to disk in a helper: the page shows it is busy meanwhile.
+    saving_ = true;
+    command5_->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const std::string chosen = chosen_;
+    kestrune::platform::whenReady(this, kestrune::platform::offThread<kestrune::platform::FolderStored>([folder, program, chosen] {
+                  return kestrune::platform::storeGameFolderApart(kestrune::kConfigFileName, folder, program, chosen);
+              }),
+              [this, folder](const kestrune::platform::FolderStored& stored) { saved(folder, stored); });
+}
+
+void SetupPage::saved(const kestrune::NativePath& folder, const kestrune::platform::FolderStored& stored)
+{
+    saving_ = false;
+    unsetCursor();
+    if (!stored.problem.empty()) {
         // Nothing changes: the user can try again or choose another folder.
-        decor::showProblem(window(), QString::fromStdString(problem));
-        return false;
+        command5_->setEnabled(true);
+        decor::showProblem(window(), QString::fromStdString(stored.problem));
+        emit saveFinished(false);
+        return;
     }
     setTestPath(folder);
     command5_->setEnabled(false);
@@ -203,9 +221,9 @@ bool SetupPage::storeFolder(const kestrune::NativePath& folder, std::optional<st
     // The folder list read the stored folder's maps with it, unless the folder
     // stored is not the one the list stands on.
     const bool read = folder.bytes() == withSeparator(dir1_->nativePath()).toStdString();
-    emit folderStored(folder, QString::fromStdString(program), read ? dir1_->files(Maps) : Names(),
+    emit folderStored(folder, QString::fromStdString(stored.program), read ? dir1_->files(Maps) : Names(),
                       read ? dir1_->files(Grps) : Names());
-    return true;
+    emit saveFinished(true);
 }
 
 void SetupPage::setTestPath(const kestrune::NativePath& folder)

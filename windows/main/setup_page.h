@@ -4,6 +4,7 @@
 
 #include "core/game_programs.h"
 #include "core/native_path.h"
+#include "platform/folder_store.h"
 #include "platform/folder_names.h"
 
 #include <QFutureWatcher>
@@ -33,10 +34,13 @@ public:
     void initialise(const kestrune::NativePath& gamePath);
 
     // What "Save changes" does with the folder shown, for any folder: stores
-    // it in Kestrune.cfg and goes back to viewing. A failure is shown and
-    // changes nothing. Returns whether the folder was stored. program, when
-    // given, is stored as the program in place of the one chosen in the list.
-    bool storeFolder(const kestrune::NativePath& folder, std::optional<std::string> program = std::nullopt);
+    // it in Kestrune.cfg, in a helper, and goes back to viewing once it is
+    // stored (saveFinished follows). A failure is shown and changes nothing.
+    // program, when given, is stored as the program in place of the one
+    // chosen in the list. Nothing while a save is under way.
+    void storeFolder(const kestrune::NativePath& folder, std::optional<std::string> program = std::nullopt);
+    // A save is under way: the page shows it busy, "Save changes" disabled.
+    bool saving() const { return saving_; }
 
     // The ports on the PATH are being looked up for the file list.
     bool portsPending() const { return portsPending_; }
@@ -50,8 +54,11 @@ signals:
     // they were not read with it.
     void folderStored(const kestrune::NativePath& folder, const QString& program,
                       const kestrune::platform::Names& maps, const kestrune::platform::Names& grps);
+    // A save has ended: stored is whether the folder was.
+    void saveFinished(bool stored);
 
 private:
+    void saved(const kestrune::NativePath& folder, const kestrune::platform::FolderStored& stored);
     void makeChanges();
     void driveChosen(int index);
     void folderOpened(const QString& path);
@@ -71,6 +78,7 @@ private:
     FolderLabel* testPath_;
     kestrune::NativePath testPathNative_; // what TestPath shows
     std::string chosen_; // the program double-clicked: a name in the folder, or a port's full path
+    bool saving_ = false;
     QFutureWatcher<std::vector<kestrune::FoundProgram>> portSearch_;
     std::vector<kestrune::FoundProgram> ports_; // listed after the folder's own programs
     bool portsPending_ = false;
