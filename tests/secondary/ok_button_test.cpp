@@ -27,18 +27,25 @@ using namespace kestrune::windows;
 
 namespace {
 
+// How the key comes: pressed; a repeat Qt tells as one; a press of the same
+// time as the release before it, as the X server sends a repeat; a press
+// some time after a release.
+enum class Press { Fresh, Repeat, AtTheReleasesTime, AfterARelease };
+
 struct KeyCase {
     const char* window;
     Qt::Key key;
     bool focusOnOk; // the key is pressed with the focus on "Ok", else where the window opens with it
     bool pressesOk;
-    bool repeated = false; // a repeat of a key held down, not a fresh press
+    Press press = Press::Fresh;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
 {
     *os << c.window << " key " << c.key << (c.focusOnOk ? " on Ok" : " where the window opens")
-        << (c.repeated ? ", repeated" : "");
+        << (c.press == Press::Repeat ? ", repeated"
+                : c.press == Press::AtTheReleasesTime ? ", at the time of the release before"
+                : c.press == Press::AfterARelease ? ", after a release" : "");
 }
 
 std::unique_ptr<SecondaryWindow> makeWindow(const std::string& name)
@@ -79,7 +86,7 @@ TEST_P(OkClick, HidesTheWindowThenReportsAndACloseRequestDoesTheSame)
         cfg.write("[Setup]\r\n");
         cfg.close();
         QSignalSpy prepared(viewer, &Form2::prepared);
-        viewer->prepare(kestrune::NativePath((game.path() + QLatin1Char('/')).toStdString()), QString());
+        viewer->prepare(kestrune::NativePath((game.path() + QLatin1Char('/')).toStdString()), kestrune::NativePath());
         ASSERT_TRUE(!prepared.isEmpty() || prepared.wait(20000));
         ASSERT_EQ(prepared.takeFirst().at(0).toString(), QString());
     }
@@ -124,11 +131,16 @@ TEST_P(WindowKeys, PressOkOrNot)
         ok->setFocus(Qt::TabFocusReason);
     QSignalSpy clicked(ok, &QPushButton::clicked);
     QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
-    if (c.repeated) {
-        QKeyEvent repeat(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(target, &repeat);
-    } else {
+    if (c.press == Press::Fresh) {
         QTest::keyClick(target, c.key);
+    } else {
+        const quint64 released = 123456;
+        QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        release.setTimestamp(released);
+        QApplication::sendEvent(target, &release);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), c.press == Press::Repeat);
+        press.setTimestamp(c.press == Press::AfterARelease ? released + 80 : released);
+        QApplication::sendEvent(target, &press);
     }
     EXPECT_EQ(clicked.count(), c.pressesOk ? 1 : 0);
     EXPECT_EQ(window->isHidden(), c.pressesOk) << "\"Ok\" hides the window";
@@ -145,12 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Space, as before.
                       KeyCase{"Form3", Qt::Key_Space, true, true},
                       // A key held down since before the window came: its repeats press nothing.
-                      KeyCase{"Form2", Qt::Key_Escape, false, false, true},
-                      KeyCase{"Form3", Qt::Key_Escape, false, false, true},
-                      KeyCase{"Form4", Qt::Key_Escape, false, false, true},
-                      KeyCase{"Form5", Qt::Key_Escape, false, false, true},
-                      KeyCase{"Form3", Qt::Key_Return, true, false, true},
-                      KeyCase{"Form4", Qt::Key_Enter, true, false, true}));
+                      KeyCase{"Form2", Qt::Key_Escape, false, false, Press::Repeat},
+                      KeyCase{"Form3", Qt::Key_Escape, false, false, Press::Repeat},
+                      KeyCase{"Form4", Qt::Key_Escape, false, false, Press::AtTheReleasesTime},
+                      KeyCase{"Form5", Qt::Key_Escape, false, false, Press::AtTheReleasesTime},
+                      KeyCase{"Form3", Qt::Key_Return, true, false, Press::Repeat},
+                      KeyCase{"Form4", Qt::Key_Enter, true, false, Press::AtTheReleasesTime},
+                      // A new press after a release does.
+                      KeyCase{"Form2", Qt::Key_Escape, false, true, Press::AfterARelease},
+                      KeyCase{"Form3", Qt::Key_Return, true, true, Press::AfterARelease}));
 
 TEST(SplashKeys, EscapeDoesNothingBeforeOkIsShown)
 {

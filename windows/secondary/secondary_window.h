@@ -25,9 +25,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Escape and Return count when pressed, not when repeated.
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void okClick();
+
+    // The last release of Escape or Return that came here: the key and its time.
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
 };
 
 } // namespace kestrune::windows
