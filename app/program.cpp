@@ -187,7 +187,7 @@ void Program::openViewer()
         }, Qt::QueuedConnection);
     }
     // The main window holds the game folder; without it, the current folder.
-    form2_->prepare(form1_ ? form1_->gamePath() : kestrune::NativePath(), form1_ ? form1_->gameProgram() : QString());
+    form2_->prepare(form1_ ? form1_->gamePath() : kestrune::NativePath(), form1_ ? form1_->gameProgram() : kestrune::NativePath());
 }
 
 void Program::openHelp()

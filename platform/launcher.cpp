@@ -133,7 +133,7 @@ Launcher::Prepared prepare(const Game& game, const LaunchOptions& options, const
         note("PATH");
         const std::vector<FoundProgram> ports = installedPorts();
         note("folder");
-        p.program = findProgram(gamePath.bytes(), game.program.toStdString(), ports);
+        p.program = findProgram(gamePath.bytes(), game.program.bytes(), ports);
         if (p.program.empty()) {
             p.problem = noProgram(gamePath, ports);
             return p;
@@ -198,7 +198,7 @@ LaunchOptions readOptions(JobReader& in)
 Launcher::Prepared prepareApart(const Game& game, const LaunchOptions& options, const FoundProgram& known)
 {
     JobWriter request;
-    request.text(game.folder.bytes()).text(game.program.toStdString()).program(known);
+    request.text(game.folder.bytes()).text(game.program.bytes()).program(known);
     writeOptions(request, options);
     const JobAnswer answer = runJobApart("prepare", request.take(), {},
                                          helperSilence() + std::chrono::milliseconds(kFlatpakAnswerMs));
@@ -249,7 +249,7 @@ Looked lookUpHere(const Game& game, const JobNote& note)
     note("PATH");
     const std::vector<FoundProgram> ports = installedPorts();
     note("folder");
-    Looked looked {findProgram(game.folder.bytes(), game.program.toStdString(), ports), {}, {}};
+    Looked looked {findProgram(game.folder.bytes(), game.program.bytes(), ports), {}, {}};
     if (looked.program.empty()) {
         looked.problem = noProgram(game.folder, ports);
         return looked;
@@ -268,7 +268,7 @@ Looked lookUpHere(const Game& game, const JobNote& note)
 Looked lookUpApart(const Game& game)
 {
     const JobAnswer answer
-        = runJobApart("lookup", JobWriter().text(game.folder.bytes()).text(game.program.toStdString()).take(), {},
+        = runJobApart("lookup", JobWriter().text(game.folder.bytes()).text(game.program.bytes()).take(), {},
                       helperSilence() + std::chrono::milliseconds(kFlatpakAnswerMs));
     if (answer.done()) {
         try {
@@ -290,7 +290,7 @@ JobFields lookUpJob(const JobFields& request, const JobNote& note)
 {
     JobReader in(request);
     const NativePath folder(in.text());
-    const Game game {folder, QString::fromStdString(in.text())};
+    const Game game {folder, NativePath(in.text())};
     const Looked looked = lookUpHere(game, note);
     return JobWriter().program(looked.program).text(looked.problem.toStdString()).look(looked.look).take();
 }
@@ -299,7 +299,7 @@ JobFields prepareJob(const JobFields& request, const JobNote& note)
 {
     JobReader in(request);
     const NativePath folder(in.text());
-    const Game game {folder, QString::fromStdString(in.text())};
+    const Game game {folder, NativePath(in.text())};
     const FoundProgram known = in.program();
     const LaunchOptions options = readOptions(in);
     const Launcher::Prepared p = prepare(game, options, known, note);

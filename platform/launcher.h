@@ -30,7 +30,7 @@ class GameWatch;
 // PATH): a file name in the folder, or a port's full path.
 struct Game {
     NativePath folder;
-    QString program;
+    NativePath program;
     bool operator==(const Game&) const = default;
 };
 

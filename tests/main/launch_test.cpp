@@ -757,7 +757,7 @@ TEST_F(LaunchTest, AClickBeforeTheLookUpHasEndedStartsOneGame)
     fs::copy_file(KESTRUNE_STANDIN, game_ / "voidsw");
     fs::permissions(game_ / "voidsw", fs::perms::owner_all);
     std::ofstream(game_ / "SW.GRP") << "KenSilverman";
-    const kestrune::platform::Game game {form().gamePath(), QStringLiteral("voidsw")};
+    const kestrune::platform::Game game {form().gamePath(), kestrune::NativePath("voidsw")};
     launcher->lookUp(game);
     ASSERT_TRUE(launcher->lookingUp());
     EXPECT_TRUE(launcher->commandText(game, {}).startsWith("Kestrune is still looking for the game program in "));

@@ -10,6 +10,9 @@
 #include "forced_crc.h"
 #include "shell_words.h"
 
+#include "core/utf8.h"
+#include "windows/main/tab_control.h"
+
 #include <QCheckBox>
 
 using namespace kestrune::windows;
@@ -124,3 +127,36 @@ INSTANTIATE_TEST_SUITE_P(
                         "letters or digits, a dot and at most 3 more, no blanks). Copy or rename the map to a name "
                         "such as T.MAP and choose it again."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A port on the PATH in a folder whose name is not UTF-8: chosen on the Setup
+// page, stored, read back after a restart and started, by its own bytes.
+TEST_F(FullGameTest, APortWhosePathIsNotUtf8IsStoredAndStartedByItsOwnBytes)
+{
+    const fs::path odd = root_ / "b\xe9n \xff";
+    installPort(odd, "raze");
+    const std::string program = (odd / "raze").string();
+    // VoidSW, which "here" would start first, on the PATH too: the one stored
+    // is the one that starts.
+    installPort(bin_, "voidsw");
+    setenv("PATH", (bin_.string() + ":" + odd.string()).c_str(), 1);
+    form();
+    child<TabControl>("SSTab1")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);
+    ASSERT_TRUE(openFolder(form().setupPage()->folderList(), QString::fromStdString(game_.string())));
+    ASSERT_TRUE(listsSettle(form()));
+    const QString shown = QString::fromStdString(kestrune::showableUtf8(program));
+    doubleClickItem(child<QAbstractItemView>("File1"), shown);
+    clickSave();
+    ASSERT_TRUE(closeProblems().isEmpty());
+    EXPECT_EQ(fileText(root_ / "Kestrune.cfg"), "\"" + gameFolder().toStdString() + "\"\r\n\"" + program + "\"\r\n");
+
+    form_.reset();
+    EXPECT_EQ(form().gameProgram().bytes(), program) << "read back as it was stored";
+    forget();
+    clickHere();
+    EXPECT_TRUE(startProblems().isEmpty());
+    Start start;
+    ASSERT_TRUE(waitForStart(start));
+    EXPECT_EQ(start.program, program);
+    EXPECT_TRUE(gamesEnded());
+}

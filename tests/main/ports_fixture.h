@@ -111,7 +111,7 @@ protected:
     // Points "here" at folder with program stored, and waits for the look-up.
     void useGame(const fs::path& folder, const std::string& program = {})
     {
-        form().setGame(kestrune::NativePath(folder.string() + "/"), QString::fromStdString(program));
+        form().setGame(kestrune::NativePath(folder.string() + "/"), kestrune::NativePath(program));
         ASSERT_TRUE(listsSettle(form()));
     }
 

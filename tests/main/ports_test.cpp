@@ -135,7 +135,7 @@ TEST_F(PortsTest, TheSetupListShowsThePortsOnThePathAndStoresTheChosenOneByItsFu
 
     // Read back after a restart; "here" starts it.
     form_.reset();
-    EXPECT_EQ(form().gameProgram(), voidsw);
+    EXPECT_EQ(QString::fromStdString(form().gameProgram().bytes()), voidsw);
     EXPECT_EQ(shownCommand(), voidsw + " -nosetup -level1");
     clickHere();
     EXPECT_TRUE(startProblems().isEmpty());

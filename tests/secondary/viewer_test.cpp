@@ -57,7 +57,7 @@ protected:
     QString prepare()
     {
         QSignalSpy done(&form_, &Form2::prepared);
-        form_.prepare(kestrune::NativePath(gamePath_.toStdString()), gameProgram_);
+        form_.prepare(kestrune::NativePath(gamePath_.toStdString()), kestrune::NativePath(gameProgram_.toStdString()));
         if (done.isEmpty() && !done.wait(20000))
             return QStringLiteral("(no answer)");
         return done.takeFirst().at(0).toString();
@@ -393,7 +393,7 @@ TEST(ViewerEnd, TheProcessEndsCleanlyRightAfterASecondFolderIsShown)
         Form2 form;
         for (const QTemporaryDir* dir : {&first, &second}) {
             QSignalSpy done(&form, &Form2::prepared);
-            form.prepare(kestrune::NativePath((dir->path() + QLatin1Char('/')).toStdString()), QString());
+            form.prepare(kestrune::NativePath((dir->path() + QLatin1Char('/')).toStdString()), kestrune::NativePath());
             ASSERT_TRUE(done.wait(20000));
             ASSERT_EQ(done.takeFirst().at(0).toString(), QString());
         }

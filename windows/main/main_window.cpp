@@ -167,7 +167,7 @@ bool Form1::makeNextPiece()
         // What was just written is the stored folder: it is not read back, and the
         // maps the Setup page read with the folder are shown as they are.
         connect(setup_, &SetupPage::folderStored, this,
-                [this](const kestrune::NativePath& folder, const QString& program, const Names& maps,
+                [this](const kestrune::NativePath& folder, const kestrune::NativePath& program, const Names& maps,
                        const Names& grps) {
                     setGame(folder, program);
                     if (maps)
@@ -247,7 +247,7 @@ void Form1::ReadData()
     const kestrune::FolderRead read = kestrune::readGameFolder(kestrune::kConfigFileName);
     gamePath_ = read.gamePath;
     configReadable_ = read.error.empty();
-    gameProgram_ = QString::fromStdString(read.program);
+    gameProgram_ = kestrune::NativePath(read.program);
     if (!read.error.empty())
         decor::showProblem(this, QString::fromStdString(read.error));
 }
@@ -296,7 +296,7 @@ kestrune::platform::Game Form1::game() const
     return {gamePath_, gameProgram_};
 }
 
-void Form1::setGame(const kestrune::NativePath& folder, const QString& program)
+void Form1::setGame(const kestrune::NativePath& folder, const kestrune::NativePath& program)
 {
     gamePath_ = folder;
     gameProgram_ = program;

@@ -53,10 +53,10 @@ public:
     // whichever the folder holds), as read at the start and stored on the
     // Setup page.
     const kestrune::NativePath& gamePath() const { return gamePath_; }
-    const QString& gameProgram() const { return gameProgram_; }
+    const kestrune::NativePath& gameProgram() const { return gameProgram_; }
     kestrune::platform::Game game() const;
     // What "here" starts from now on; the Setup page and its lists are left as they are.
-    void setGame(const kestrune::NativePath& folder, const QString& program);
+    void setGame(const kestrune::NativePath& folder, const kestrune::NativePath& program);
 
     RunPage* runPage() const { return run_; }
     OptionsPage* optionsPage() const { return options_; }
@@ -118,7 +118,7 @@ private:
     float dragStartX_ = 0;
     qint16 dragStartY_ = 0;
     kestrune::NativePath gamePath_;
-    QString gameProgram_;
+    kestrune::NativePath gameProgram_;
     bool configReadable_ = true;
     bool searchStarted_ = false;
     bool refreshStart_ = false; // the next look-up makes the ready start again

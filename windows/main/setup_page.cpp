@@ -221,7 +221,7 @@ void SetupPage::saved(const kestrune::NativePath& folder, const kestrune::platfo
     // The folder list read the stored folder's maps with it, unless the folder
     // stored is not the one the list stands on.
     const bool read = folder.bytes() == withSeparator(dir1_->nativePath()).toStdString();
-    emit folderStored(folder, QString::fromStdString(stored.program), read ? dir1_->files(Maps) : Names(),
+    emit folderStored(folder, kestrune::NativePath(stored.program), read ? dir1_->files(Maps) : Names(),
                       read ? dir1_->files(Grps) : Names());
     emit saveFinished(true);
 }

@@ -52,7 +52,7 @@ signals:
     // The folder was stored in Kestrune.cfg, with program (empty when none is
     // stored). maps are its maps as the folder list read them, or null when
     // they were not read with it.
-    void folderStored(const kestrune::NativePath& folder, const QString& program,
+    void folderStored(const kestrune::NativePath& folder, const kestrune::NativePath& program,
                       const kestrune::platform::Names& maps, const kestrune::platform::Names& grps);
     // A save has ended: stored is whether the folder was.
     void saveFinished(bool stored);

@@ -73,7 +73,7 @@ QString Form2::shownText(const QByteArray& bytes)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString& program,
+Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const kestrune::NativePath& program,
                               const kestrune::NativePath& shown, const Look& look,
                               const std::function<bool()>& stop)
 {
@@ -102,7 +102,7 @@ Form2::Read Form2::readConfig(const kestrune::NativePath& folder, const QString&
         cursor->insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     };
     const GameConfigRead got = kestrune::platform::readGameConfigApart(
-        folder.bytes(), program.toStdString(), shown.bytes(), static_cast<std::uint64_t>(kMostBytes),
+        folder.bytes(), program.bytes(), shown.bytes(), static_cast<std::uint64_t>(kMostBytes),
         pieces, stop);
 
     Read read;
@@ -234,9 +234,9 @@ Form2::~Form2()
     disposal().waitForDone();
 }
 
-void Form2::prepare(const kestrune::NativePath& folder, const QString& program)
+void Form2::prepare(const kestrune::NativePath& folder, const kestrune::NativePath& program)
 {
-    const std::string key = folder.bytes() + '\0' + program.toStdString();
+    const std::string key = folder.bytes() + '\0' + program.bytes();
     if (isPreparing() && readingFrom_ == key)
         return;
     if (isPreparing()) { // for another folder: its text is not wanted any more

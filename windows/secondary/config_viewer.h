@@ -40,7 +40,7 @@ public:
     // read. prepared follows: with an empty text when the window can be
     // shown, otherwise the problem. A call while a read is under way for the
     // same folder only waits for it.
-    void prepare(const kestrune::NativePath& folder, const QString& program);
+    void prepare(const kestrune::NativePath& folder, const kestrune::NativePath& program);
     bool isPreparing() const { return reading_.isRunning(); }
 
     QPlainTextEdit* text1() const { return text1_; }
@@ -71,7 +71,7 @@ public:
     // in pieces, in a helper process (on any thread but the window's); shown
     // is the file shown already, which is not read again. Ends early with
     // nothing once stop says yes.
-    static Read readConfig(const kestrune::NativePath& folder, const QString& program,
+    static Read readConfig(const kestrune::NativePath& folder, const kestrune::NativePath& program,
                            const kestrune::NativePath& shown, const Look& look,
                            const std::function<bool()>& stop = {});
 
