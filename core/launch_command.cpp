@@ -116,13 +116,25 @@ LaunchBuild build(const NativePath& gamePath, const FoundProgram& program, const
         return result;
     }
     const KnownGrp* addon = addonOf(port, options);
+    const bool packed = options.useMap && !addon && !options.mapPack.empty();
+    const bool inSubfolder = options.useMap && !addon && options.map.find('/') != std::string::npos;
+    if ((packed && row.pack == PackWay::None) || (!packed && inSubfolder && !row.subfolderMaps)) {
+        result.error = std::string(row.name) + " (" + shown + ") cannot load the map \"" + showableUtf8(options.map)
+            + "\" from " + (packed ? showableUtf8(options.mapPack) : std::string("a sub-folder of ") + gamePath.shown())
+            + ": it loads only maps that lie in the game folder itself. Choose one of those, or choose jfsw, VoidSW "
+              "or Raze on the Setup page.";
+        return result;
+    }
+    const std::string from = packed ? showableUtf8(options.mapPack) + " in " + gamePath.shown() : gamePath.shown();
     // jfsw and VoidSW copy the map's name into a buffer of mapNameMost + 1
     // bytes without a check: a longer one overwrites their other settings.
     if (options.useMap && !addon && row.mapNameMost > 0 && options.map.size() > row.mapNameMost) {
         result.error = std::string(row.name) + " (" + shown + ") cannot load the map \"" + showableUtf8(options.map)
-            + "\" from " + gamePath.shown() + ": its name is " + std::to_string(options.map.size())
-            + " bytes long, \".map\" included, and " + std::string(row.name) + " takes map names of at most "
-            + std::to_string(row.mapNameMost) + " bytes. Give the map file a shorter name, or untick \"Use map\".";
+            + "\" from " + from + ": its name is " + std::to_string(options.map.size())
+            + (inSubfolder ? " bytes long, its folder and \".map\" included, and "
+                           : " bytes long, \".map\" included, and ")
+            + std::string(row.name) + " takes map names of at most " + std::to_string(row.mapNameMost)
+            + " bytes. Give the map file a shorter name, or untick \"Use map\".";
         return result;
     }
 
@@ -163,6 +175,12 @@ LaunchBuild build(const NativePath& gamePath, const FoundProgram& program, const
     } else if (addon && row.addon == AddonWay::GrpVariable) {
         command.environment.push_back("SWGRP=" + options.map);
     } else if (options.useMap && !addon) {
+        if (packed && row.pack == PackWay::AttachedG) {
+            args.push_back("-g" + options.mapPack);
+        } else if (packed) {
+            args.emplace_back("-file");
+            args.push_back(options.mapPack);
+        }
         args.emplace_back("-map");
         args.push_back(options.map);
     }

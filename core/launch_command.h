@@ -26,6 +26,11 @@ struct LaunchOptions {
     // which need not be UTF-8), given to the game as it is; messages show it
     // by showableUtf8. Empty while none is chosen.
     std::string map;
+    // The pack (a .zip or .grp file in the game folder) that holds the
+    // chosen map, by its file name in the file system's form; map is then
+    // the map's name inside it. Empty for a map in the game folder or in one
+    // of its sub-folders (map is then "maps/deep.map", '/' between the parts).
+    std::string mapPack;
     // The add-on file the chosen map is (see grp_identity.h), for a port that
     // plays add-ons; null for a map.
     const KnownGrp* addon = nullptr;
@@ -78,7 +83,11 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 // an add-on chosen (options.addon) the start level must be one of its
 // levels; VoidSW then gets -addon1 or -addon2, jfsw SWGRP=<file name> in its
 // environment, Raze the add-on's file in -gamegrp, each in place of -map; a
-// file the port does not play is a message.
+// file the port does not play is a message. A map in a pack (options.mapPack)
+// is loaded as the row's PackWay says, jfsw and VoidSW "-g<pack> -map <name>",
+// Raze "-file <pack> -map <name>"; the name's limit counts the name inside,
+// sub-folder included. The 1997 game takes neither a pack nor a sub-folder:
+// such a map is a message.
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
 
 // A short sentence on the chosen options that port does not take at its

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -37,11 +36,11 @@ constexpr std::uint32_t kRazePlays[] = {
 
 // The 1997 game plays only its own files, and is never checked.
 constexpr PortRow kRows[] = {
-//   port        name       nosetup level              map+level skill  switches byName addon                  map name  plays
-    {Port::None,   "the game", false, LevelWay::Switch,  true,     true,  true,    false, AddonWay::None,        0,  {}},
-    {Port::VoidSW, "VoidSW",   true,  LevelWay::Switch,  true,     true,  true,    false, AddonWay::Switch,      19, kVoidSwPlays},
-    {Port::Jfsw,   "jfsw",     true,  LevelWay::Switch,  true,     true,  true,    false, AddonWay::GrpVariable, 19, kJfswPlays},
-    {Port::Raze,   "Raze",     true,  LevelWay::Console, false,    false, false,   true,  AddonWay::GameGrp,     0,  kRazePlays},
+//   port        name       nosetup level              map+level skill  switches byName addon                  map name  pack                sub-folders plays
+    {Port::None,   "the game", false, LevelWay::Switch,  true,     true,  true,    false, AddonWay::None,        0,  PackWay::None,      false, {}},
+    {Port::VoidSW, "VoidSW",   true,  LevelWay::Switch,  true,     true,  true,    false, AddonWay::Switch,      19, PackWay::AttachedG, true,  kVoidSwPlays},
+    {Port::Jfsw,   "jfsw",     true,  LevelWay::Switch,  true,     true,  true,    false, AddonWay::GrpVariable, 19, PackWay::AttachedG, true,  kJfswPlays},
+    {Port::Raze,   "Raze",     true,  LevelWay::Console, false,    false, false,   true,  AddonWay::GameGrp,     0,  PackWay::RazeFile,  true,  kRazePlays},
 };
 // clang-format on
 
@@ -212,34 +211,20 @@ std::vector<fs::path> gogInstalls(const fs::path& home)
 fs::path jfswBuiltDataFolder(const fs::path& program)
 {
     constexpr std::string_view kTail = "/share/games/jfsw";
-    constexpr std::size_t kChunk = 1 << 20;
-    constexpr std::uintmax_t kMost = std::uintmax_t {256} << 20;
-    std::ifstream in(program, std::ios::binary);
-    std::string buffer;
     std::vector<std::string> found;
-    std::uintmax_t read = 0;
-    while (in && read < kMost) {
-        // The last 4 KiB stay in front, so a string across two chunks is seen whole.
-        const std::size_t kept = std::min<std::size_t>(buffer.size(), 4096);
-        buffer.erase(0, buffer.size() - kept);
-        buffer.resize(kept + kChunk);
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        buffer.resize(kept + got);
-        read += got;
-        for (std::size_t at = buffer.find(kTail); at != std::string::npos; at = buffer.find(kTail, at + 1)) {
+    readInChunks(program, 4096, std::uintmax_t {256} << 20, [&](std::string_view window) {
+        for (std::size_t at = window.find(kTail); at != std::string_view::npos; at = window.find(kTail, at + 1)) {
             const std::size_t end = at + kTail.size();
-            if (end >= buffer.size() || (buffer[end] != '\0' && buffer[end] != '/'))
+            if (end >= window.size() || (window[end] != '\0' && window[end] != '/'))
                 continue; // not the end of a string (or cut by the chunk: seen whole in the next)
-            const std::size_t begin = buffer.rfind('\0', at);
-            const std::string text = buffer.substr(begin == std::string::npos ? 0 : begin + 1,
-                                                   end - (begin == std::string::npos ? 0 : begin + 1));
+            const std::size_t nul = window.rfind('\0', at);
+            const std::size_t begin = nul == std::string_view::npos ? 0 : nul + 1;
+            const std::string text(window.substr(begin, end - begin));
             if (text.starts_with('/') && std::find(found.begin(), found.end(), text) == found.end())
                 found.push_back(text);
         }
-        if (got == 0)
-            break;
-    }
+        return true;
+    });
     return found.size() == 1 ? pathFromUtf8(found.front()) : fs::path();
 }
 

@@ -43,6 +43,14 @@ enum class AddonWay {
     GameGrp,     // the add-on's file in -gamegrp, in place of the game's data
 };
 
+// How a port is given a map inside an extra file (a map pack: a .zip or a
+// .grp beside the game's data).
+enum class PackWay {
+    None,      // takes no extra file: only a .map in the game folder
+    AttachedG, // -g<file>, attached: "-gpack.zip"; "-g pack.zip" is not taken
+    RazeFile,  // -file <file>, a separate item
+};
+
 struct PortRow {
     Port port;
     std::string_view name;         // in the player's words: "VoidSW"; "the game" for the 1997 game
@@ -54,6 +62,8 @@ struct PortRow {
     bool dataByName;               // told which data file to play (Raze's -gamegrp); else it finds it
     AddonWay addon;
     std::size_t mapNameMost;       // bytes of a user map's name, ".map" included; 0 for no limit
+    PackWay pack;                  // how it loads a map from a pack
+    bool subfolderMaps;            // finds -map folder/name.map below the game folder
     std::span<const std::uint32_t> plays; // the CRC32s of the data files it plays as what they are
 };
 

@@ -170,7 +170,7 @@ void writeOptions(JobWriter& out, const LaunchOptions& o)
     const std::span<const KnownGrp> grps = knownGrps();
     const std::int64_t addon = o.addon ? o.addon - grps.data() : -1;
     out.text(o.level).flag(o.noPrediction).flag(o.noMonsters).flag(o.noDemos).flag(o.noMeters).flag(o.useSkill)
-        .text(o.skill).flag(o.useMap).text(o.map).number(addon);
+        .text(o.skill).flag(o.useMap).text(o.map).text(o.mapPack).number(addon);
 }
 
 LaunchOptions readOptions(JobReader& in)
@@ -185,6 +185,7 @@ LaunchOptions readOptions(JobReader& in)
     o.skill = in.text();
     o.useMap = in.flag();
     o.map = in.text();
+    o.mapPack = in.text();
     const std::int64_t addon = in.number();
     const std::span<const KnownGrp> grps = knownGrps();
     if (addon >= static_cast<std::int64_t>(grps.size()))

@@ -82,6 +82,7 @@ struct Plan {
     std::string realFolderName = "sw";
     bool certain = true;
     bool addonThere = true; // the add-on's file is where the program reads add-ons
+    std::string pack = {};  // the file that holds the map, in the game folder
 };
 
 void PrintTo(const Plan& c, std::ostream* out) { *out << c.name; }
@@ -102,6 +103,7 @@ TEST_P(StartPlanner, StartsWhatTheProgramPlaysAndRefusesOnlyForAFact)
     options.level = c.level;
     options.useMap = !c.map.empty();
     options.map = c.map;
+    options.mapPack = c.pack;
     if (c.addon != kNone) {
         options.addon = known(c.addon);
         if (c.addonThere)
@@ -157,6 +159,57 @@ INSTANTIATE_TEST_SUITE_P(
               {"-nosetup", "-gamegrp", "sw/SW.GRP", "-map", std::string(36, 'a') + ".map"}},
         Plan {"The1997GameMapOf20Bytes", "sw.exe", kNone, "1", "aaaaaaaaaaaaaaaa.map", kNone,
               {"-level1", "-map", "aaaaaaaaaaaaaaaa.map"}},
+        // A map in a sub-folder is given by its path below the game folder;
+        // one in a pack with the pack, -g attached for jfsw and VoidSW, as
+        // -file for Raze. The 1997 game loads neither.
+        Plan {"VoidswMapInASubfolder", "voidsw", kFull, "1", "maps/deep.map", kNone,
+              {"-nosetup", "-level1", "-map", "maps/deep.map"}},
+        Plan {"JfswMapInASubfolder", "jfsw", kFull, "1", "maps/deep.map", kNone,
+              {"-nosetup", "-level1", "-map", "maps/deep.map"}},
+        Plan {"RazeMapInASubfolder", "raze", kFull, "", "maps/deep.map", kNone,
+              {"-nosetup", "-gamegrp", "sw/SW.GRP", "-map", "maps/deep.map"}},
+        Plan {"The1997GameMapInASubfolder", "sw.exe", kNone, "1", "maps/deep.map", kNone, {},
+              "loads only maps that lie in the game folder itself"},
+        Plan {"VoidswMapInAZip", "voidsw", kFull, "1", "inside.map", kNone,
+              {"-nosetup", "-level1", "-gpack.zip", "-map", "inside.map"}, nullptr, false, "sw", true, true,
+              "pack.zip"},
+        Plan {"JfswMapInAZip", "jfsw", kFull, "1", "inside.map", kNone,
+              {"-nosetup", "-level1", "-gpack.zip", "-map", "inside.map"}, nullptr, false, "sw", true, true,
+              "pack.zip"},
+        Plan {"RazeMapInAZip", "raze", kFull, "", "inside.map", kNone,
+              {"-nosetup", "-gamegrp", "sw/SW.GRP", "-file", "pack.zip", "-map", "inside.map"}, nullptr, false, "sw",
+              true, true, "pack.zip"},
+        Plan {"The1997GameMapInAZip", "sw.exe", kNone, "1", "inside.map", kNone, {}, "from pack.zip: it loads only",
+              false, "sw", true, true, "pack.zip"},
+        Plan {"VoidswMapInAGrp", "voidsw", kFull, "1", "grpmap.map", kNone,
+              {"-nosetup", "-level1", "-gmaps.grp", "-map", "grpmap.map"}, nullptr, false, "sw", true, true,
+              "maps.grp"},
+        Plan {"JfswMapInAGrp", "jfsw", kFull, "1", "grpmap.map", kNone,
+              {"-nosetup", "-level1", "-gmaps.grp", "-map", "grpmap.map"}, nullptr, false, "sw", true, true,
+              "maps.grp"},
+        Plan {"RazeMapInAGrp", "raze", kFull, "", "grpmap.map", kNone,
+              {"-nosetup", "-gamegrp", "sw/SW.GRP", "-file", "maps.grp", "-map", "grpmap.map"}, nullptr, false, "sw",
+              true, true, "maps.grp"},
+        Plan {"The1997GameMapInAGrp", "sw.exe", kNone, "1", "grpmap.map", kNone, {}, "from maps.grp: it loads only",
+              false, "sw", true, true, "maps.grp"},
+        // The limit counts the name inside the pack, or below the game folder.
+        Plan {"JfswMapOf19BytesInAPack", "jfsw", kFull, "1", "aaaaaaaaaaaaaaa.map", kNone,
+              {"-nosetup", "-level1", "-gpack.zip", "-map", "aaaaaaaaaaaaaaa.map"}, nullptr, false, "sw", true, true,
+              "pack.zip"},
+        Plan {"JfswMapOf20BytesInAPack", "jfsw", kFull, "1", "aaaaaaaaaaaaaaaa.map", kNone, {},
+              "from pack.zip in /games/sw/: its name is 20 bytes long", false, "sw", true, true, "pack.zip"},
+        Plan {"VoidswMapOf19BytesInAPack", "voidsw", kFull, "1", "maps/aaaaaaaaaa.map", kNone,
+              {"-nosetup", "-level1", "-gmaps.grp", "-map", "maps/aaaaaaaaaa.map"}, nullptr, false, "sw", true, true,
+              "maps.grp"},
+        Plan {"VoidswMapOf20BytesInAPack", "voidsw", kFull, "1", "aaaaaaaaaaaaaaaa.map", kNone, {},
+              "takes map names of at most 19 bytes", false, "sw", true, true, "maps.grp"},
+        Plan {"JfswMapOf20BytesInASubfolder", "jfsw", kFull, "1", "maps/aaaaaaaaaaa.map", kNone, {},
+              "20 bytes long, its folder and \".map\" included", false},
+        Plan {"RazeMapOf40BytesInAPack", "raze", kFull, "", std::string(36, 'a') + ".map", kNone,
+              {"-nosetup", "-gamegrp", "sw/SW.GRP", "-file", "pack.zip", "-map", std::string(36, 'a') + ".map"},
+              nullptr, false, "sw", true, true, "pack.zip"},
+        Plan {"RazeSharewareMapInAPack", "raze", kShare10, "", "inside.map", kNone, {}, "does not load user maps",
+              false, "sw", true, true, "pack.zip"},
         // Data Kestrune does not find or know starts anyway, and is told of
         // should the game end early.
         Plan {"VoidswNoDataFound", "voidsw", kNone, "1", {}, kNone, {"-nosetup", "-level1"}, nullptr, true},
