@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <fstream>
 #include <vector>
 
 #ifdef _WIN32
 #include <aclapi.h>
-#include <fstream>
 #include <memory>
 #include <windows.h>
 #else
@@ -523,5 +523,24 @@ std::size_t systemPathLength(std::string_view utf8)
 }
 
 #endif
+
+void readInChunks(const fs::path& file, std::size_t overlap, std::uintmax_t most,
+                  const std::function<bool(std::string_view window)>& look)
+{
+    constexpr std::size_t kChunk = 1 << 20;
+    std::ifstream in(file, std::ios::binary);
+    std::string buffer;
+    for (std::uintmax_t read = 0; in && read < most;) {
+        const std::size_t kept = std::min(buffer.size(), overlap);
+        buffer.erase(0, buffer.size() - kept);
+        buffer.resize(kept + kChunk);
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        buffer.resize(kept + got);
+        read += got;
+        if (got == 0 || !look(buffer))
+            break;
+    }
+}
 
 } // namespace kestrune

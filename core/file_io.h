@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct FileHead {
 // regular file is opened, and without waiting, so a pipe or a device in its
 // place is an error ("it is not a regular file"), never a hang.
 FileHead readFileHead(const std::filesystem::path& file, std::size_t most);
+
+// Reads file through in chunks of 1 MiB, up to most bytes, and hands each to
+// look together with the last overlap bytes before it (so that a string
+// across two chunks is seen whole); look returns false to stop. A file that
+// cannot be opened is no chunk at all.
+void readInChunks(const std::filesystem::path& file, std::size_t overlap, std::uintmax_t most,
+                  const std::function<bool(std::string_view window)>& look);
 
 // Replaces the content of file with bytes, so that file holds either its old
 // or its new content whatever happens, also while others replace it at the

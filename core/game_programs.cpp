@@ -1,6 +1,7 @@
 #include "core/game_programs.h"
 
 #include "core/ascii.h"
+#include "core/file_io.h"
 #include "core/launch_command.h"
 #include "core/ports.h"
 #include "core/utf8.h"
@@ -188,28 +189,12 @@ bool isStorableProgram(std::string_view program)
 
 bool holdsJfswMark(const fs::path& file)
 {
-    constexpr std::size_t kChunk = 1 << 20;
-    constexpr std::uintmax_t kMost = std::uintmax_t {256} << 20;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string buffer;
-    std::uintmax_t read = 0;
-    while (in && read < kMost) {
-        // The end of the last chunk stays in front, so a mark across two chunks is seen.
-        const std::size_t kept = std::min(buffer.size(), kJfswMark.size() - 1);
-        buffer.erase(0, buffer.size() - kept);
-        buffer.resize(kept + kChunk);
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        buffer.resize(kept + got);
-        read += got;
-        if (buffer.find(kJfswMark) != std::string::npos)
-            return true;
-        if (got == 0)
-            break;
-    }
-    return false;
+    bool found = false;
+    readInChunks(file, kJfswMark.size() - 1, std::uintmax_t {256} << 20, [&](std::string_view window) {
+        found = window.find(kJfswMark) != std::string_view::npos;
+        return !found;
+    });
+    return found;
 }
 
 std::vector<FoundProgram> findPortsOnPath(std::string_view pathVariable)
