@@ -8,15 +8,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+#ifndef Q_OS_UNIX
 #include <QDirIterator>
 #endif
 
@@ -71,9 +78,132 @@ QString shownName(std::string_view bytes)
 
 } // namespace
 
+#ifdef Q_OS_LINUX
+namespace {
+
+// Buffers from this size on have pages of their own.
+constexpr std::size_t kOwnPagesFrom = 256 * 1024;
+
+std::size_t pageSize()
+{
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t wholePages(std::size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
+
+} // namespace
+#endif
+
+ListStorage::ListStorage(ListStorage&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+    , mapped_(std::exchange(other.mapped_, false))
+{
+}
+
+ListStorage& ListStorage::operator=(ListStorage&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+ListStorage::~ListStorage() { release(); }
+
+void ListStorage::release()
+{
+#ifdef Q_OS_LINUX
+    if (mapped_)
+        ::munmap(data_, capacity_);
+    else
+#endif
+        std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    mapped_ = false;
+}
+
+void ListStorage::append(const void* bytes, std::size_t count)
+{
+    if (count > capacity_ - size_) {
+        if (count > std::numeric_limits<std::size_t>::max() / 2 - size_)
+            throw std::bad_alloc();
+        resizeTo(std::max(size_ + count, std::max<std::size_t>(capacity_ * 2, 64)));
+    }
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
+}
+
+void ListStorage::reserve(std::size_t bytes)
+{
+    if (bytes > capacity_)
+        resizeTo(bytes);
+}
+
+void ListStorage::shrinkToFit()
+{
+    if (size_ == 0)
+        release();
+    else if (size_ < capacity_)
+        resizeTo(size_);
+}
+
+// Moves the bytes into a buffer of the given capacity (at least size_).
+void ListStorage::resizeTo(std::size_t capacity)
+{
+#ifdef Q_OS_LINUX
+    if (capacity >= kOwnPagesFrom) {
+        capacity = wholePages(capacity);
+        if (capacity == capacity_)
+            return;
+        void* pages = MAP_FAILED;
+        if (mapped_) {
+            // The kernel moves the pages: nothing is copied.
+            pages = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        } else {
+            pages = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages != MAP_FAILED) {
+                if (size_)
+                    std::memcpy(pages, data_, size_);
+                std::free(data_);
+            }
+        }
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        data_ = static_cast<char*>(pages);
+        capacity_ = capacity;
+        mapped_ = true;
+        return;
+    }
+    if (mapped_) {
+        char* small = static_cast<char*>(std::malloc(capacity));
+        if (!small)
+            throw std::bad_alloc();
+        std::memcpy(small, data_, size_);
+        ::munmap(data_, capacity_);
+        data_ = small;
+        capacity_ = capacity;
+        mapped_ = false;
+        return;
+    }
+#endif
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (!grown)
+        throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
+}
+
 std::string_view NameList::bytesAt(qsizetype i) const
 {
-    return std::string_view(bytes_.constData() + starts_[static_cast<std::size_t>(i)]);
+    return std::string_view(bytes_.data() + starts_.as<std::uint32_t>()[i]);
 }
 
 QString NameList::nameAt(qsizetype i) const { return shownName(bytesAt(i)); }
@@ -87,47 +217,48 @@ QStringList NameList::names() const
     return all;
 }
 
-qsizetype NameList::heldBytes() const
-{
-    return bytes_.capacity() + static_cast<qsizetype>(starts_.capacity() * sizeof(std::uint32_t));
-}
+qsizetype NameList::heldBytes() const { return static_cast<qsizetype>(bytes_.capacity() + starts_.capacity()); }
 
 // Gathers names into one NameList. Each name is kept once, with its sort key
 // beside it only when the key is not the name itself in ASCII lower case
 // (names with other letters, folded by Qt). Sorting moves small records: the
 // key's first eight bytes as one number, which settles nearly every
-// comparison, and where the name and its key are.
+// comparison, and where the name and its key are. The records, too, have
+// storage of their own, given back once the list is sorted.
 class NameCollector {
 public:
     bool add(std::string_view name)
     {
+        ListStorage& bytes = list_.bytes_;
         const std::size_t needed = name.size() + 1 + (isAscii(name) ? 0 : 4 * name.size() + 1);
-        if (static_cast<std::size_t>(list_.bytes_.size()) + needed > std::numeric_limits<std::uint32_t>::max())
+        if (bytes.size() + needed > std::numeric_limits<std::uint32_t>::max())
             return false;
         Slot slot;
-        slot.name = static_cast<std::uint32_t>(list_.bytes_.size());
-        list_.bytes_.append(name.data(), static_cast<qsizetype>(name.size()));
-        list_.bytes_.append('\0');
+        slot.name = static_cast<std::uint32_t>(bytes.size());
+        bytes.append(name.data(), name.size());
+        bytes.append("", 1);
         slot.key = slot.name;
         std::string_view key = name;
         QByteArray folded; // the key of a name with other letters; key looks into it below
         if (!isAscii(name)) {
             folded = shownName(name).toCaseFolded().toUtf8();
-            slot.key = static_cast<std::uint32_t>(list_.bytes_.size());
-            list_.bytes_.append(folded);
-            list_.bytes_.append('\0');
+            slot.key = static_cast<std::uint32_t>(bytes.size());
+            bytes.append(folded.constData(), static_cast<std::size_t>(folded.size()));
+            bytes.append("", 1);
             key = std::string_view(folded.constData(), static_cast<std::size_t>(folded.size()));
         }
         for (std::size_t b = 0; b < 8; ++b)
             slot.head = slot.head << 8 | (b < key.size() ? static_cast<unsigned char>(asciiLower(key[b])) : 0u);
-        slots_.push_back(slot);
+        slots_.append(&slot, sizeof slot);
         return true;
     }
 
     Names finish()
     {
-        const char* bytes = list_.bytes_.constData();
-        std::sort(slots_.begin(), slots_.end(), [bytes](const Slot& a, const Slot& b) {
+        const char* bytes = list_.bytes_.data();
+        Slot* first = slots_.as<Slot>();
+        const std::size_t count = slots_.size() / sizeof(Slot);
+        std::sort(first, first + count, [bytes](const Slot& a, const Slot& b) {
             if (a.head != b.head)
                 return a.head < b.head;
             const char* x = bytes + a.key;
@@ -138,11 +269,11 @@ public:
                 return static_cast<unsigned char>(asciiLower(*x)) < static_cast<unsigned char>(asciiLower(*y));
             return std::strcmp(bytes + a.name, bytes + b.name) < 0;
         });
-        list_.starts_.reserve(slots_.size());
-        for (const Slot& slot : slots_)
-            list_.starts_.push_back(slot.name);
-        slots_ = {};
-        list_.bytes_.squeeze();
+        list_.starts_.reserve(count * sizeof(std::uint32_t));
+        for (std::size_t i = 0; i < count; ++i)
+            list_.starts_.append(&first[i].name, sizeof(std::uint32_t));
+        slots_.release();
+        list_.bytes_.shrinkToFit();
         return std::make_shared<const NameList>(std::move(list_));
     }
 
@@ -153,7 +284,7 @@ private:
         std::uint32_t key = 0;
     };
     NameList list_;
-    std::vector<Slot> slots_;
+    ListStorage slots_; // a Slot each
 };
 
 NameFilter wildcard(const QString& pattern)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,14 +15,53 @@
 
 namespace kestrune::platform {
 
+// The memory of a list's large arrays. Past a few pages a buffer has pages
+// of its own from the system (on Linux), grown in place and given back whole
+// the moment the buffer goes. Through the allocator, a list of a million
+// names left the blocks it grew through in the allocator's free lists, where
+// they stayed with the process: each folder opened again took more.
+class ListStorage {
+public:
+    ListStorage() = default;
+    ListStorage(ListStorage&& other) noexcept;
+    ListStorage& operator=(ListStorage&& other) noexcept;
+    ListStorage(const ListStorage&) = delete;
+    ListStorage& operator=(const ListStorage&) = delete;
+    ~ListStorage();
+
+    const char* data() const { return data_; }
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    // Adds count bytes at the end (std::bad_alloc when there is no memory).
+    void append(const void* bytes, std::size_t count);
+    // Room for bytes in all without moving again.
+    void reserve(std::size_t bytes);
+    // Gives back what lies past size().
+    void shrinkToFit();
+    // Empty, and everything given back.
+    void release();
+
+    template <typename T> const T* as() const { return reinterpret_cast<const T*>(data_); }
+    template <typename T> T* as() { return reinterpret_cast<T*>(data_); }
+
+private:
+    void resizeTo(std::size_t capacity);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool mapped_ = false; // pages of its own, else from malloc
+};
+
 // A sorted list of names: their bytes back to back, each ended by a NUL, and
 // where each one starts, in sorted order. A name keeps the bytes the folder
 // gave it, so a name that is not UTF-8 can still be opened; it is shown with
 // replacement marks.
 class NameList {
 public:
-    qsizetype size() const { return static_cast<qsizetype>(starts_.size()); }
-    bool isEmpty() const { return starts_.empty(); }
+    qsizetype size() const { return static_cast<qsizetype>(starts_.size() / sizeof(std::uint32_t)); }
+    bool isEmpty() const { return starts_.size() == 0; }
     std::string_view bytesAt(qsizetype i) const;
     QString nameAt(qsizetype i) const; // as shown
     QStringList names() const;         // every name as shown
@@ -30,8 +70,8 @@ public:
 
 private:
     friend class NameCollector;
-    QByteArray bytes_;
-    std::vector<std::uint32_t> starts_;
+    ListStorage bytes_;
+    ListStorage starts_; // a std::uint32_t each
 };
 using Names = std::shared_ptr<const NameList>;
 

@@ -4,12 +4,16 @@
 #include "standin_run.h"
 #include "core/game_programs.h"
 #include "platform/folder_names.h"
+#include "windows/main/folder_list.h"
+#include "windows/main/name_list_model.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -128,6 +132,68 @@ TEST(FolderListing, AReadThatIsToldToStopGivesNothing)
     EXPECT_TRUE(read.cancelled);
     EXPECT_TRUE(read.files.empty());
     fs::remove_all(dir);
+}
+
+// A list of 20,000 names outgrows the allocator's blocks: its names, their
+// starts and the records it sorts get pages of their own, grown on the way.
+TEST(FolderListing, AListPastItsOwnPagesKeepsEveryNameInOrder)
+{
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-many");
+    constexpr int kCount = 20000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "m%07d.%s", (i * 7919) % kCount, i % 2 ? "MAP" : "map");
+        names.emplace_back(name);
+        std::ofstream(dir / name) << "";
+    }
+    const FolderNames read = readFolderNames(QByteArray::fromStdString(dir.string()), false, {isMapName});
+    fs::remove_all(dir);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.files.size(), 1u);
+    const kestrune::platform::NameList& list = *read.files[0];
+    ASSERT_EQ(list.size(), kCount);
+    std::sort(names.begin(), names.end()); // the same without regard to case: only the end's case differs
+    for (qsizetype i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list.bytesAt(i), names[static_cast<std::size_t>(i)]) << "row " << i;
+    EXPECT_GE(list.heldBytes(), static_cast<qsizetype>(kCount * (12 + 1 + 4)));
+}
+
+// Letting go of a large layout gives each list a new one: the lists look and
+// act as before.
+TEST(FolderListing, TheListsLookTheSameOnceTheyLetGoOfALargeLayout)
+{
+    const fs::path dir = kestrune::testing::makeTempDir("kestrune-listing-look");
+    for (const char* folder : {"Alpha", "beta", "Gamma"})
+        fs::create_directory(dir / folder);
+    for (const char* file : {"a.map", "B.MAP", "sw.exe"})
+        std::ofstream(dir / file) << "x";
+    kestrune::windows::FolderList folders;
+    folders.setFileFilters({[](std::string_view, std::string_view name) { return isMapName(name); }});
+    kestrune::windows::NameListView files;
+    for (QWidget* list : std::initializer_list<QWidget*> {&folders, &files}) {
+        list->resize(150, 90);
+        list->show();
+    }
+    folders.setPath(QString::fromStdString(dir.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.isReading() && folders.files(0)->size() == 2; }, 10000));
+    files.setNames(folders.files(0));
+    files.setCurrentIndex(files.model()->index(1, 0));
+    QTest::qWait(50);
+    fs::remove_all(dir);
+    for (QListView* list : std::initializer_list<QListView*> {&folders, &files}) {
+        const QImage before = list->grab().toImage();
+        const QSize icons = list->iconSize();
+        kestrune::windows::letGoOfLargeLayout(list, 1 << 20);
+        QTest::qWait(50);
+        EXPECT_EQ(list->viewMode(), QListView::ListMode);
+        EXPECT_EQ(list->iconSize(), icons);
+        EXPECT_TRUE(list->uniformItemSizes());
+        EXPECT_FALSE(list->isWrapping());
+        EXPECT_FALSE(list->dragEnabled());
+        EXPECT_EQ(list->currentIndex().row(), list == &files ? 1 : folders.count() - 4);
+        EXPECT_EQ(list->grab().toImage(), before) << list->metaObject()->className();
+    }
 }
 
 namespace {

@@ -205,7 +205,9 @@ void FolderList::showFolder(const QByteArray& folder, const FolderNames& names)
     leading.reserve(static_cast<qsizetype>(ancestry_.size()));
     for (const QByteArray& p : ancestry_)
         leading.append(lastName(p));
+    const int before = model_->rowCount();
     model_->setRows(std::move(leading), names.folders);
+    letGoOfLargeLayout(this, before);
     setCurrentIndex(model_->index(static_cast<int>(ancestry_.size()) - 1));
     if (changed)
         emit pathChanged(path());

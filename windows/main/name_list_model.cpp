@@ -6,7 +6,14 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kestrune::windows {
 
@@ -19,8 +26,13 @@ void NameListModel::setRows(QStringList leading, Names names)
 {
     beginResetModel();
     leading_ = std::move(leading);
-    names_ = std::move(names);
+    Names old = std::exchange(names_, std::move(names));
     endResetModel();
+    // A million names are 16 MB of pages to hand back, a millisecond or two:
+    // done on a worker when this list held the last of them.
+    constexpr qsizetype kLarge = 1 << 20;
+    if (old && old.use_count() == 1 && old->heldBytes() >= kLarge)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void NameListModel::setTrailing(QStringList trailing)
@@ -97,6 +109,26 @@ void layOutInBatches(QListView* list)
     list->setBatchSize(20000); // about a millisecond each
 }
 
+void letGoOfLargeLayout(QListView* list, int rowsBefore)
+{
+    // 16 K rows: 128 kB of layout.
+    constexpr int kLargeDrop = 16384;
+    if (rowsBefore - list->model()->rowCount() < kLargeDrop)
+        return;
+    // The view's layout lives in an object of its view mode, made anew when
+    // the mode changes; every other setting of the two lists is the list
+    // mode's own and comes back with it.
+    list->setViewMode(QListView::IconMode);
+    list->setViewMode(QListView::ListMode);
+#ifdef __GLIBC__
+    // What the layout took lies free in the allocator now, which keeps it for
+    // the process: glibc raises its bar for giving memory back to the size
+    // of the largest block freed, and these are the largest. Given back on a
+    // worker; the window goes on meanwhile.
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
+}
+
 NameListView::NameListView(QWidget* parent) : QListView(parent), model_(new NameListModel(this))
 {
     setModel(model_);
@@ -106,7 +138,12 @@ NameListView::NameListView(QWidget* parent) : QListView(parent), model_(new Name
     setSelectionMode(SingleSelection);
 }
 
-void NameListView::setNames(Names names) { model_->setRows({}, std::move(names)); }
+void NameListView::setNames(Names names)
+{
+    const int before = model_->rowCount();
+    model_->setRows({}, std::move(names));
+    letGoOfLargeLayout(this, before);
+}
 
 QString NameListView::textAt(int row) const { return model_->data(model_->index(row)).toString(); }
 

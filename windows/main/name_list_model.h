@@ -60,6 +60,12 @@ private:
 // Lists lay their rows out in batches, each in a turn of the event loop of its
 // own, so that a million rows do not hold the window up.
 void layOutInBatches(QListView* list);
+// A QListView keeps the two numbers a row its layout took (Qt 6 keeps a
+// list's capacity when it is cleared), so a view that once showed a million
+// rows held 8 MB until it went. After a list has lost many rows (rowsBefore
+// against what it has now), this gives the view a new layout of its own and
+// the old one's memory back.
+void letGoOfLargeLayout(QListView* list, int rowsBefore);
 class NameListView : public QListView {
     Q_OBJECT
 public:
