@@ -86,6 +86,14 @@ std::vector<Window> windowList(Display* d, Window w, Atom property)
     return out;
 }
 
+// A new folder of its own in the temporary folder (TMPDIR's, else /tmp), or "".
+std::string makeTempFolder(const char* stem)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 } // namespace
 
 bool haveProgram(const std::string& name)
@@ -213,10 +221,9 @@ std::string XServer::start(Manager manager, int width, int height)
     case Manager::I3: {
         if (!haveProgram("i3"))
             return fail("i3 is not installed", true);
-        char dir[] = "/tmp/kestrune-i3-XXXXXX";
-        if (!mkdtemp(dir))
+        managerFolder_ = makeTempFolder("kestrune-i3");
+        if (managerFolder_.empty())
             return fail("mkdtemp failed", false);
-        managerFolder_ = dir;
         const std::string config = managerFolder_ + "/config";
         if (FILE* f = std::fopen(config.c_str(), "w")) {
             // Its socket here, not in a folder of its own under /tmp.
@@ -258,10 +265,9 @@ std::string XServer::startWithManager(const std::vector<std::string>& windowMana
 
     if (!windowManager.empty()) {
         // The manager's default settings, not the user's.
-        char dir[] = "/tmp/kestrune-wm-XXXXXX";
-        if (!mkdtemp(dir))
+        home_ = makeTempFolder("kestrune-wm");
+        if (home_.empty())
             return fail("mkdtemp failed", false);
-        home_ = dir;
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
         wm_ = spawn(windowManager);
         if (const std::string error = waitUntilManaging(display_, wm_); !error.empty())
