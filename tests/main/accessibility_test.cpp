@@ -274,8 +274,9 @@ TEST_F(AccessibilityTest, EveryControlHasANameAndThoseOutOfSightAreSkipped)
                 const auto* w = qobject_cast<QWidget*>(c->object());
                 // The Run page's picture is not named yet.
                 if (w && state.focusable && !state.invisible && !state.offscreen && w->isVisible()
-                    && w->objectName() != "Picture2")
+                    && w->objectName() != "Picture2") {
                     EXPECT_FALSE(name(c).isEmpty()) << "page " << page << ": " << w->objectName().toStdString();
+                }
                 if (c->role() != QAccessible::List && c->role() != QAccessible::ComboBox)
                     walk(c); // a list's rows are named by their texts
             }

@@ -498,7 +498,7 @@ TEST_F(DesktopTest, WindowsStillComeAfterAnEscapeWhoseReleaseTheServerNeverGot)
         // The repeats come to it, and it stays.
         const unsigned long id = shown->winId();
         const int before = presses.to[id];
-        QTest::qWaitFor([&] { return presses.to[id] >= before + 3 || shown->isHidden(); }, 15000);
+        (void)QTest::qWaitFor([&] { return presses.to[id] >= before + 3 || shown->isHidden(); }, 15000);
         ASSERT_TRUE(settled(shown));
         ASSERT_TRUE(shown->isVisible()) << w.what << " went at a repeated Escape";
         EXPECT_GE(presses.to[id], before + 3) << w.what << ": no repeated Escape came";

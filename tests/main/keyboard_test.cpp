@@ -172,8 +172,9 @@ TEST_P(ArrowInControlTest, TheArrowsStayInTheControlAndNeverTurnThePage)
     QTest::keyClick(w, c.key);
     EXPECT_EQ(tabs()->currentIndex(), c.page) << "the page was turned";
     EXPECT_EQ(focusName(), c.control) << "the focus left the control";
-    if (list || box)
+    if (list || box) {
         EXPECT_EQ(row(), std::clamp(start + c.rowsMoved, 0, rows - 1)) << "rows: " << rows;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
