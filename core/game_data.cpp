@@ -91,6 +91,33 @@ GrpRead readGrpEdition(const fs::path& file)
     return {editionOf(read.bytes, directory.lumps), {}};
 }
 
+GrpLumps readGrpLumps(const fs::path& file)
+{
+    GrpLumps lumps;
+    const FileHead head = readFileHead(file, kGrpSignature.size() + 4);
+    if (head.missing || !head.error.empty()) {
+        lumps.error = head.missing ? "there is no such file" : head.error;
+        return lumps;
+    }
+    const GrpDirectory directory = grpDirectory(head.bytes, head.size);
+    if (!directory.error.empty()) {
+        lumps.error = directory.error;
+        return lumps;
+    }
+    const FileHead read = readFileHead(file, static_cast<std::size_t>(directory.end));
+    if (!read.error.empty() || read.bytes.size() < directory.end) {
+        lumps.error = read.error.empty() ? "it changed while it was read" : read.error;
+        return lumps;
+    }
+    lumps.edition = editionOf(read.bytes, directory.lumps);
+    lumps.names.reserve(directory.lumps);
+    for (std::uint32_t i = 0; i < directory.lumps; ++i) {
+        std::string_view name = std::string_view(read.bytes).substr(kGrpEntry * (i + 1), 12);
+        lumps.names.emplace_back(name.substr(0, name.find('\0')));
+    }
+    return lumps;
+}
+
 GrpRead grpEditionOf(std::string_view bytes)
 {
     const GrpDirectory directory = grpDirectory(bytes, bytes.size());

@@ -37,6 +37,16 @@ GrpRead readGrpEdition(const std::filesystem::path& file);
 // what readGrpEdition gives for a file of these bytes.
 GrpRead grpEditionOf(std::string_view bytes);
 
+struct GrpLumps {
+    std::vector<std::string> names; // each lump's name, as its entry holds it (up to 12 bytes)
+    GrpEdition edition = GrpEdition::Unknown; // the game's data tells its edition by its lumps
+    std::string error; // as GrpRead's
+};
+
+// The names of the lumps a GRP file holds, from its header and directory
+// alone, as readGrpEdition reads them.
+GrpLumps readGrpLumps(const std::filesystem::path& file);
+
 // The empty file whose presence makes jfsw keep its settings, saves and log
 // in the folder it starts in, and read the game's data from there.
 inline constexpr std::string_view kJfswOwnFolderFile = "user_profiles_disabled";

@@ -118,13 +118,6 @@ LaunchBuild build(const NativePath& gamePath, const FoundProgram& program, const
     const KnownGrp* addon = addonOf(port, options);
     const bool packed = options.useMap && !addon && !options.mapPack.empty();
     const bool inSubfolder = options.useMap && !addon && options.map.find('/') != std::string::npos;
-    if ((packed && row.pack == PackWay::None) || (!packed && inSubfolder && !row.subfolderMaps)) {
-        result.error = std::string(row.name) + " (" + shown + ") cannot load the map \"" + showableUtf8(options.map)
-            + "\" from " + (packed ? showableUtf8(options.mapPack) : std::string("a sub-folder of ") + gamePath.shown())
-            + ": it loads only maps that lie in the game folder itself. Choose one of those, or choose jfsw, VoidSW "
-              "or Raze on the Setup page.";
-        return result;
-    }
     const std::string from = packed ? showableUtf8(options.mapPack) + " in " + gamePath.shown() : gamePath.shown();
     // jfsw and VoidSW copy the map's name into a buffer of mapNameMost + 1
     // bytes without a check: a longer one overwrites their other settings.
@@ -175,9 +168,11 @@ LaunchBuild build(const NativePath& gamePath, const FoundProgram& program, const
     } else if (addon && row.addon == AddonWay::GrpVariable) {
         command.environment.push_back("SWGRP=" + options.map);
     } else if (options.useMap && !addon) {
+        // A program that takes no pack is refused it by the planner
+        // (planGameStart); the options alone are checked as for the 1997 game.
         if (packed && row.pack == PackWay::AttachedG) {
             args.push_back("-g" + options.mapPack);
-        } else if (packed) {
+        } else if (packed && row.pack == PackWay::RazeFile) {
             args.emplace_back("-file");
             args.push_back(options.mapPack);
         }

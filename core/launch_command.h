@@ -86,8 +86,8 @@ LaunchBuild buildLaunchCommand(const NativePath& gamePath, std::string_view prog
 // file the port does not play is a message. A map in a pack (options.mapPack)
 // is loaded as the row's PackWay says, jfsw and VoidSW "-g<pack> -map <name>",
 // Raze "-file <pack> -map <name>"; the name's limit counts the name inside,
-// sub-folder included. The 1997 game takes neither a pack nor a sub-folder:
-// such a map is a message.
+// sub-folder included. The 1997 game takes neither a pack nor a sub-folder
+// (planGameStart refuses such a map).
 LaunchBuild buildLaunchCommand(const NativePath& gamePath, const FoundProgram& program, const LaunchOptions& options);
 
 // A short sentence on the chosen options that port does not take at its

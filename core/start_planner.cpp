@@ -231,6 +231,18 @@ StartDecision planGameStart(const NativePath& gamePath, const FoundProgram& chos
         options.addon = now;
     }
 
+    // A map in a pack or a sub-folder, for a program that loads only those
+    // in the game folder itself.
+    const bool packed = options.useMap && !addonChosen && !options.mapPack.empty();
+    const bool inSubfolder = options.useMap && !addonChosen && options.map.find('/') != std::string::npos;
+    if ((packed && row.pack == PackWay::None) || (!packed && inSubfolder && !row.subfolderMaps)) {
+        d.refusal = named(program) + " cannot load the map \"" + showableUtf8(options.map) + "\" from "
+            + (packed ? showableUtf8(options.mapPack) : "a sub-folder of " + shownFolder(gamePath))
+            + ": it loads only maps that lie in the game folder itself. Choose one of those, or choose jfsw, VoidSW "
+              "or Raze on the Setup page.";
+        return d;
+    }
+
     const LaunchBuild built = buildLaunchCommand(gamePath, program, options);
     if (!built.ok()) {
         d.refusal = built.error;

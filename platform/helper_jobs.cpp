@@ -5,6 +5,7 @@
 #include "platform/folder_store.h"
 #include "platform/installed_ports.h"
 #include "platform/launcher_jobs.h"
+#include "platform/map_packs.h"
 
 #include <array>
 #include <exception>
@@ -21,7 +22,7 @@ JobFields portsJob(const JobFields&, const JobNote& note)
     return JobWriter().programs(installedPorts()).take();
 }
 
-constexpr std::array<std::pair<std::string_view, HelperJob>, 8> kJobs {{
+constexpr std::array<std::pair<std::string_view, HelperJob>, 9> kJobs {{
     {"ports", &portsJob},
     {"lookup", &lookUpJob},
     {"prepare", &prepareJob},
@@ -30,6 +31,7 @@ constexpr std::array<std::pair<std::string_view, HelperJob>, 8> kJobs {{
     {"own-log-watch", &ownLogWatchJob},
     {"addons", &addonsJob},
     {"store", &storeJob},
+    {"map-packs", &mapPacksJob},
 }};
 
 } // namespace

@@ -17,9 +17,11 @@ set -eu
 # libxkbcommon-dev: Qt's own CMake files look for it when Qt Gui is found, and
 # print a "Could NOT find XKB" line for each module without it. libxrandr-dev:
 # the monitors, for the middle of the one a game's window is on.
+# libzip-dev: the directories of the zips in the game folder, for the map list.
 run="
 g++ cmake make pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev
+libzip-dev
 fonts-liberation fonts-wine
 "
 windows="

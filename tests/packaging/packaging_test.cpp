@@ -243,7 +243,7 @@ TEST_F(Package, DependsOnItsLibrariesAndRecommendsTheRunners)
     EXPECT_EQ(field("Section"), QStringLiteral("games"));
     const QString depends = field("Depends");
     for (const char* library : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libx11-6",
-                                "libqt6svg6", "fonts-wine"})
+                                "libqt6svg6", "libzip4", "fonts-wine"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " not in: " << depends.toStdString();
     const QString recommends = field("Recommends");
     for (const char* runner : {"dosbox", "wine"})

@@ -4,9 +4,11 @@
 #include "decor/geometry.h"
 #include "decor/message_box.h"
 #include "core/grp_identity.h"
+#include "core/ports.h"
 #include "core/utf8.h"
 #include "platform/addon_search.h"
 #include "platform/folder_names.h"
+#include "platform/map_packs.h"
 #include "platform/off_thread.h"
 #include "windows/main/name_list_model.h"
 #include "windows/main/wrapping_check_box.h"
@@ -92,6 +94,7 @@ OptionsPage::OptionsPage(QWidget* parent)
         if (!checked) {
             usemap_->setText(QStringLiteral("Use Map"));
             chosenMap_ = {};
+            chosenPack_.clear();
             emit changed();
         }
     });
@@ -120,17 +123,25 @@ void OptionsPage::chooseMap(const QModelIndex& index)
 {
     if (!mapper_->isEnabled() || !index.isValid())
         return;
-    // The rows are the maps, then the add-ons (setTrailing in findAddons).
+    // The rows are the maps, then those in sub-folders and packs, then the
+    // add-ons (showTrailing).
     const qsizetype row = index.row();
     const qsizetype maps = mapper_->nameCount();
     if (row < maps) {
         chosenMap_ = kestrune::NativePath(std::string(mapper_->names()->bytesAt(row)));
         chosenAddon_ = nullptr;
+        chosenPack_.clear();
         usemap_->setText(mapper_->names()->nameAt(row));
-    } else if (const auto at = static_cast<std::size_t>(row - maps); at < addons_.size()) {
-        chosenMap_ = addons_[at].file;
-        chosenAddon_ = addons_[at].known;
-        usemap_->setText(addons_[at].name);
+    } else if (const auto at = static_cast<std::size_t>(row - maps); at < packed_.size()) {
+        chosenMap_ = kestrune::NativePath(packed_[at].name);
+        chosenAddon_ = nullptr;
+        chosenPack_ = packed_[at].pack;
+        usemap_->setText(packed_[at].shown);
+    } else if (const std::size_t addon = at - packed_.size(); addon < addons_.size()) {
+        chosenMap_ = addons_[addon].file;
+        chosenAddon_ = addons_[addon].known;
+        chosenPack_.clear();
+        usemap_->setText(addons_[addon].name);
     }
     emit changed();
 }
@@ -146,6 +157,7 @@ void OptionsPage::setMaps(const kestrune::NativePath& folder, const Names& maps,
     mapper_->setNames(maps ? maps : std::make_shared<const NameList>());
     folder_ = folder;
     grps_ = grps;
+    findPackedMaps();
     findAddons();
 }
 
@@ -154,6 +166,7 @@ void OptionsPage::setPort(kestrune::Port port)
     if (port == port_)
         return;
     port_ = port;
+    findPackedMaps();
     findAddons();
 }
 
@@ -186,7 +199,7 @@ void OptionsPage::findAddons()
         findingAddons_ = false;
         addons_.clear();
         chosenAddon_ = nullptr;
-        mapper_->setTrailing({});
+        showTrailing();
         return;
     }
     findingAddons_ = true;
@@ -206,13 +219,10 @@ void OptionsPage::findAddons()
                                       addons_ = found.addons;
                                       // A choice made before stands for what its file is now.
                                       chosenAddon_ = nullptr;
-                                      QStringList shown;
-                                      for (const Addon& addon : addons_) {
-                                          shown << addon.name;
-                                          if (addon.file == chosenMap_)
+                                      for (const Addon& addon : addons_)
+                                          if (chosenPack_.empty() && addon.file == chosenMap_)
                                               chosenAddon_ = addon.known;
-                                      }
-                                      mapper_->setTrailing(shown);
+                                      showTrailing();
                                       // As a folder the map list cannot read; the list
                                       // is searched again at each change, the place
                                       // named once.
@@ -223,7 +233,54 @@ void OptionsPage::findAddons()
                                   });
 }
 
-bool OptionsPage::mapsPending() const { return reader_->isReading() || findingAddons_; }
+void OptionsPage::findPackedMaps()
+{
+    const int search = ++packSearch_;
+    const kestrune::PortRow& row = kestrune::portRow(port_);
+    if (!row.subfolderMaps && row.pack == kestrune::PackWay::None) {
+        findingPacks_ = false;
+        packed_.clear();
+        showTrailing();
+        return;
+    }
+    findingPacks_ = true;
+    std::error_code ec;
+    const std::filesystem::path folder = folder_.empty() ? std::filesystem::current_path(ec) : folder_.path();
+    const kestrune::Port port = port_;
+    kestrune::platform::whenReady(
+        this, kestrune::platform::offThread<kestrune::platform::PackedMapSearch>([folder, port] {
+            return kestrune::platform::packedMapsApart(folder, port);
+        }),
+        [this, search](const kestrune::platform::PackedMapSearch& found) {
+            if (search != packSearch_)
+                return;
+            findingPacks_ = false;
+            packed_.clear();
+            for (const kestrune::platform::PackedMap& map : found.maps) {
+                const QString name = QString::fromStdString(kestrune::showableUtf8(map.name));
+                const QString pack = QString::fromStdString(kestrune::showableUtf8(map.pack));
+                packed_.push_back({map.pack, map.name, map.pack.empty() ? name : pack + QStringLiteral(": ") + name});
+            }
+            showTrailing();
+            const QString problem = QString::fromStdString(found.problem);
+            if (!problem.isEmpty() && !addonProblemsTold_.contains(problem)) {
+                addonProblemsTold_ << problem;
+                decor::showProblem(window(), problem);
+            }
+        });
+}
+
+void OptionsPage::showTrailing()
+{
+    QStringList shown;
+    for (const PackedMap& map : packed_)
+        shown << map.shown;
+    for (const Addon& addon : addons_)
+        shown << addon.name;
+    mapper_->setTrailing(shown);
+}
+
+bool OptionsPage::mapsPending() const { return reader_->isReading() || findingAddons_ || findingPacks_; }
 
 kestrune::LaunchOptions OptionsPage::launchOptions() const
 {
@@ -237,6 +294,7 @@ kestrune::LaunchOptions OptionsPage::launchOptions() const
     o.skill = skills_->text().toStdString();
     o.useMap = usemap_->checkState() == Qt::Checked;
     o.map = chosenMap_.bytes();
+    o.mapPack = chosenPack_;
     o.addon = chosenAddon_;
     return o;
 }

@@ -45,6 +45,11 @@ public:
     // folder gave them, and reaches the game so; the list and the "Use map"
     // box show it readably (see NativePath).
     void setPort(kestrune::Port port);
+    // When the port takes them (ports.h), the maps in the game folder's
+    // sub-folders ("maps/deep.map") and in its packs ("pack.zip: inside.map")
+    // follow the folder's own maps, before the add-ons; a double-click
+    // chooses one as any map, and the port is given its pack.
+    //
     // The maps or the add-ons are still being read.
     bool mapsPending() const;
 
@@ -69,9 +74,20 @@ public:
         const kestrune::KnownGrp* known;
     };
 
+    // A map in a sub-folder or a pack that the map list shows: the pack's
+    // file name (empty for a sub-folder's map), the map's name inside or
+    // below the folder, and how the list shows them.
+    struct PackedMap {
+        std::string pack;
+        std::string name;
+        QString shown;
+    };
+
 private:
     void chooseMap(const QModelIndex& index);
     void findAddons();
+    void findPackedMaps();
+    void showTrailing(); // the packed maps, then the add-ons, after the folder's maps
 
     QPushButton* command4_;
     QCheckBox* monst_;
@@ -95,6 +111,10 @@ private:
     int addonSearch_ = 0; // the newest search; older answers are dropped
     bool findingAddons_ = false;
     QStringList addonProblemsTold_; // each told once, not again at the next search
+    std::string chosenPack_; // the chosen map's pack; empty for a map not in one
+    std::vector<PackedMap> packed_;
+    int packSearch_ = 0;
+    bool findingPacks_ = false;
 };
 
 } // namespace kestrune::windows
