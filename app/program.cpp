@@ -10,6 +10,7 @@
 #include "decor/settings.h"
 #include "platform/helper_silence.h"
 #include "platform/toolkit.h"
+#include "windows/main/options_memory.h"
 #include "windows/main/setup_page.h"
 
 #include <QApplication>
@@ -129,6 +130,9 @@ void Program::start()
 void Program::makeMainWindow(Form1* window)
 {
     form1_.reset(window);
+    if (!memory_)
+        memory_ = std::make_unique<OptionsMemory>();
+    window->setOptionsMemory(memory_.get());
     connect(window, &Form1::viewConfigRequested, this, &Program::openViewer);
     connect(window, &Form1::helpRequested, this, &Program::openHelp);
     connect(window, &Form1::aboutRequested, this, &Program::openAbout);
@@ -233,6 +237,13 @@ void Program::quit()
         return;
     }
     quitting_ = true;
+    // The options set now are remembered for the next start; their file is
+    // Kestrune's own, written on a thread of its own, waited for as long as a
+    // helper is at most.
+    if (form1_)
+        form1_->keepOptions();
+    if (memory_)
+        memory_->waitForWrites(platform::helperSilence());
     // Main, viewer, about, help, splash; windows never shown were never created.
     // The request may come from inside a window's own handler, so the windows
     // go once control has returned to the event loop.

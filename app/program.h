@@ -19,6 +19,7 @@ class Form2;
 class Form3;
 class Form4;
 class Form5;
+class OptionsMemory;
 } // namespace kestrune::windows
 
 namespace kestrune::app {
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<Form2> form2_;
     std::unique_ptr<Form3> form3_;
     std::unique_ptr<Form4> form4_;
+    std::unique_ptr<windows::OptionsMemory> memory_; // the start options remembered per game folder
     bool quitting_ = false;
     bool waitingForSave_ = false; // the end waits for a save under way
 };

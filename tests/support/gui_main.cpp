@@ -5,6 +5,9 @@
 #include "platform/helper_process.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -14,6 +17,11 @@ int main(int argc, char** argv)
         return status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Kestrune's own settings (the remembered start options) in a folder of
+    // the run's own, not the user's.
+    const QTemporaryDir config(QDir::tempPath() + QStringLiteral("/kestrune-config-XXXXXX"));
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -11,6 +11,7 @@
 #include "platform/launcher.h"
 #include "windows/main/exit_page.h"
 #include "windows/main/found_game_offer.h"
+#include "windows/main/options_memory.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
@@ -123,6 +124,8 @@ Form1::Form1(Making making) : FramedWindow(mainStyle())
     connect(launcher_, &kestrune::platform::Launcher::lookedUp, this, [this] {
         if (options_) {
             options_->setPort(launcher_->knownProgram(game()).port);
+            if (restorePending_ && !launcher_->lookingUp())
+                restoreOptions();
             prepareStart(std::exchange(refreshStart_, false));
         }
     });
@@ -169,7 +172,9 @@ bool Form1::makeNextPiece()
         connect(setup_, &SetupPage::folderStored, this,
                 [this](const kestrune::NativePath& folder, const kestrune::NativePath& program, const Names& maps,
                        const Names& grps) {
+                    keepOptions(); // for the folder they were set for
                     setGame(folder, program);
+                    restorePending_ = true;
                     if (maps)
                         options_->setMaps(folder, maps, grps);
                     else
@@ -194,6 +199,7 @@ bool Form1::makeNextPiece()
         setup_->initialise(gamePath_);
         options_->setMapFolder(gamePath_);
         launcher_->lookUp(game());
+        restorePending_ = true;
         picture1_->setFocus(Qt::OtherFocusReason);
         break;
     case 5:
@@ -267,6 +273,7 @@ void Form1::launchGame()
     // On X11 the click's time is the server's, which focus-stealing
     // prevention compares with the user's last action.
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    keepOptions();
     const QString problem = launcher_->launch(game(), options_->launchOptions(),
                                               x11 ? static_cast<unsigned long>(run_->clickTime()) : 0);
     if (!problem.isEmpty())
@@ -278,6 +285,32 @@ void Form1::prepareStart(bool refresh)
     // Once the window is up: until then no click can come.
     if (options_ && isVisible())
         launcher_->prepareAhead(game(), options_->launchOptions(), refresh);
+}
+
+void Form1::setOptionsMemory(OptionsMemory* memory)
+{
+    memory_ = memory;
+    if (isMade() && !launcher_->lookingUp())
+        restoreOptions();
+    else
+        restorePending_ = true;
+}
+
+void Form1::restoreOptions()
+{
+    restorePending_ = false;
+    if (!memory_ || !options_)
+        return;
+    if (const kestrune::LaunchOptions* remembered = memory_->recall(gamePath_))
+        options_->restore(*remembered);
+}
+
+void Form1::keepOptions()
+{
+    // Until they have been set again, the page does not show the folder's own.
+    if (!memory_ || !options_ || !isMade() || (restorePending_ && memory_->recall(gamePath_)))
+        return;
+    memory_->keep(gamePath_, options_->optionsToRemember());
 }
 
 void Form1::changeEvent(QEvent* event)

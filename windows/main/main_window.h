@@ -17,6 +17,7 @@ struct Game;
 namespace kestrune::windows {
 
 class RunPage;
+class OptionsMemory;
 class OptionsPage;
 class SetupPage;
 class ExitPage;
@@ -57,6 +58,15 @@ public:
     kestrune::platform::Game game() const;
     // What "here" starts from now on; the Setup page and its lists are left as they are.
     void setGame(const kestrune::NativePath& folder, const kestrune::NativePath& program);
+
+    // Where the start options are remembered for each game folder: they are
+    // set again when the window has read the stored folder (or at once when
+    // it has), and after the Setup page stored another one; kept when the
+    // game is started, when the folder changes and by keepOptions(). Without
+    // one nothing is remembered.
+    void setOptionsMemory(OptionsMemory* memory);
+    // Keeps the options set now for the game folder.
+    void keepOptions();
 
     RunPage* runPage() const { return run_; }
     OptionsPage* optionsPage() const { return options_; }
@@ -100,6 +110,9 @@ private:
     void offerFoundGames();
     // Has the start of the game with the options set made ready before the click.
     void prepareStart(bool refresh);
+    // Sets the Options page as remembered for the game folder, once the
+    // program "here" starts is known (the map list shows add-ons by it).
+    void restoreOptions();
 
     QWidget* titleBars_ = nullptr;
     QLabel* image1_ = nullptr;
@@ -114,6 +127,8 @@ private:
     ExitPage* exit_ = nullptr;
     kestrune::platform::Launcher* launcher_ = nullptr;
     GameSearch* search_ = nullptr;
+    OptionsMemory* memory_ = nullptr;
+    bool restorePending_ = false; // the options are set again after the look-up under way
     GameSearch::Search gameSearch_ = GameSearch::installedGames();
     float dragStartX_ = 0;
     qint16 dragStartY_ = 0;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace kestrune::windows {
 
@@ -297,6 +298,75 @@ kestrune::LaunchOptions OptionsPage::launchOptions() const
     o.mapPack = chosenPack_;
     o.addon = chosenAddon_;
     return o;
+}
+
+void OptionsPage::restore(const kestrune::LaunchOptions& o)
+{
+    level_->setText(QString::fromStdString(o.level));
+    skills_->setText(QString::fromStdString(o.skill));
+    useSkillLevel_->setChecked(o.useSkill);
+    nopred_->setChecked(o.noPrediction);
+    monst_->setChecked(o.noMonsters);
+    nodemo_->setChecked(o.noDemos);
+    nometers_->setChecked(o.noMeters);
+    // Whatever was chosen is forgotten, as unticking "Use map" forgets it;
+    // the caption stays.
+    const QString caption = usemap_->text();
+    if (!usemap_->isChecked())
+        usemap_->setChecked(true);
+    usemap_->click();
+    usemap_->setText(caption);
+    wantedMap_.reset();
+    if (o.useMap && o.map.empty()) {
+        usemap_->click(); // ticked before a map was chosen
+        usemap_->setText(caption);
+    } else if (o.useMap) {
+        wantedMap_.emplace(o.map, o.mapPack);
+        // Each new reading of the list resets its model: a turn later the
+        // searches it starts are under way, and mapsPending() says so.
+        connect(mapper_->model(), &QAbstractItemModel::modelReset, this, &OptionsPage::chooseWanted,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        QMetaObject::invokeMethod(this, &OptionsPage::chooseWanted, Qt::QueuedConnection);
+    }
+}
+
+kestrune::LaunchOptions OptionsPage::optionsToRemember() const
+{
+    kestrune::LaunchOptions o = launchOptions();
+    if (wantedMap_) {
+        o.useMap = true;
+        o.map = wantedMap_->first;
+        o.mapPack = wantedMap_->second;
+        o.addon = nullptr;
+    }
+    return o;
+}
+
+void OptionsPage::chooseWanted()
+{
+    if (!wantedMap_ || mapsPending())
+        return;
+    const auto [map, pack] = *std::exchange(wantedMap_, std::nullopt);
+    const QString caption = usemap_->text();
+    bool found = false;
+    {
+        // Each row is chosen as a double-click chooses it, until the one
+        // asked for: the rows' order and kinds are chooseMap's alone.
+        const QSignalBlocker quiet(this);
+        usemap_->setChecked(true);
+        mapper_->setEnabled(true);
+        const QAbstractItemModel* model = mapper_->model();
+        for (int row = 0; row < model->rowCount() && !found; ++row) {
+            chooseMap(model->index(row, 0));
+            const kestrune::LaunchOptions chosen = launchOptions();
+            found = chosen.map == map && chosen.mapPack == pack;
+        }
+        if (!found) {
+            usemap_->click(); // gone since: nothing chosen, "Use map" unticked
+            usemap_->setText(caption);
+        }
+    }
+    emit changed();
 }
 
 } // namespace kestrune::windows

@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -55,6 +58,14 @@ public:
 
     // The controls' state at this moment, as the launch command takes it.
     kestrune::LaunchOptions launchOptions() const;
+    // Sets the controls as options say (the options remembered for the game
+    // folder). The map or add-on is chosen again once the map list has been
+    // read and only when it is there still, shown as the list shows it now;
+    // one gone since leaves "Use map" unticked.
+    void restore(const kestrune::LaunchOptions& options);
+    // launchOptions(), but with the map restore() asked for while the list is
+    // still being read.
+    kestrune::LaunchOptions optionsToRemember() const;
 
     QWidget* firstInFocusOrder() const;
     QWidget* lastInFocusOrder() const;
@@ -85,6 +96,7 @@ public:
 
 private:
     void chooseMap(const QModelIndex& index);
+    void chooseWanted(); // the map restore() asked for, once the list is whole
     void findAddons();
     void findPackedMaps();
     void showTrailing(); // the packed maps, then the add-ons, after the folder's maps
@@ -111,6 +123,7 @@ private:
     int addonSearch_ = 0; // the newest search; older answers are dropped
     bool findingAddons_ = false;
     QStringList addonProblemsTold_; // each told once, not again at the next search
+    std::optional<std::pair<std::string, std::string>> wantedMap_; // the map and its pack restore() asked for
     std::string chosenPack_; // the chosen map's pack; empty for a map not in one
     std::vector<PackedMap> packed_;
     int packSearch_ = 0;
