@@ -272,9 +272,7 @@ TEST_F(AccessibilityTest, EveryControlHasANameAndThoseOutOfSightAreSkipped)
                 QAccessibleInterface* c = iface->child(i);
                 const QAccessible::State state = c->state();
                 const auto* w = qobject_cast<QWidget*>(c->object());
-                // The Run page's picture is not named yet.
-                if (w && state.focusable && !state.invisible && !state.offscreen && w->isVisible()
-                    && w->objectName() != "Picture2") {
+                if (w && state.focusable && !state.invisible && !state.offscreen && w->isVisible()) {
                     EXPECT_FALSE(name(c).isEmpty()) << "page " << page << ": " << w->objectName().toStdString();
                 }
                 if (c->role() != QAccessible::List && c->role() != QAccessible::ComboBox)

@@ -67,6 +67,8 @@ RunPage::RunPage(QWidget* parent)
     label3_->adjustSize();
 
     picture2_->setObjectName(QStringLiteral("Picture2"));
+    // It takes the focus in the classic order: a screen reader says what it shows.
+    picture2_->setAccessibleName(QStringLiteral("Shadow Warrior"));
     picture2_->setFocusPolicy(Qt::StrongFocus);
     const QPixmap warrior(QStringLiteral(":/assets/warrior.png"));
     picture2_->setPixmap(decor::screenPicture(warrior));
