@@ -10,15 +10,19 @@ namespace kestrune::app {
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: kestrune [--help | --version]\n";
+constexpr std::string_view kUsage = "Usage: kestrune [--play | --help | --version]\n";
 
 constexpr std::string_view kHelp =
     "\n"
     "Kestrune starts the game Shadow Warrior. On its Setup page choose the folder\n"
     "that holds the game, on its Options page the start options, then click \"here\"\n"
     "on its Run page. The game folder is kept in Kestrune.cfg in the folder that\n"
-    "Kestrune is started in.\n"
+    "Kestrune is started in; the start options are remembered for each game\n"
+    "folder.\n"
     "\n"
+    "      --play     start the game at once, as \"here\" would, with the stored\n"
+    "                 folder and the options last used for it, and end; for a\n"
+    "                 desktop shortcut or a game library\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n";
 
@@ -33,7 +37,7 @@ constexpr std::string_view kPlatforms =
 
 } // namespace
 
-int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool* play)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -46,7 +50,8 @@ int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std:
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version and exit"));
     // Qt's own choice of platform: read again by QApplication.
     const QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("the Qt platform"), QStringLiteral("NAME"));
-    parser.addOptions({help, version, platform});
+    const QCommandLineOption playNow(QStringLiteral("play"), QStringLiteral("start the game at once"));
+    parser.addOptions({help, version, platform, playNow});
 
     const auto refuse = [&](const QString& why) {
         err << "kestrune: " << why.toUtf8().constData() << "\n" << kUsage;
@@ -68,6 +73,8 @@ int handleCommandLine(int argc, const char* const* argv, std::ostream& out, std:
             return 0;
         }
     }
+    if (play)
+        *play = parser.isSet(playNow);
     return -1;
 }
 

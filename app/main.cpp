@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/play.h"
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/helper_process.h"
@@ -18,10 +19,11 @@ int main(int argc, char** argv)
     // Without arguments there is nothing to read. The standard streams are not
     // used (their set-up at start alone touches a third of a megabyte of the
     // C++ library): what the arguments ask for is written once they are read.
+    bool play = false;
     if (argc > 1) {
         std::ostringstream out;
         std::ostringstream err;
-        const int status = kestrune::app::handleCommandLine(argc, argv, out, err);
+        const int status = kestrune::app::handleCommandLine(argc, argv, out, err, &play);
         if (status >= 0) {
             kestrune::platform::printToConsole(out.str(), err.str());
             return status;
@@ -39,6 +41,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only "Sayonara" ends the program
+    if (play) {
+        // The game at once, no window of Kestrune's but a message.
+        kestrune::app::Program::applyLook();
+        kestrune::app::Player player;
+        player.start();
+        return QApplication::exec();
+    }
     // The splash shows no text at first: the font waits until it is on screen.
     kestrune::app::Program::applyLook(kestrune::app::Program::FontFit::AfterSplash);
 

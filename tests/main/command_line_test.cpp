@@ -44,8 +44,10 @@ TEST_P(CommandLine, PrintsAndEnds)
 INSTANTIATE_TEST_SUITE_P(
     Kestrune, CommandLine,
     ::testing::Values(
-        CommandLineCase{{"--help"}, 0, "Usage: kestrune [--help | --version]\n\nKestrune starts the game", ""},
-        CommandLineCase{{"-h"}, 0, "Usage: kestrune [--help | --version]\n", ""},
+        CommandLineCase{{"--help"}, 0, "Usage: kestrune [--play | --help | --version]\n\nKestrune starts the game", ""},
+        // --help names --play, which starts the game without Kestrune's windows.
+        CommandLineCase{{"--help", "--play"}, 0, "Usage: kestrune [--play | --help | --version]\n", ""},
+        CommandLineCase{{"-h"}, 0, "Usage: kestrune [--play | --help | --version]\n", ""},
         CommandLineCase{{"--version"}, 0, "kestrune 1.3\n", ""},
         CommandLineCase{{"--version", "--help"}, 0, "kestrune 1.3\n", ""},
         CommandLineCase{{"--fullscreen"}, 2, "", "kestrune: Unknown option 'fullscreen'.\nUsage: kestrune"},
@@ -53,6 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--help", "x"}, 2, "", "kestrune: unexpected argument \"x\"\n"},
         // Qt's own choice of platform goes to Qt; without its value it is refused.
         CommandLineCase{{"-platform", "offscreen", "--version"}, 0, "kestrune 1.3\n", ""},
-        CommandLineCase{{"--platform=offscreen", "-h"}, 0, "Usage: kestrune [--help | --version]\n", ""},
+        CommandLineCase{{"--platform=offscreen", "-h"}, 0, "Usage: kestrune [--play | --help | --version]\n", ""},
         CommandLineCase{{"--version", "-platform"}, 2, "", "kestrune: Missing value after '-platform'.\n"},
         CommandLineCase{{""}, 2, "", "kestrune: unexpected argument \"\"\n"}));
