@@ -54,13 +54,13 @@ void OptionsMemory::keep(const kestrune::NativePath& folder, const kestrune::Lau
         return; // the thread under way writes this one next
     writer_->running = true;
     std::thread([writer = writer_, file = file_] {
-        std::unique_lock lock(writer->mutex);
+        std::unique_lock held(writer->mutex);
         while (writer->next) {
             const kestrune::RememberedOptions bytes = std::move(*writer->next);
             writer->next.reset();
-            lock.unlock();
+            held.unlock();
             std::string problem = kestrune::storeRememberedOptions(file, bytes);
-            lock.lock();
+            held.lock();
             writer->problem = std::move(problem);
         }
         writer->running = false;
