@@ -368,11 +368,11 @@ TEST_F(WindowsProgramProcessTest, HelpAndVersionPrintOnTheConsoleItWasStartedFro
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
 
-    // The help lists the two options and nothing of Linux (-platform xcb, wayland).
+    // The help lists its options and nothing of Linux (-platform xcb, wayland).
     Run help = run({parent, kestrune, "--help"});
     EXPECT_EQ(help.status, 0) << help.out << help.err;
     EXPECT_TRUE(
-        startsWith(help.out, "Usage: kestrune [--help | --version]\n\nKestrune starts the game Shadow Warrior."))
+        startsWith(help.out, "Usage: kestrune [--play | --help | --version]\n\nKestrune starts the game Shadow Warrior."))
         << help.out;
     EXPECT_TRUE(endsWith(help.out,
                          "  -h, --help     print this help and exit\n"
@@ -386,7 +386,7 @@ TEST_F(WindowsProgramProcessTest, HelpAndVersionPrintOnTheConsoleItWasStartedFro
     // Sent to a file, the text stays there.
     Run redirected = run({kestrune, "--help"});
     EXPECT_EQ(redirected.status, 0) << redirected.err;
-    EXPECT_TRUE(startsWith(redirected.out, "Usage: kestrune [--help | --version]\r\n\r\nKestrune starts"))
+    EXPECT_TRUE(startsWith(redirected.out, "Usage: kestrune [--play | --help | --version]\r\n\r\nKestrune starts"))
         << redirected.out;
     EXPECT_TRUE(endsWith(redirected.out, "print the version and exit\r\n")) << redirected.out;
 
