@@ -48,6 +48,12 @@ static_assert(int(ForkStart::FolderFailed) == kStartFolderFailed
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
     }
+    // Only the report pipe and the standard files reach the game: a
+    // descriptor another thread opened without close-on-exec would stay open
+    // for as long as the game runs.
+    if (report > STDERR_FILENO + 1)
+        ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(report) - 1, 0);
+    ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
     if (*folder && ::chdir(folder) != 0)
         fail(report, ForkStart::FolderFailed, errno);
     ::execve(program, argv, envp);

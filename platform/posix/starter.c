@@ -13,6 +13,7 @@
  * game's arguments, those (its own name first), then the game's
  * environment. A small program of its own, so that becoming the game costs
  * the tear-down of nothing large. */
+#define _GNU_SOURCE
 #include "start_report.h"
 
 #include <errno.h>
@@ -34,6 +35,12 @@ static void report(int step, int error)
 
 int main(int argc, char** argv)
 {
+    /* Nothing of Kestrune's but these reaches the game: a descriptor another
+     * thread of Kestrune opened without close-on-exec would otherwise stay
+     * open for as long as the game runs. */
+    if (close_range(kReportFd + 1, ~0U, 0) != 0)
+        for (int fd = kReportFd + 1; fd < 4096; ++fd)
+            close(fd);
     fcntl(kGoFd, F_SETFD, FD_CLOEXEC);
     fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
     if (argc < 6)

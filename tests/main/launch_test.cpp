@@ -771,3 +771,34 @@ TEST_F(LaunchTest, AClickBeforeTheLookUpHasEndedStartsOneGame)
     EXPECT_EQ(ended.count(), 1) << "one game";
     EXPECT_EQ(readBytes(program), (game_ / "voidsw").string());
 }
+
+// A descriptor another part of the program opened without close-on-exec
+// reaches no game, whether the start was made ready before the click or is
+// made after it: the game has its standard three alone.
+TEST_F(LaunchTest, TheGameGetsNoDescriptorButItsStandardOnes)
+{
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0); // not close-on-exec
+    const fs::path fds = root_ / "fds.txt";
+    setenv("KESTRUNE_STANDIN_FDS", fds.c_str(), 1);
+    Form1& f = form();
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready ? "made ready before" : "made after the click");
+        if (ready) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), f.optionsPage()->launchOptions()); },
+                                        10000));
+        } else {
+            setenv("KESTRUNE_STANDIN_CHANGED", "1", 1); // the environment changed: nothing ready counts
+        }
+        fs::remove(fds);
+        clickHere();
+        EXPECT_TRUE(startProblems().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return fs::exists(fds) && fs::file_size(fds) > 0; }));
+        EXPECT_EQ(readBytes(fds), "0\n1\n2\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->gameWatch()->running() == 0; }, 30000));
+    }
+    unsetenv("KESTRUNE_STANDIN_CHANGED");
+    unsetenv("KESTRUNE_STANDIN_FDS");
+    close(leaked[0]);
+    close(leaked[1]);
+}

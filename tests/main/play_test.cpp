@@ -103,14 +103,19 @@ TEST_F(PlayTest, StartsTheGameWithTheRememberedOptionsMaximizedAndEnds)
     rememberForTheGame(o);
     QProcess program;
     startPlay(program);
+    // The game, while it runs, maximized and in front with the focus.
+    const fs::path state = record().string() + ".state";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::string now = readAll(state);
+            return now.find("maximized=1") != std::string::npos && now.find("active=1") != std::string::npos;
+        },
+        10000))
+        << readAll(state);
     ASSERT_TRUE(program.waitForFinished(30000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_EQ(readAll(record()), game_.string() + "\n-level3\n-nodemo\n-s2\n-map\nx.map\n");
-    // The game, still running, maximized.
-    const fs::path state = record().string() + ".state";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(state).find("maximized=1") != std::string::npos; }, 10000))
-        << readAll(state);
 }
 
 struct RefusalCase {

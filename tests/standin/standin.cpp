@@ -9,6 +9,8 @@
 //   KESTRUNE_STANDIN_PROGRAM  file to write the program's path into, as the
 //                             system started it (argv[0]), byte for byte
 //   KESTRUNE_STANDIN_SECONDS  end after this many seconds
+//   KESTRUNE_STANDIN_FDS      file to write the descriptors it was started
+//                             with into, one a line, before it opens any
 //   KESTRUNE_STANDIN_STAMP    file to add the monotonic clock (ns) to, a
 //                             line at the first instruction of main
 //   KESTRUNE_STANDIN_END      how it ends, as a game that cannot start does:
@@ -50,6 +52,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -194,6 +197,18 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     char cwd[PATH_MAX];
     const QByteArray workingFolder = ::getcwd(cwd, sizeof cwd) ? QByteArray(cwd) : QByteArray();
+    if (const char* file = std::getenv("KESTRUNE_STANDIN_FDS"); file && *file) {
+        std::string open;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(entry.path(), ec).string().rfind("/proc/", 0) != 0) // not the listing's own
+                open += entry.path().filename().string() + '\n';
+        }
+        if (std::FILE* f = std::fopen(file, "wb")) { // after the listing: this one is not among them
+            std::fputs(open.c_str(), f);
+            std::fclose(f);
+        }
+    }
     if (const char* file = std::getenv("KESTRUNE_STANDIN_PROGRAM"); file && *file) {
         if (std::FILE* f = std::fopen(file, "wb")) {
             std::fputs(argv[0], f);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,10 @@ namespace kestrune::testing {
 // started or did not end well.
 inline std::vector<std::string> wordsAsShellReads(const std::string& shell, const std::string& text)
 {
+    // Close-on-exec: a program another thread starts meanwhile must not keep
+    // its write end open, or the read below would never end.
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
