@@ -260,11 +260,14 @@ TEST_F(Package, MenuEntryStartsTheSplashInTheUsersOwnFolder)
     // The command the menu runs, found on a PATH that leads to the package.
     QFile entry(path(QStringLiteral("usr/share/applications/") + kAppId + QStringLiteral(".desktop")));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    QString exec;
+    // The entry's own command, then its action's.
+    QStringList execs;
     for (const QByteArray& line : entry.readAll().split('\n'))
         if (line.startsWith("Exec="))
-            exec = QString::fromUtf8(line.mid(5)).trimmed();
-    ASSERT_EQ(exec, QStringLiteral("kestrune-desktop")) << "a command without arguments or field codes";
+            execs << QString::fromUtf8(line.mid(5)).trimmed();
+    ASSERT_EQ(execs, (QStringList {QStringLiteral("kestrune-desktop"), QStringLiteral("kestrune-desktop --play")}))
+        << "commands without field codes";
+    const QString exec = execs.front();
     const QString bin = path(QStringLiteral("usr/bin"));
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kestrune-home-XXXXXX"));
