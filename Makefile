@@ -57,8 +57,9 @@ fuzz:
 	@tools/setup.sh fuzz
 	@tools/fuzz.sh
 
-# The benchmarks: a release build of its own in build-bench/, then one table
-# (bench/README.md says what each figure is).
+# The benchmarks: a release build of its own in build-bench/, then each row as
+# it is measured and the whole table at the end; what they write goes into
+# folders of their own in TMPDIR (bench/README.md says what each figure is).
 BENCH_BUILD ?= build-bench
 BENCH_TARGETS = kestrune kestrune_standin kestrune_bench_minimal kestrune_bench_startup kestrune_bench_ui kestrune_bench_finder kestrune_bench_tiny_child \
 	kestrune_bench_watch kestrune_bench_answer kestrune_bench_search_memory kestrune_bench_grp

@@ -2,32 +2,38 @@
 // program, started anew for each run, driven from outside with the XTEST
 // extension (clicks and keys), watched from outside too.
 //
-// Answering: from the moment the splash is mapped the benchmark sends the
+// Answering: from the moment a window is mapped the benchmark sends the
 // program an X _NET_WM_PING every 2 ms (the window manager's "are you alive"
 // message, which Qt answers from its event loop on the window's thread). The
 // longest time a ping waited for its answer within a span is the longest time
 // the program did not answer then.
 //
 // Shown: the moment a list's rows are on screen, read back from the X server
-// (XGetImage of the list's area, every 2 ms), or the moment the viewer's
-// window is mapped; a window's first pixels are its first DamageNotify.
+// (XGetImage of the list's area, every 2 ms), or the moment a window is
+// mapped; a window's first pixels are its first DamageNotify.
 //
-// The splash, "Ok" and the viewer run in 15 rounds (ROUNDS), the folders of
-// each round in turns, which goes first alternating; their rows give the
-// worst round, with the median and the 95th percentile beside it.
+// Rounds (ROUNDS, 15): the map list, the splash, "Ok" and the viewer start
+// the program anew for each, on the three game folders in turns, which goes
+// first alternating; "Save changes", the folder list (opened and left), the
+// tooltip and the click on "here" repeat in one run of the program on each
+// folder; the first start's search starts it anew, in a home with the game
+// and an empty one in turns. Each row judges the worst round (the launch
+// times their 95th percentile) against its peer's, in the same run: the same
+// step on the small folder, or a minimal Qt program doing the same job
+// (minimal.cpp: a label that starts the game with posix_spawn, a
+// QPlainTextEdit given the whole sw.cfg).
 //
 // Memory: VmRSS and VmHWM of the program from /proc.
 //
-// Each figure is measured on large folders and beside it, in the same run, on
-// a small one: the floor that opening the window, the page or the viewer
-// costs whatever the folder holds.
-//
-//   kestrune_bench_answer KESTRUNE [BIG_COUNT] [RUNS] [ROUNDS] > rows.tsv
-// The folders it makes live under one temporary folder, removed at the end.
+//   kestrune_bench_answer --make ROOT BIG_COUNT     makes the folders
+//   kestrune_bench_answer KESTRUNE ROOT [ROUNDS] > rows.tsv
+// (bench/run.sh makes ROOT in the temporary folder and removes it.)
 
 #include "bench/rows.h"
-#include "xserver.h"
+#include "core/grp_identity.h"
+#include "forced_crc.h"
 #include "x_input.h"
+#include "xserver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,10 +52,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,7 +111,11 @@ struct Ping {
 // pinged, clicked and typed at.
 class Session {
 public:
-    Session(Display* display, const std::string& program, const fs::path& folder) : d_(display)
+    // args: the program, then its arguments; env: variables set (a value) or
+    // taken away (nullopt) in the child.
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    Session(Display* display, const std::vector<std::string>& args, const fs::path& folder, const Environment& env = {})
+        : d_(display)
     {
         root_ = DefaultRootWindow(d_);
         int damageError = 0;
@@ -128,7 +138,17 @@ public:
             dup2(null, 1);
             if (!std::getenv("KESTRUNE_BENCH_VERBOSE"))
                 dup2(null, 2);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            for (const auto& [name, value] : env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         if (pid_ < 0)
@@ -154,6 +174,18 @@ public:
             return found != 0;
         }, timeoutMs);
         return found;
+    }
+
+    // How many of the program's top-level windows are mapped now.
+    int mappedWindows()
+    {
+        handleEvents();
+        int mapped = 0;
+        for (Window w : windows_) {
+            XWindowAttributes a;
+            mapped += XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+        }
+        return mapped;
     }
 
     // The moment w's first pixels reached the X server, once they have (up to timeoutMs).
@@ -293,6 +325,7 @@ public:
                 return std::atol(line.c_str() + std::strlen(field) + 1);
         return 0;
     }
+    pid_t pid() const { return pid_; }
     // Resets VmHWM to the present resident size.
     void resetPeak() const
     {
@@ -378,7 +411,8 @@ private:
 };
 
 // Folders of many entries, made quickly: names in shuffled order, so that the
-// directory does not hand them out sorted.
+// directory does not hand them out sorted. One thread a folder: threads in the
+// same folder only wait for each other on its lock.
 void makeMany(const fs::path& folder, long count, bool folders, const char* stem)
 {
     fs::create_directories(folder);
@@ -386,22 +420,14 @@ void makeMany(const fs::path& folder, long count, bool folders, const char* stem
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            char name[64];
-            for (std::size_t i = t; i < order.size(); i += threads) {
-                const long n = order[i];
-                std::snprintf(name, sizeof name, "%s%07ld.%s", stem, n, n % 2 ? "MAP" : "map");
-                if (folders)
-                    ::mkdirat(dir, name, 0755);
-                else
-                    ::close(::openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
+    char name[64];
+    for (const long n : order) {
+        std::snprintf(name, sizeof name, "%s%07ld.%s", stem, n, n % 2 ? "MAP" : "map");
+        if (folders)
+            ::mkdirat(dir, name, 0755);
+        else
+            ::close(::openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
     ::close(dir);
 }
 
@@ -418,24 +444,95 @@ void writeConfig(const fs::path& cfg, long bytes)
     }
 }
 
-struct Game {
-    fs::path folder;
-    fs::path run; // where Kestrune starts, its Kestrune.cfg naming folder
+void writeStored(const fs::path& run, const std::string& folder)
+{
+    fs::create_directories(run);
+    std::ofstream(run / "Kestrune.cfg", std::ios::binary) << "\"" << folder << "\"\r\n";
+}
+
+// Every folder the benchmark works in, under one root:
+//   small, maps-mid, maps-big   game folders: 10, 100,000 and 1,000,000 maps,
+//                               SW.EXE (the tiny C game) and a sw.cfg of 1 kB,
+//                               10 MB and 100 MB; run-<name> holds the
+//                               Kestrune.cfg that names each
+//   home/Games, home/Small      1,000,000 and 10 sub-folders (the folder list;
+//                               home is also the search memory's ~)
+//   finder-home, empty-home     a home of the usual kind (Steam, GOG, Wine and
+//                               ~/Games with 10,000 unrelated folders) and an
+//                               empty one, for the first start's search from
+//                               first-run, whose Kestrune.cfg names no folder
+//   raze, run-raze              raze (the tiny C game) and the full game's
+//                               SW.GRP (its size and CRC32), for the data check
+struct Folders {
+    fs::path root;
+    fs::path game(const std::string& name) const { return root / name; }
+    fs::path run(const std::string& name) const { return root / ("run-" + name); }
+    fs::path home() const { return root / "home"; }
+    fs::path finderHome() const { return root / "finder-home"; }
+    fs::path emptyHome() const { return root / "empty-home"; }
+    fs::path firstRun() const { return root / "first-run"; }
 };
 
-Game makeGame(const fs::path& root, const std::string& name, long maps, long cfgBytes)
+void touch(const fs::path& file)
 {
-    Game g{root / name, root / ("run-" + name)};
-    makeMany(g.folder, maps, false, "m");
-    std::ofstream(g.folder / "sw.exe") << "#!/bin/sh\n";
-    writeConfig(g.folder / "sw.cfg", cfgBytes);
-    fs::create_directories(g.run);
-    std::ofstream(g.run / "Kestrune.cfg", std::ios::binary) << "\"" << g.folder.string() << "/\"\r\n";
-    return g;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+}
+
+// Makes them all (each large folder on a thread of its own) and writes them
+// to the disk.
+void makeFolders(const Folders& f, long big, const fs::path& tiny)
+{
+    const long mid = std::min(100000L, big);
+    // A folder takes a block of the disk (4 kB on ext4), the sw.cfg files
+    // 110 MB; the files are empty and SW.GRP is sparse.
+    const std::uintmax_t needed = static_cast<std::uintmax_t>(big + 10'100) * 4096 + 120'000'000;
+    fs::create_directories(f.root);
+    if (const fs::space_info space = fs::space(f.root); space.available < needed)
+        fail("the folders need about " + std::to_string(needed / 1'000'000) + " MB of the disk under " + f.root.string()
+             + ", which has " + std::to_string(space.available / 1'000'000) + " MB free");
+    std::vector<std::thread> makers;
+    const auto game = [&](const std::string& name, long maps, long cfgBytes) {
+        makeMany(f.game(name), maps, false, "m");
+        fs::copy_file(tiny, f.game(name) / "SW.EXE", fs::copy_options::overwrite_existing);
+        writeConfig(f.game(name) / "sw.cfg", cfgBytes);
+        writeStored(f.run(name), f.game(name).string() + "/");
+    };
+    makers.emplace_back([&] { game("maps-big", big, 100'000'000); });
+    makers.emplace_back([&] {
+        makeMany(f.home() / "Games", big, true, "d");
+        makeMany(f.home() / "Small", 10, true, "d");
+    });
+    game("small", 10, 1000);
+    game("maps-mid", mid, 10'000'000);
+    const fs::path common = f.finderHome() / ".local/share/Steam/steamapps/common";
+    for (int g = 0; g < 100; ++g)
+        for (int sub = 0; sub < 100; ++sub)
+            fs::create_directories(f.finderHome() / "Games" / ("game" + std::to_string(g))
+                                   / ("data" + std::to_string(sub)));
+    for (const fs::path& folder : {common / "Shadow Warrior Classic", f.finderHome() / "GOG Games/Shadow Warrior",
+                                   f.finderHome() / ".wine/drive_c/GOG Games/Shadow Warrior"}) {
+        touch(folder / "sw.exe");
+        touch(folder / "SW.GRP");
+    }
+    for (int i = 0; i < 200; ++i)
+        touch(f.finderHome() / ".wine/drive_c/windows/system32" / ("lib" + std::to_string(i) + ".dll"));
+    fs::create_directories(f.emptyHome());
+    writeStored(f.firstRun(), "");
+    fs::create_directories(f.game("raze"));
+    fs::copy_file(tiny, f.game("raze") / "raze", fs::copy_options::overwrite_existing);
+    const kestrune::KnownGrp& full = kestrune::knownGrps().front();
+    kestrune::testing::writeFileWithCrc(f.game("raze") / "SW.GRP", full.size, full.crc32);
+    writeStored(f.run("raze"), f.game("raze").string() + "/");
+    for (std::thread& t : makers)
+        t.join();
+    std::ofstream(f.root / "made") << big;
+    ::sync();
 }
 
 constexpr int kMainW = 435, kMainH = 223, kSplashW = 416, kSplashH = 219;
 constexpr int kViewerW = (4605 + 7) / 15, kViewerH = (6255 + 7) / 15;
+constexpr int kPeerW = 120, kPeerH = 40; // the peer programs' windows (minimal.cpp)
 
 // Starts Kestrune in game.run and brings up the main window: splash, "Ok".
 // Pings go to the splash from its mapping on (hidden, it stays the program's).
@@ -454,10 +551,14 @@ Started startMain(Session& s)
     Started st;
     st.splash = Clock::now();
     s.pingFrom(splash);
-    s.pump(900); // the drawing takes half a second, then "Ok" shows
+    s.pump(700); // the drawing takes half a second, then "Ok" shows
     st.ok = Clock::now();
     s.click(splash, kOk);
-    st.main = s.window(kMainW, kMainH);
+    // A click before "Ok" was there is given again.
+    for (int i = 0; i < 40 && !(st.main = s.window(kMainW, kMainH, 500)); ++i) {
+        st.ok = Clock::now();
+        s.click(splash, kOk);
+    }
     st.mapped = Clock::now();
     if (!st.main)
         fail("\"Ok\" brought up no main window");
@@ -465,6 +566,18 @@ Started startMain(Session& s)
     if (st.painted == Clock::time_point{})
         fail("the main window never painted");
     return st;
+}
+
+// Clicks the Options tab until the page is on screen: its "View sw.cfg"
+// button lies where the Run page is bare. A click that comes before the new
+// window takes clicks is given again.
+void showOptions(Session& s, Window main)
+{
+    const Area viewButton {19 + 16, 35 + 42, 73, 25};
+    for (int i = 0; i < 200 && s.look(main, viewButton).marked < 50; ++i) {
+        s.click(main, kOptionsTab);
+        s.pumpUntil([&] { return s.look(main, viewButton).marked >= 50; }, 15);
+    }
 }
 
 // Opens folder in Dir1 by typing its path from the root, one folder a time.
@@ -486,19 +599,7 @@ void walkTo(Session& s, Window main, const fs::path& folder, bool lastToo)
     }
 }
 
-struct Figures {
-    std::map<std::string, double> v;
-};
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The nearest-rank percentile (100: the worst).
+// The nearest-rank percentile (50: the median, 100: the worst).
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -508,43 +609,80 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
 }
 
+using Figures = std::map<std::string, std::vector<double>>;
+using kestrune::bench::Row;
+
+std::string spread(const std::vector<double>& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.2f, p95 %.2f, worst %.2f", percentile(v, 50), percentile(v, 95),
+                  percentile(v, 100));
+    return text;
+}
+
+// A row judged on the worst of its rounds (p = 100) or on their 95th
+// percentile (p = 95), the reference taken the same way; the note gives the
+// spread of both.
+void judged(double p, const std::string& figure, const std::string& unit, const std::vector<double>& kestrune,
+            const std::vector<double>& reference, const std::string& referenceName, Row::Target target, double limit)
+{
+    Row row {figure, unit, percentile(kestrune, p), percentile(reference, p), referenceName, target, limit, {}};
+    row.note = std::to_string(kestrune.size()) + " rounds, " + (p >= 100 ? "worst" : "p95") + ": " + spread(kestrune)
+        + " (" + referenceName + ": " + spread(reference) + ")";
+    kestrune::bench::printRow(row);
+}
+void worst(const std::string& figure, const std::string& unit, const std::vector<double>& kestrune,
+           const std::vector<double>& reference, const std::string& referenceName, Row::Target target, double limit)
+{
+    judged(100, figure, unit, kestrune, reference, referenceName, target, limit);
+}
+
+class Group {
+public:
+    explicit Group(const char* name) : name_(name), start_(Clock::now())
+    {
+        std::fprintf(stderr, "answer: %s...\n", name);
+    }
+    ~Group() { kestrune::bench::printGroup(name_, msBetween(start_, Clock::now()) / 1000); }
+
+private:
+    const char* name_;
+    Clock::time_point start_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s KESTRUNE [BIG_COUNT] [RUNS]\n", argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+        // kestrune_bench_answer --make ROOT BIG_COUNT: only the folders.
+        const auto start = Clock::now();
+        const Folders f {argv[2]};
+        makeFolders(f, std::atol(argv[3]),
+                    fs::read_symlink("/proc/self/exe").parent_path() / "kestrune_bench_tiny_child");
+        std::fprintf(stderr, "answer: made the folders under %s in %.0f s\n", argv[2],
+                     msBetween(start, Clock::now()) / 1000);
+        return 0;
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s KESTRUNE ROOT [ROUNDS]\n       %s --make ROOT BIG_COUNT\n", argv[0], argv[0]);
         return 2;
     }
     const std::string program = fs::absolute(argv[1]);
-    const long big = argc > 2 ? std::atol(argv[2]) : 1000000;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    const int rounds = argc > 4 ? std::atoi(argv[4]) : 15;
+    const Folders f {fs::absolute(argv[2])};
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+    long big = 0;
+    std::ifstream(f.root / "made") >> big;
+    if (big <= 0)
+        fail("the folders are not made: " + f.root.string());
     const long mid = std::min(100000L, big);
+    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string minimal = (self / "kestrune_bench_minimal").string();
+    const std::string tiny = (self / "kestrune_bench_tiny_child").string();
 
-    // KESTRUNE_BENCH_KEEP=FOLDER: the folders are made there once and kept, for
-    // trying things out; KESTRUNE_BENCH_ONLY=maps|folders|viewer|here: one part only.
-    const char* keep = std::getenv("KESTRUNE_BENCH_KEEP");
+    // KESTRUNE_BENCH_ONLY=maps|save|folders|here|first|peers: one group only.
     const std::string only = std::getenv("KESTRUNE_BENCH_ONLY") ? std::getenv("KESTRUNE_BENCH_ONLY") : "";
     auto part = [&](const char* name) { return only.empty() || only == name; };
-    char rootName[] = "/tmp/kestrune-bench-answer-XXXXXX";
-    if (!keep && !mkdtemp(rootName))
-        fail("cannot make a temporary folder");
-    const fs::path root = keep ? fs::path(keep) : fs::path(rootName);
-    const bool made = keep && fs::exists(root / "made");
-    std::fprintf(stderr, "answer: %s the folders under %s...\n", made ? "using" : "making", root.c_str());
-    auto game = [&](const std::string& name, long maps, long cfgBytes) {
-        return made ? Game{root / name, root / ("run-" + name)} : makeGame(root, name, maps, cfgBytes);
-    };
-    const Game small = game("small", 10, 1000);
-    const Game midGame = game("maps-mid", mid, 10'000'000);
-    const Game bigGame = game("maps-big", big, 100'000'000);
-    if (!made) {
-        makeMany(root / "folders-big", big, true, "d");
-        makeMany(root / "folders-small", 10, true, "d");
-        std::ofstream(root / "made") << big;
-    }
-    ::sync();
 
     kestrune::testing::XServer server;
     if (const std::string problem = server.start(true); !problem.empty())
@@ -560,260 +698,376 @@ int main(int argc, char** argv)
     // Qt sends its answers to the root window for StructureNotify listeners.
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask | StructureNotifyMask);
 
-    std::map<std::string, std::vector<double>> got;
+    Figures got;
     auto note = [&](const std::string& name, double value) {
         got[name].push_back(value);
         std::fprintf(stderr, "answer: %s = %.2f\n", name.c_str(), value);
     };
+    const std::string bigName = std::to_string(big);
+    const std::string midName = std::to_string(mid);
+    const fs::path stamp = f.root / "here-stamp";
+    setenv("KESTRUNE_STANDIN_STAMP", stamp.c_str(), 1);
+    // The tiny game's clock at its main, once it has written it.
+    auto waitForStamp = [&](Session& s) {
+        s.pumpUntil([&] { return fs::exists(stamp) && fs::file_size(stamp) > 0; }, 10000);
+        long long ns = 0;
+        std::ifstream(stamp) >> ns;
+        return ns ? Clock::time_point {std::chrono::nanoseconds(ns)} : Clock::time_point {};
+    };
 
-    for (int r = 0; r < runs; ++r) {
-        // The map list: from "Ok" until Mapper shows its rows, on the Options page.
-        // Then "Save changes" of the same folder from the Setup page.
-        for (const Game* g : {&small, &midGame, &bigGame}) {
-            if (!part("maps"))
-                break;
-            const std::string tag = g == &small ? "small" : g == &midGame ? "mid" : "big";
-            Session s(d, program, g->run);
-            Started st = startMain(s);
-            // The rows are looked for once the Options page is on screen: its
-            // "View sw.cfg" button lies where the Run page is bare. A click that
-            // comes before the new window takes clicks is given again.
-            const Area viewButton{19 + 16, 35 + 42, 73, 25};
-            for (int i = 0; i < 200 && s.look(st.main, viewButton).marked < 50; ++i) {
-                s.click(st.main, kOptionsTab);
-                s.pumpUntil([&] { return s.look(st.main, viewButton).marked >= 50; }, 15);
+    // The map list, the splash, "Ok" and the viewer, in rounds: the three game
+    // folders of a round in turns, which goes first alternating. The map list
+    // from "Ok" until Mapper shows its rows on the Options page; the viewer
+    // from the click on "View sw.cfg" until its window is mapped.
+    if (part("maps")) {
+        Group group("the map list, the splash, \"Ok\" and the viewer");
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<std::string> games {"small", "maps-mid", "maps-big"};
+            if (r % 2)
+                std::reverse(games.begin(), games.end());
+            for (const std::string& g : games) {
+                const std::string tag = g == "small" ? "small" : g == "maps-mid" ? "mid" : "big";
+                Session s(d, {program}, f.run(g));
+                const Started st = startMain(s);
+                note("splash-answer-" + tag, s.longestUnanswered(st.splash, st.ok));
+                note("open-answer-" + tag, s.longestUnanswered(st.ok, st.painted));
+                note("open-painted-" + tag, msBetween(st.ok, st.painted));
+                note("main-open-answer-" + tag, s.longestUnanswered(st.ok, st.mapped));
+                showOptions(s, st.main);
+                Clock::time_point shown {};
+                s.pumpUntil(
+                    [&] {
+                        if (s.look(st.main, kMapper).marked > 20) {
+                            shown = Clock::now();
+                            return true;
+                        }
+                        return false;
+                    },
+                    30000);
+                if (shown == Clock::time_point {})
+                    fail("the map list never showed its maps");
+                if (const char* shot = std::getenv("KESTRUNE_BENCH_SHOT"))
+                    s.save(st.main, std::string(shot) + "-" + tag + ".ppm");
+                s.pump(300);
+                note("maplist-shown-" + tag, msBetween(st.ok, shown));
+                note("maplist-answer-" + tag, s.longestUnanswered(st.mapped, shown));
+                note("maplist-rss-" + tag, static_cast<double>(s.memory("VmRSS")));
+
+                s.resetPeak();
+                const long rssBefore = s.memory("VmRSS");
+                const Clock::time_point click = Clock::now();
+                s.click(st.main, kViewSwCfg);
+                const Window viewer = s.window(kViewerW, kViewerH, 60000);
+                const Clock::time_point viewerShown = Clock::now();
+                if (!viewer)
+                    fail("the viewer never showed");
+                s.pump(200);
+                note("viewer-shown-" + tag, msBetween(click, viewerShown));
+                note("viewer-answer-" + tag, s.longestUnanswered(click, viewerShown));
+                note("viewer-peak-" + tag, static_cast<double>(s.memory("VmHWM") - rssBefore));
             }
-            Clock::time_point shown{};
-            s.pumpUntil([&] {
-                if (s.look(st.main, kMapper).marked > 20) {
-                    shown = Clock::now();
-                    return true;
-                }
-                return false;
-            }, 30000);
-            if (shown == Clock::time_point{})
-                fail("the map list never showed its maps");
-            if (const char* shot = std::getenv("KESTRUNE_BENCH_SHOT"))
-                s.save(st.main, std::string(shot) + "-" + tag + ".ppm");
-            s.pump(300);
-            note("maplist-shown-" + tag, msBetween(st.ok, shown));
-            note("main-open-answer-" + tag, s.longestUnanswered(st.ok, st.mapped));
-            note("maplist-answer-" + tag, s.longestUnanswered(st.mapped, shown));
-            note("maplist-rss-" + tag, static_cast<double>(s.memory("VmRSS")));
-
-            // Setup: to the game folder, sw.exe, "Save changes".
-            s.click(st.main, kSetupTab);
-            s.pump(100);
-            s.click(st.main, kMakeChanges);
-            s.pump(100);
-            walkTo(s, st.main, g->folder, true);
-            s.pumpUntil({}, g == &bigGame ? 3000 : 800); // the folder read for Dir1 and File1
-            s.click(st.main, kFile1FirstRow, true);
-            s.pump(200);
-            const Clock::time_point save = Clock::now();
-            s.click(st.main, kSaveChanges);
-            s.pump(1000);
-            note("save-answer-" + tag, s.longestUnanswered(save, save + std::chrono::milliseconds(900)));
-            note("save-rss-" + tag, static_cast<double>(s.memory("VmRSS")));
+            // What a map takes: the same program with 1,000,000 maps and with
+            // 10, the names included.
+            const auto& rss = got["maplist-rss-big"];
+            const auto& floor = got["maplist-rss-small"];
+            note("maplist-per-map", (rss.back() - floor.back()) * 1024.0 / static_cast<double>(big));
         }
-
-        // The folder list: from Enter on the folder until Dir1 shows its rows;
-        // then back to the folder above (leaving the big list).
-        for (const char* name : {"folders-small", "folders-big"}) {
-            if (!part("folders"))
-                break;
-            const std::string tag = std::strcmp(name, "folders-small") == 0 ? "small" : "big";
-            Session s(d, program, small.run);
-            Started st = startMain(s);
-            s.click(st.main, kSetupTab);
-            s.pump(100);
-            s.click(st.main, kMakeChanges);
-            s.pump(100);
-            walkTo(s, st.main, root / name, false);
-            s.pump(450);
-            s.type(name);
-            s.pump(300);
-            const Session::Look was = s.look(st.main, kDir1);
-            const long rssBefore = s.memory("VmRSS");
-            const Clock::time_point enter = Clock::now();
-            s.key(XK_Return);
-            Clock::time_point shown{};
-            s.pumpUntil([&] {
-                if (s.look(st.main, kDir1).hash != was.hash) {
-                    shown = Clock::now();
-                    return true;
-                }
-                return false;
-            }, 30000);
-            if (shown == Clock::time_point{})
-                fail("the folder list never showed the folder");
-            s.pump(500);
-            note("folders-shown-" + tag, msBetween(enter, shown));
-            note("folders-answer-" + tag, s.longestUnanswered(enter, shown + std::chrono::milliseconds(300)));
-            note("folders-rss-" + tag, static_cast<double>(s.memory("VmRSS") - rssBefore));
-            // Up one row (the folder above, on the way down) and Enter.
-            s.key(XK_Up);
-            s.pump(100);
-            const Clock::time_point leave = Clock::now();
-            s.key(XK_Return);
-            s.pump(2500);
-            note("folders-leave-answer-" + tag, s.longestUnanswered(leave, leave + std::chrono::milliseconds(2400)));
-        }
+        worst("Map list of " + midName + " shown, from \"Ok\"", "ms", got["maplist-shown-mid"],
+              got["maplist-shown-small"], "10 maps", Row::Below, 150);
+        worst("Map list of " + bigName + " shown, from \"Ok\"", "ms", got["maplist-shown-big"],
+              got["maplist-shown-small"], "10 maps", Row::Below, 1500);
+        worst("  longest unanswered while it loads", "ms", got["maplist-answer-big"], got["maplist-answer-small"],
+              "10 maps", Row::Below, 16);
+        worst("  longest unanswered as \"Ok\" opens the main window", "ms", got["main-open-answer-big"],
+              got["main-open-answer-small"], "10 maps", Row::Below, 16);
+        worst("  memory per map, its name included", "bytes", got["maplist-per-map"], {12}, "the name", Row::Below, 64);
+        worst("While the splash shows, " + bigName + " maps: longest unanswered", "ms", got["splash-answer-big"],
+              got["splash-answer-small"], "10 maps", Row::Below, 16);
+        worst("\"Ok\" to the main window's first pixels, " + bigName + " maps: longest unanswered", "ms",
+              got["open-answer-big"], got["open-answer-small"], "10 maps", Row::Below, 16);
+        worst("  \"Ok\" to the main window's first pixels", "ms", got["open-painted-big"], got["open-painted-small"],
+              "10 maps", Row::Below, 100);
+        worst("Viewer on a 100 MB sw.cfg: longest unanswered", "ms", got["viewer-answer-big"],
+              got["viewer-answer-small"], "1 kB sw.cfg", Row::Below, 16);
+        std::vector<double> times;
+        for (double kib : got["viewer-peak-big"])
+            times.push_back(kib * 1024.0 / 100e6);
+        worst("  its peak memory beyond the file's size", "x size", times, {1}, "the file", Row::Below, 3);
     }
 
-    // The splash, "Ok" and the viewer, in rounds: the folders of a round in
-    // turns, which goes first alternating. The viewer: from the click on
-    // "View sw.cfg" until its window is mapped.
-    for (int r = 0; r < rounds && part("viewer"); ++r) {
-        std::vector<const Game*> games{&small, &midGame, &bigGame};
-        if (r % 2)
-            std::reverse(games.begin(), games.end());
-        for (const Game* g : games) {
-            const std::string tag = g == &small ? "small" : g == &midGame ? "10MB" : "100MB";
-            Session s(d, program, g->run);
-            Started st = startMain(s);
-            note("splash-answer-" + tag, s.longestUnanswered(st.splash, st.ok));
-            note("open-answer-" + tag, s.longestUnanswered(st.ok, st.painted));
-            note("open-painted-" + tag, msBetween(st.ok, st.painted));
-            const Area viewButton{19 + 16, 35 + 42, 73, 25};
-            for (int i = 0; i < 200 && s.look(st.main, viewButton).marked < 50; ++i) {
-                s.click(st.main, kOptionsTab);
-                s.pumpUntil([&] { return s.look(st.main, viewButton).marked >= 50; }, 15);
-            }
-            s.pump(g == &bigGame ? 3000 : 800); // the map list first
+    // The viewer's peer: a QPlainTextEdit given the same 10 MB sw.cfg, read
+    // whole, in a program of its own, against Kestrune's viewer on it.
+    if (part("maps") || part("peers")) {
+        Group group("QPlainTextEdit beside the viewer");
+        const std::string cfg = (f.game("maps-mid") / "sw.cfg").string();
+        for (int r = 0; r < rounds; ++r) {
+            Session s(d, {minimal, "--viewer", cfg}, f.root);
+            const Window button = s.window(kPeerW, kPeerH);
+            if (!button)
+                fail("the QPlainTextEdit program showed no window");
+            s.pingFrom(button);
+            s.pump(300);
             s.resetPeak();
             const long rssBefore = s.memory("VmRSS");
             const Clock::time_point click = Clock::now();
-            s.click(st.main, kViewSwCfg);
-            const Window viewer = s.window(kViewerW, kViewerH, 60000);
-            const Clock::time_point shown = Clock::now();
-            if (!viewer)
-                fail("the viewer never showed");
-            s.pump(300);
-            note("viewer-shown-" + tag, msBetween(click, shown));
-            note("viewer-answer-" + tag, s.longestUnanswered(click, shown));
-            note("viewer-peak-" + tag, static_cast<double>(s.memory("VmHWM") - rssBefore));
+            s.click(button, {kPeerW / 2, kPeerH / 2});
+            const Window shown = s.window(kViewerW, kViewerH, 60000);
+            const Clock::time_point at = Clock::now();
+            if (!shown)
+                fail("the QPlainTextEdit never showed");
+            s.pump(200);
+            note("peer-viewer-shown", msBetween(click, at));
+            note("peer-viewer-answer", s.longestUnanswered(click, at));
+            note("peer-viewer-peak", static_cast<double>(s.memory("VmHWM") - rssBefore) * 1024.0 / 10e6);
         }
+        std::vector<double> times;
+        for (double kib : got["viewer-peak-mid"])
+            times.push_back(kib * 1024.0 / 10e6);
+        worst("Viewer on a 10 MB sw.cfg shown", "ms", got["viewer-shown-mid"], got["peer-viewer-shown"],
+              "QPlainTextEdit", Row::Below, 150);
+        worst("  longest unanswered meanwhile", "ms", got["viewer-answer-mid"], got["peer-viewer-answer"],
+              "QPlainTextEdit", Row::Below, 16);
+        worst("  its peak memory beyond the file's size", "x size", times, got["peer-viewer-peak"], "QPlainTextEdit",
+              Row::Below, 3);
+    }
+
+    // "Save changes" of a game folder from the Setup page, again and again in
+    // one run of the program: sw.exe chosen in File1, "Save changes", "Make
+    // changes" for the next round.
+    if (part("save")) {
+        Group group("\"Save changes\"");
+        for (const std::string& g : {std::string("small"), std::string("maps-big")}) {
+            const std::string tag = g == "small" ? "small" : "big";
+            Session s(d, {program}, f.run(g));
+            const Started st = startMain(s);
+            s.click(st.main, kSetupTab);
+            s.pump(100);
+            s.click(st.main, kMakeChanges);
+            s.pump(100);
+            walkTo(s, st.main, f.game(g), true);
+            s.pump(tag == "big" ? 3000 : 800); // the folder read for Dir1 and File1
+            for (int r = 0; r < rounds; ++r) {
+                s.click(st.main, kFile1FirstRow, true);
+                s.pump(200);
+                const Clock::time_point save = Clock::now();
+                s.click(st.main, kSaveChanges);
+                s.pump(900);
+                note("save-answer-" + tag, s.longestUnanswered(save, save + std::chrono::milliseconds(900)));
+                s.click(st.main, kMakeChanges);
+                s.pump(200);
+            }
+        }
+        worst("\"Save changes\" with " + bigName + " maps: longest unanswered", "ms", got["save-answer-big"],
+              got["save-answer-small"], "10 maps", Row::Below, 16);
+    }
+
+    // The folder list: from Enter on a folder until Dir1 shows its rows, then
+    // back to the folder above; the large folder and the small one in turns,
+    // opened and left again and again in one run of the program. The memory:
+    // VmRSS once each is shown and once it is left, against the same before
+    // the first.
+    if (part("folders")) {
+        Group group("the folder list, opened and left");
+        Session s(d, {program}, f.run("small"));
+        const Started st = startMain(s);
+        s.click(st.main, kSetupTab);
+        s.pump(100);
+        s.click(st.main, kMakeChanges);
+        s.pump(100);
+        walkTo(s, st.main, f.home() / "Games", false);
+        s.pump(1000);
+        const long before = s.memory("VmRSS");
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<std::string> names {"Small", "Games"};
+            if (r % 2)
+                std::reverse(names.begin(), names.end());
+            for (const std::string& name : names) {
+                const std::string tag = name == "Small" ? "small" : "big";
+                s.pump(450);
+                s.type(name);
+                s.pump(300);
+                const Session::Look was = s.look(st.main, kDir1);
+                const Clock::time_point enter = Clock::now();
+                s.key(XK_Return);
+                Clock::time_point shown {};
+                s.pumpUntil(
+                    [&] {
+                        if (s.look(st.main, kDir1).hash != was.hash) {
+                            shown = Clock::now();
+                            return true;
+                        }
+                        return false;
+                    },
+                    30000);
+                if (shown == Clock::time_point {})
+                    fail("the folder list never showed the folder");
+                s.pump(400);
+                note("folders-shown-" + tag, msBetween(enter, shown));
+                note("folders-answer-" + tag, s.longestUnanswered(enter, shown + std::chrono::milliseconds(300)));
+                if (tag == "big")
+                    note("folders-per-entry", (s.memory("VmRSS") - before) * 1024.0 / static_cast<double>(big));
+                // Up one row (the folder above, on the way down) and Enter.
+                s.key(XK_Up);
+                s.pump(100);
+                const Clock::time_point leave = Clock::now();
+                s.key(XK_Return);
+                s.pump(1000);
+                note("folders-leave-answer-" + tag, s.longestUnanswered(leave, leave + std::chrono::milliseconds(900)));
+                note("folders-left-" + tag, s.memory("VmRSS") / 1024.0);
+                if (const char* shot = std::getenv("KESTRUNE_BENCH_SHOT"); shot && r == 0 && tag == "big")
+                    s.save(st.main, std::string(shot) + "-folders-left.ppm");
+            }
+        }
+        worst("Folder list of " + bigName + " shown, from Enter", "ms", got["folders-shown-big"],
+              got["folders-shown-small"], "10 folders", Row::Below, 1500);
+        worst("  longest unanswered while it loads", "ms", got["folders-answer-big"], got["folders-answer-small"],
+              "10 folders", Row::Below, 16);
+        worst("  longest unanswered leaving it", "ms", got["folders-leave-answer-big"],
+              got["folders-leave-answer-small"], "10 folders", Row::Below, 16);
+        worst("  memory per folder, its name included, opened " + std::to_string(rounds) + " times", "bytes",
+              got["folders-per-entry"], {12}, "the name", Row::Below, 64);
+        std::fprintf(stderr, "answer: the program's VmRSS before the first folder was opened: %.1f MiB\n",
+                     before / 1024.0);
+        worst("  the program's memory once it is left", "MiB", got["folders-left-big"], got["folders-left-small"],
+              "10 folders left", Row::Within, 2);
     }
     // "here" in a game folder whose program is SW.EXE, a name in another case
-    // than the one looked for first, among many other files: the tooltip
-    // (the pointer resting on "here") and the click, in rounds, the folders
-    // in turns. The game is the tiny C program, which writes the clock at its
-    // main(): the click to its main, against the same in a folder of 10 files.
-    const fs::path tiny = fs::read_symlink("/proc/self/exe").parent_path() / "kestrune_bench_tiny_child";
-    std::vector<std::pair<std::string, Game>> hereGames;
+    // than the one looked for first, among many other files: the pointer
+    // resting on "here" (the tooltip names the program) and the click, again
+    // and again in one run of the program. The game is the tiny C program,
+    // which writes the clock at its main(). The peer: a label of a minimal Qt
+    // program whose release starts the same game with posix_spawn, clicked
+    // the same way.
     if (part("here")) {
-        for (const auto& [tag, count] : {std::pair<std::string, long>{"small", 10}, {"mid", mid}, {"big", big}}) {
-            Game g{root / ("here-" + tag), root / ("run-here-" + tag)};
-            if (!fs::exists(g.folder / "SW.EXE")) {
-                makeMany(g.folder, count, false, "f");
-                fs::copy_file(tiny, g.folder / "SW.EXE", fs::copy_options::overwrite_existing);
-                fs::create_directories(g.run);
-                std::ofstream(g.run / "Kestrune.cfg", std::ios::binary) << "\"" << g.folder.string() << "/\"\r\n";
-            }
-            hereGames.emplace_back(tag, g);
-        }
-        ::sync();
-    }
-    const fs::path stamp = root / "here-stamp";
-    setenv("KESTRUNE_STANDIN_STAMP", stamp.c_str(), 1);
-    for (int r = 0; r < rounds && part("here"); ++r) {
-        std::vector<std::pair<std::string, Game>> games = hereGames;
-        if (r % 2)
-            std::reverse(games.begin(), games.end());
-        for (const auto& [tag, g] : games) {
-            Session s(d, program, g.run);
-            Started st = startMain(s);
+        Group group("\"here\"");
+        for (const std::string& g : {std::string("small"), std::string("maps-mid"), std::string("maps-big")}) {
+            const std::string tag = g == "small" ? "small" : g == "maps-mid" ? "mid" : "big";
+            Session s(d, {program}, f.run(g));
+            const Started st = startMain(s);
             std::optional<std::pair<int, int>> here;
             s.pumpUntil([&] { return (here = s.findHere(st.main)).has_value(); }, 10000);
             if (!here)
                 fail("no \"here\" on the main window");
             s.pump(tag == "big" ? 3000 : 800); // the look-up of the folder, once it is set
-            // The pointer rests on "here": the tooltip names the program.
-            const Clock::time_point rest = Clock::now();
-            s.moveTo(st.main, here->first, here->second);
-            s.pump(1500);
-            note("tooltip-answer-" + tag, s.longestUnanswered(rest, rest + std::chrono::milliseconds(1400)));
+            for (int r = 0; r < rounds; ++r) {
+                s.moveTo(st.main, 10, kMainH - 10); // off the link
+                s.pump(200);
+                const Clock::time_point rest = Clock::now();
+                s.moveTo(st.main, here->first, here->second);
+                s.pump(1100);
+                note("tooltip-answer-" + tag, s.longestUnanswered(rest, rest + std::chrono::milliseconds(1000)));
+                fs::remove(stamp);
+                const Clock::time_point click = Clock::now();
+                kestrune::testing::clickAt(d, st.main, here->first, here->second);
+                const Clock::time_point started = waitForStamp(s);
+                if (started == Clock::time_point {})
+                    fail("the game never reached its main");
+                s.pump(450);
+                note("here-main-" + tag, msBetween(click, started));
+                note("here-answer-" + tag, s.longestUnanswered(click, click + std::chrono::milliseconds(400)));
+            }
+        }
+        {
+            Session s(d, {minimal, "--spawn", tiny}, f.root);
+            const Window label = s.window(kPeerW, kPeerH);
+            if (!label)
+                fail("the spawning label showed no window");
+            s.pingFrom(label);
+            s.pump(300);
+            for (int r = 0; r < rounds; ++r) {
+                fs::remove(stamp);
+                const Clock::time_point click = Clock::now();
+                s.click(label, {kPeerW / 2, kPeerH / 2});
+                const Clock::time_point started = waitForStamp(s);
+                if (started == Clock::time_point {})
+                    fail("the peer's game never reached its main");
+                s.pump(300);
+                note("peer-here-main", msBetween(click, started));
+            }
+        }
+        const std::string peer = "Qt label, posix_spawn";
+        judged(95, "\"here\" to the game's main, SW.EXE among 10 files", "ms", got["here-main-small"],
+               got["peer-here-main"], peer, Row::Within, 1);
+        for (const auto& [tag, name] : {std::pair<std::string, std::string> {"mid", "100,000"}, {"big", "1,000,000"}}) {
+            judged(95, "\"here\" to the game's main, SW.EXE among " + name + " files", "ms", got["here-main-" + tag],
+                   got["peer-here-main"], peer, Row::Within, 1);
+            worst("  longest unanswered after the click", "ms", got["here-answer-" + tag], got["here-answer-small"],
+                  "10 files", Row::Below, 16);
+            worst("Pointer resting on \"here\", SW.EXE among " + name + " files: longest unanswered", "ms",
+                  got["tooltip-answer-" + tag], got["tooltip-answer-small"], "10 files", Row::Below, 16);
+        }
+
+        // The data check before Raze starts: the game folder's SW.GRP (47 MB,
+        // the full game's size and CRC32) read through for its CRC32. The
+        // checks run before the click, the start made ready ahead, and again
+        // once the game has ended, for the next click; the file is given a new
+        // modification time before each click, so that no answer kept from
+        // the round before stands. The span: from the click until 800 ms
+        // after the game's main, the next start made ready meanwhile.
+        Session s(d, {program}, f.run("raze"));
+        const Started st = startMain(s);
+        std::optional<std::pair<int, int>> here;
+        s.pumpUntil([&] { return (here = s.findHere(st.main)).has_value(); }, 10000);
+        if (!here)
+            fail("no \"here\" on the main window");
+        s.pump(800);
+        const fs::path grp = f.game("raze") / "SW.GRP";
+        for (int r = 0; r < rounds; ++r) {
+            fs::last_write_time(grp, fs::last_write_time(grp) + std::chrono::seconds(1));
             fs::remove(stamp);
             const Clock::time_point click = Clock::now();
             kestrune::testing::clickAt(d, st.main, here->first, here->second);
-            s.pumpUntil([&] { return fs::exists(stamp) && fs::file_size(stamp) > 0; }, 10000);
-            s.pump(500);
-            long long ns = 0;
-            std::ifstream(stamp) >> ns;
-            if (ns == 0)
-                fail("the game never reached its main");
-            const Clock::time_point started{std::chrono::nanoseconds(ns)};
-            note("here-main-" + tag, msBetween(click, started));
-            note("here-answer-" + tag, s.longestUnanswered(click, click + std::chrono::milliseconds(450)));
+            const Clock::time_point started = waitForStamp(s);
+            if (started == Clock::time_point {})
+                fail("Raze never reached its main");
+            s.pump(850);
+            note("raze-main", msBetween(click, started));
+            note("raze-answer", s.longestUnanswered(click, started + std::chrono::milliseconds(800)));
         }
+        worst("\"here\" with Raze, its 47 MB SW.GRP checked again: longest unanswered", "ms", got["raze-answer"],
+              got["here-answer-small"], "SW.EXE, no check", Row::Below, 16);
+    }
+
+    // The first start's search, in a home of the usual kind (three copies of
+    // the game, 10,000 unrelated folders; the list of what was found comes
+    // up) and in an empty one, in turns: from the main window's mapping, when
+    // the search begins, for 1.4 seconds.
+    if (part("first")) {
+        Group group("the first start's search");
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<std::pair<std::string, fs::path>> homes {{"usual", f.finderHome()}, {"empty", f.emptyHome()}};
+            if (r % 2)
+                std::reverse(homes.begin(), homes.end());
+            for (const auto& [tag, home] : homes) {
+                const Session::Environment env {{"HOME", home.string()},           {"XDG_DATA_HOME", std::nullopt},
+                                                {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_DIRS", std::nullopt},
+                                                {"WINEPREFIX", std::nullopt},      {"PATH", "/usr/bin:/bin"}};
+                Session s(d, {program}, f.firstRun(), env);
+                const Started st = startMain(s);
+                const int windows = s.mappedWindows();
+                Clock::time_point found {};
+                s.pumpUntil(
+                    [&] {
+                        if (found == Clock::time_point {} && s.mappedWindows() > windows)
+                            found = Clock::now();
+                        return false;
+                    },
+                    1500);
+                if (tag == "usual" && found == Clock::time_point {})
+                    fail("the first start's search showed nothing in a home with the game");
+                note("search-answer-" + tag,
+                     s.longestUnanswered(st.mapped, st.mapped + std::chrono::milliseconds(1400)));
+                if (tag == "usual")
+                    std::fprintf(stderr, "answer: the list of what was found came %.0f ms after the main window\n",
+                                 msBetween(st.mapped, found));
+            }
+        }
+        worst("The first start's search, a home of 10,000 folders: longest unanswered", "ms",
+              got["search-answer-usual"], got["search-answer-empty"], "an empty home", Row::Below, 16);
     }
     unsetenv("KESTRUNE_STANDIN_STAMP");
 
     XCloseDisplay(d);
     server.stop();
-    std::error_code ec;
-    if (!keep)
-        fs::remove_all(root, ec);
-
-    auto m = [&](const std::string& name) { return median(got[name]); };
-    using kestrune::bench::Row;
-    using kestrune::bench::printRow;
-    const std::string n = std::to_string(runs) + " runs, median";
-    const std::string bigName = std::to_string(big);
-    const std::string midName = std::to_string(mid);
-    printRow(Row{"Map list of " + midName + " shown, from \"Ok\"", "ms", m("maplist-shown-mid"), m("maplist-shown-small"), "10 maps", Row::Below, 150, n});
-    printRow(Row{"Map list of " + bigName + " shown, from \"Ok\"", "ms", m("maplist-shown-big"), m("maplist-shown-small"), "10 maps", Row::Below, 1500, n});
-    printRow(Row{"  longest unanswered while it loads", "ms", m("maplist-answer-big"), m("maplist-answer-small"), "10 maps", Row::Below, 16, n});
-    printRow(Row{"  longest unanswered as \"Ok\" opens the main window", "ms", m("main-open-answer-big"), m("main-open-answer-small"), "10 maps", Row::Below, 16, n});
-    // Memory beyond the names: the names are 12 bytes with their end.
-    const double perEntry = (m("maplist-rss-big") - m("maplist-rss-small")) * 1024.0 / big - 12;
-    printRow(Row{"  memory per map beyond its name", "bytes", std::max(perEntry, 0.01), 12, "the name", Row::Below, 64, n});
-    printRow(Row{"\"Save changes\" with " + bigName + " maps: longest unanswered", "ms", m("save-answer-big"), m("save-answer-small"), "10 maps", Row::Below, 16, n});
-    printRow(Row{"Folder list of " + bigName + " shown, from Enter", "ms", m("folders-shown-big"), m("folders-shown-small"), "10 folders", Row::Below, 1500, n});
-    printRow(Row{"  longest unanswered while it loads", "ms", m("folders-answer-big"), m("folders-answer-small"), "10 folders", Row::Below, 16, n});
-    printRow(Row{"  longest unanswered leaving it", "ms", m("folders-leave-answer-big"), m("folders-leave-answer-small"), "10 folders", Row::Below, 16, n});
-    const double perFolder = m("folders-rss-big") * 1024.0 / big - 12;
-    printRow(Row{"  memory per folder beyond its name", "bytes", std::max(perFolder, 0.01), 12, "the name", Row::Below, 64, n});
-    // The rounds' rows: the worst round is the figure, the median and the
-    // 95th percentile are in the note.
-    const std::string inRounds = std::to_string(rounds) + " rounds in turns";
-    auto spread = [&](const std::string& name) {
-        char text[96];
-        std::snprintf(text, sizeof text, "median %.2f, p95 %.2f, worst %.2f", median(got[name]),
-                      percentile(got[name], 95), percentile(got[name], 100));
-        return std::string(text);
-    };
-    auto worst = [&](const std::string& name) { return percentile(got[name], 100); };
-    auto worstRow = [&](const std::string& figure, const std::string& name, const std::string& floor,
-                        const std::string& floorName) {
-        printRow(Row{figure, "ms", worst(name), worst(floor), floorName, Row::Below, 16,
-                     inRounds + ", worst: " + spread(name) + " (" + floorName + ": " + spread(floor) + ")"});
-    };
-    worstRow("While the splash shows, " + bigName + " maps: longest unanswered", "splash-answer-100MB",
-             "splash-answer-small", "10 maps");
-    worstRow("\"Ok\" to the main window's first pixels, " + bigName + " maps: longest unanswered",
-             "open-answer-100MB", "open-answer-small", "10 maps");
-    worstRow("\"Ok\" to the main window's first pixels, 10 maps: longest unanswered", "open-answer-small",
-             "open-answer-small", "10 maps");
-    printRow(Row{"  \"Ok\" to the main window's first pixels", "ms", m("open-painted-100MB"), m("open-painted-small"),
-                 "10 maps", Row::Below, 100, inRounds + ", median: " + spread("open-painted-100MB")});
-    printRow(Row{"Viewer on a 10 MB sw.cfg shown", "ms", m("viewer-shown-10MB"), m("viewer-shown-small"), "1 kB sw.cfg",
-                 Row::Below, 150, inRounds + ", median: " + spread("viewer-shown-10MB")});
-    worstRow("Viewer on a 100 MB sw.cfg: longest unanswered", "viewer-answer-100MB", "viewer-answer-small",
-             "1 kB sw.cfg");
-    if (part("here")) {
-        const std::string midHere = std::to_string(mid / 1000) + ",000";
-        for (const auto& [tag, name] : {std::pair<std::string, std::string>{"mid", midHere}, {"big", bigName}}) {
-            printRow(Row{"\"here\" to the game's main, SW.EXE among " + name + " files", "ms", worst("here-main-" + tag),
-                         worst("here-main-small"), "10 files", Row::Within, 1,
-                         inRounds + ", worst: " + spread("here-main-" + tag) + " (10 files: " + spread("here-main-small") + ")"});
-            worstRow("  longest unanswered after the click", "here-answer-" + tag, "here-answer-small", "10 files");
-            worstRow("Pointer resting on \"here\", SW.EXE among " + name + " files: longest unanswered",
-                     "tooltip-answer-" + tag, "tooltip-answer-small", "10 files");
-        }
-    }
-    printRow(Row{"  its peak memory beyond the file's size", "x size", m("viewer-peak-100MB") * 1024.0 / 100e6, 1,
-                 "the file", Row::Below, 3, inRounds + ", median"});
     return 0;
 }

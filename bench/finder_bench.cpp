@@ -48,6 +48,8 @@ void makeHome(const fs::path& home)
         touch(home / ".wine/drive_c/windows/system32" / ("lib" + std::to_string(i) + ".dll"));
 }
 
+double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -63,7 +65,7 @@ double msSince(Clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::string name = (fs::temp_directory_path() / "kestrune-bench-finder-XXXXXX").string();
     if (!mkdtemp(name.data())) {
         std::perror("mkdtemp");
@@ -109,12 +111,14 @@ int main(int argc, char** argv)
     kestrune::bench::Row row;
     row.figure = "Game search, 10,000 unrelated folders";
     row.unit = "ms";
-    row.kestrune = median(finder);
-    row.reference = median(walk);
+    row.kestrune = worst(finder);
+    row.reference = worst(walk);
     row.referenceName = "recursive_directory_iterator";
     row.target = kestrune::bench::Row::Below;
     row.limit = 500;
-    row.note = std::to_string(runs) + " runs each, in turns, median; off the window's thread";
+    char spread[96];
+    std::snprintf(spread, sizeof spread, " (median %.2f against %.2f)", median(finder), median(walk));
+    row.note = std::to_string(runs) + " runs each, in turns, worst" + spread + "; off the window's thread";
     kestrune::bench::printRow(row);
     return 0;
 }

@@ -34,6 +34,11 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double worst(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 // The file read through in chunks of 1 MiB, as identifyGrp reads it.
 std::size_t readThrough(const fs::path& file)
 {
@@ -49,9 +54,13 @@ std::size_t readThrough(const fs::path& file)
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-    const fs::path folder = fs::temp_directory_path() / ("kestrune-bench-grp-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    std::string name = (fs::temp_directory_path() / "kestrune-bench-grp-XXXXXX").string();
+    if (!::mkdtemp(name.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path folder = name;
     const fs::path file = folder / "SW.GRP";
     {
         std::mt19937 random(1997);
@@ -90,10 +99,16 @@ int main(int argc, char** argv)
     fs::remove_all(folder);
 
     using kestrune::bench::Row;
-    const std::string note = std::to_string(runs) + " rounds, median";
-    kestrune::bench::printRow({"Raze's data check, a 47 MB SW.GRP read and its CRC32", "ms", median(first),
-                               median(plainRead), "the same file read, no CRC32", Row::Within, 30, note});
-    kestrune::bench::printRow({"Raze's data check again, the answer kept", "ms", median(again), median(look),
-                               "its size and time looked at", Row::Below, 1, note});
+    auto note = [&](const std::vector<double>& kestrune, const std::vector<double>& reference) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%d rounds, worst (median %.2f against %.2f)", runs, median(kestrune),
+                      median(reference));
+        return std::string(text);
+    };
+    kestrune::bench::printRow({"Raze's data check, a 47 MB SW.GRP read and its CRC32", "ms", worst(first),
+                               worst(plainRead), "the same file read, no CRC32", Row::Within, 30,
+                               note(first, plainRead)});
+    kestrune::bench::printRow({"Raze's data check again, the answer kept", "ms", worst(again), worst(look),
+                               "its size and time looked at", Row::Below, 1, note(again, look)});
     return 0;
 }

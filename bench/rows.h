@@ -1,7 +1,8 @@
 #pragma once
 // One row of the `make bench` table: a figure of Kestrune beside its reference
 // measured in the same run, their ratio, the target and whether it is met.
-// Rows are written as tab-separated lines; bench/run.sh lines them up.
+// Rows are written as tab-separated lines as soon as they are measured;
+// bench/run.sh prints each as it comes and lines them all up at the end.
 
 #include <cstdio>
 #include <string>
@@ -46,7 +47,17 @@ inline void printRow(const Row& r)
     }
     std::printf("%s (%s)\t%.2f\t%.2f (%s)\t%.2f\t%s\t%s\t%s\n", r.figure.c_str(), r.unit.c_str(), r.kestrune,
                 r.reference, r.referenceName.c_str(), ratio, target,
-                !measured ? "not measured" : met ? "yes" : "NO", r.note.c_str());
+                !measured ? "not measured"
+                    : met ? "yes"
+                          : "NO",
+                r.note.c_str());
+    std::fflush(stdout);
+}
+
+// How long a group of rows took: a line of its own, "#", the group, seconds.
+inline void printGroup(const char* group, double seconds)
+{
+    std::printf("#\t%s\t%.0f\n", group, seconds);
     std::fflush(stdout);
 }
 

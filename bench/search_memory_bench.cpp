@@ -2,9 +2,10 @@
 // (platform::findInstalledGamesApart) and its helper process, which is this
 // program run again as the program's helper is Kestrune run again. Peak
 // resident sets (ru_maxrss) of both, added, for a home with 1,000,000 folders
-// under ~/Games (1,000 folders of 1,000) against an empty home, one run each.
-// Prints one row of the `make bench` table.
-//   kestrune_bench_search_memory [FOLDERS]
+// under ~/Games (a home given, or one made here: 1,000 folders of 1,000)
+// against an empty home, one run each. Prints one row of the `make bench`
+// table.
+//   kestrune_bench_search_memory [HOME | FOLDERS]
 
 #include "bench/rows.h"
 #include "platform/helper_process.h"
@@ -104,36 +105,48 @@ int main(int argc, char** argv)
         return status;
     if (argc == 3 && std::strcmp(argv[1], kMeasure) == 0)
         return measure(argv[2]);
-    const long folders = argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
-
     std::string name = (fs::temp_directory_path() / "kestrune-bench-search-XXXXXX").string();
     if (!::mkdtemp(name.data())) {
         std::perror("mkdtemp");
         return 1;
     }
     const fs::path root = name;
-    const fs::path empty = root / "empty", big = root / "big";
+    const fs::path empty = root / "empty";
     fs::create_directories(empty);
-    fs::create_directories(big / "Games");
-    const long side = std::max(1L, std::lround(std::sqrt(static_cast<double>(folders))));
+    // A home made by the caller (bench/run.sh: the folder list's, whose ~/Games
+    // holds its million folders in one), or one made here.
+    const bool given = argc > 1 && fs::is_directory(argv[1]);
+    const fs::path big = given ? fs::path(argv[1]) : root / "big";
     long made = 0;
-    const std::string games = (big / "Games").string();
-    char path[4096];
-    for (long i = 0; made < folders; ++i) {
-        std::snprintf(path, sizeof path, "%s/g%ld", games.c_str(), i);
-        bool ok = ::mkdir(path, 0755) == 0;
-        ++made;
-        for (long j = 0; ok && j < side && made < folders; ++j, ++made) {
-            std::snprintf(path, sizeof path, "%s/g%ld/d%ld", games.c_str(), i, j);
-            ok = ::mkdir(path, 0755) == 0;
+    std::string shape;
+    if (given) {
+        std::error_code ec;
+        for (fs::directory_iterator it(big / "Games", ec), end; !ec && it != end; it.increment(ec))
+            ++made;
+        shape = "in one folder";
+    } else {
+        const long folders = argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
+        fs::create_directories(big / "Games");
+        const long side = std::max(1L, std::lround(std::sqrt(static_cast<double>(folders))));
+        const std::string games = (big / "Games").string();
+        char path[4096];
+        for (long i = 0; made < folders; ++i) {
+            std::snprintf(path, sizeof path, "%s/g%ld", games.c_str(), i);
+            bool ok = ::mkdir(path, 0755) == 0;
+            ++made;
+            for (long j = 0; ok && j < side && made < folders; ++j, ++made) {
+                std::snprintf(path, sizeof path, "%s/g%ld/d%ld", games.c_str(), i, j);
+                ok = ::mkdir(path, 0755) == 0;
+            }
+            if (!ok) {
+                std::fprintf(stderr, "mkdir %s: %s\n", path, std::strerror(errno));
+                return 1;
+            }
         }
-        if (!ok) {
-            std::fprintf(stderr, "mkdir %s: %s\n", path, std::strerror(errno));
-            return 1;
-        }
+        ::sync();
+        shape = "in " + std::to_string(side) + " of " + std::to_string(side);
     }
-    ::sync();
-    std::fprintf(stderr, "search memory: %ld folders under ~/Games\n", made);
+    std::fprintf(stderr, "search memory: %ld folders under ~/Games, %s\n", made, shape.c_str());
 
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const Peak none = run(self, empty);
@@ -144,12 +157,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "search memory: a measuring run failed\n");
         return 1;
     }
-    for (const auto& [what, p] : {std::pair {"empty home", none}, std::pair {"1,000,000 folders", many}})
+    for (const auto& [what, p] : {std::pair {"empty home", none}, std::pair {"the large home", many}})
         std::fprintf(stderr, "search memory: %s: caller %.1f MiB, helper %.1f MiB, %zu folders listed, %s\n", what,
                      p.parentMiB, p.helperMiB, p.listed, p.complete ? "complete" : "cut by its bounds");
 
     kestrune::bench::Row row;
-    row.figure = "Peak RSS of the game search, 1,000,000 folders in ~/Games";
+    row.figure = "Peak RSS of the game search, " + std::to_string(made) + " folders in ~/Games " + shape;
     row.unit = "MiB";
     row.kestrune = many.parentMiB + many.helperMiB;
     row.reference = none.parentMiB + none.helperMiB;

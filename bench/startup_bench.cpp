@@ -17,8 +17,9 @@
 //
 // Rounds: in each, both programs run once, which one first alternating, with
 // a pause between runs, so that neither gets a warmer machine than the other;
-// each figure's ratio is taken within its round, and the rows give the median
-// of those ratios, with the 95th percentile and the worst round beside it.
+// each figure's ratio is taken within its round, and the rows judge the 95th
+// percentile of those ratios, with the median and the worst round beside it
+// (the two figures shown are each program's own 95th percentile).
 // The rounds run twice: on the machine as it is, and again with busy threads
 // besides (as many as half the cores, at most 6), as when other work runs.
 //
@@ -362,12 +363,12 @@ int main(int argc, char** argv)
     const std::string programs[2] = {std::filesystem::absolute(argv[1]), std::filesystem::absolute(argv[2])};
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 21;
     const int pauseMs = argc > 4 ? std::atoi(argv[4]) : 300;
-    constexpr int kWarmUp = 2;
+    constexpr int kWarmUp = 1;
     const unsigned busy = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
 
     // Both start where Kestrune would: a folder of their own, nothing in it.
-    char folderName[] = "/tmp/kestrune-bench-startup-XXXXXX";
-    if (!mkdtemp(folderName))
+    std::string folderName = (std::filesystem::temp_directory_path() / "kestrune-bench-startup-XXXXXX").string();
+    if (!mkdtemp(folderName.data()))
         return 1;
     const std::filesystem::path folder = folderName;
 
@@ -445,14 +446,21 @@ int main(int argc, char** argv)
         auto row = [&](const std::string& figure, const char* unit, double Run::*field) {
             const std::vector<double> r = ratios(field);
             char note[160];
-            std::snprintf(note, sizeof note, "%zu rounds in turns; ratio per round: median %.2f, p95 %.2f, worst %.2f",
-                          pairs.size(), median(r), percentile(r, 95), percentile(r, 100));
+            std::snprintf(note, sizeof note,
+                          "%zu rounds in turns; ratio per round, p95: median %.2f, p95 %.2f, worst %.2f", pairs.size(),
+                          median(r), percentile(r, 95), percentile(r, 100));
             for (double x : r)
                 std::fprintf(stderr, "%.3f ", x);
             std::fprintf(stderr, ": %s%s, ratios per round\n", figure.c_str(), phaseName[phase]);
-            Row out{figure + phaseName[phase], unit, median(values(0, field)), median(values(1, field)),
-                    "minimal Qt window", Row::Ratio, 1.10, note};
-            out.ratio = median(r);
+            Row out {figure + phaseName[phase],
+                     unit,
+                     percentile(values(0, field), 95),
+                     percentile(values(1, field), 95),
+                     "minimal Qt window",
+                     Row::Ratio,
+                     1.10,
+                     note};
+            out.ratio = percentile(r, 95);
             kestrune::bench::printRow(out);
         };
         row("Start-up to the splash's first pixels", "ms", &Run::paintMs);

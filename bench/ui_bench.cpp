@@ -10,15 +10,16 @@
 // (The lists and the viewer are measured through the real program, by
 // answer_bench.cpp.)
 //
-// Google Benchmark runs each as repetitions of one iteration with manual time
-// and reports the medians; the table rows go to standard output.
+// Google Benchmark runs each as repetitions of one iteration with manual time;
+// the rows judge the 95th percentile of the launches (the peer's likewise) and
+// go to standard output.
 
 #include "app/program.h"
-#include "platform/helper_process.h"
-#include "platform/launcher.h"
 #include "bench/rows.h"
 #include "core/game_folder_store.h"
 #include "decor/geometry.h"
+#include "platform/helper_process.h"
+#include "platform/launcher.h"
 #include "windows/main/folder_list.h"
 #include "windows/main/main_window.h"
 #include "windows/main/options_page.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -69,17 +71,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kFiles = 100000;
-constexpr int kFolders = 10000;
-constexpr qint64 kConfigBytes = 10 * 1000 * 1000;
-
 struct Folders {
-    fs::path root;   // the current directory while the main window runs
-    fs::path game;   // a small game folder: the stand-in as sw.exe
-    fs::path tiny;   // a game folder with the tiny C program as sw.exe
-    fs::path big;    // 100,000 maps, 10,000 sub-folders, sw.exe
-    fs::path viewer; // a game folder with a 10 MB sw.cfg
-    fs::path viewerRun; // the current directory for the viewer: its Kestrune.cfg names viewer
+    fs::path root; // the current directory while the main window runs
+    fs::path game; // a small game folder: the stand-in as sw.exe
+    fs::path tiny; // a game folder with the tiny C program as sw.exe
 };
 Folders folders;
 
@@ -87,18 +82,15 @@ QString withSeparator(const fs::path& p) { return QString::fromStdString(p.strin
 
 void makeFolders()
 {
-    char name[] = "/tmp/kestrune-bench-ui-XXXXXX";
-    if (!mkdtemp(name)) {
+    std::string name = (fs::temp_directory_path() / "kestrune-bench-ui-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
         std::perror("mkdtemp");
         std::exit(1);
     }
     folders.root = name;
     folders.game = folders.root / "game";
-    folders.big = folders.root / "big";
-    folders.viewer = folders.root / "viewer";
-    folders.viewerRun = folders.root / "viewer-run";
     folders.tiny = folders.root / "tiny";
-    for (const fs::path& p : {folders.game, folders.big, folders.viewer, folders.viewerRun, folders.tiny})
+    for (const fs::path& p : {folders.game, folders.tiny})
         fs::create_directories(p);
 
     fs::copy_file(KESTRUNE_STANDIN, folders.game / "sw.exe");
@@ -106,45 +98,8 @@ void makeFolders()
     for (const char* map : {"e1l1.map", "E1L2.MAP"})
         std::ofstream(folders.game / map) << "map";
     std::ofstream(folders.game / "sw.cfg") << "[Setup]\r\n";
-
-    // Created in shuffled order, so that nothing comes from the disk sorted.
-    std::vector<int> order(kFiles);
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), std::mt19937(8));
-    for (int i : order) {
-        char file[32];
-        std::snprintf(file, sizeof file, "m%06d.%s", i, i % 2 ? "MAP" : "map");
-        const int fd = ::open((folders.big / file).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::perror(file);
-            std::exit(1);
-        }
-        ::close(fd);
-    }
-    for (int i = 0; i < kFolders; ++i) {
-        char folder[32];
-        std::snprintf(folder, sizeof folder, "d%05d", (i * 7919) % kFolders);
-        fs::create_directory(folders.big / folder);
-    }
-    std::ofstream(folders.big / "sw.exe") << "not a program";
-
-    // A long sw.cfg of the usual kind: sections of "Name = value" lines, CR LF.
-    {
-        std::ofstream cfg(folders.viewer / "sw.cfg", std::ios::binary);
-        std::string text;
-        for (int section = 0; cfg.tellp() < kConfigBytes; ++section) {
-            text = "[Section" + std::to_string(section) + "]\r\n";
-            for (int key = 0; key < 40; ++key)
-                text += "Key" + std::to_string(key) + " = \"value " + std::to_string(section * 40 + key) + "\"\r\n";
-            cfg << text;
-        }
-    }
-    fs::copy_file(KESTRUNE_STANDIN, folders.viewer / "sw.exe");
-
     kestrune::storeGameFolder(folders.root / kestrune::kConfigFileName,
                               kestrune::NativePath(withSeparator(folders.game).toStdString()));
-    kestrune::storeGameFolder(folders.viewerRun / kestrune::kConfigFileName,
-                              kestrune::NativePath(withSeparator(folders.viewer).toStdString()));
     // A game folder is not written while it is browsed: what was just made goes
     // to the disk now, not in the middle of the measurements.
     ::sync();
@@ -295,6 +250,9 @@ std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanosecond
 
 int launchCount = 0;
 
+// Every launch's figures, for the percentiles the rows are judged on.
+std::map<std::string, std::vector<double>> launches;
+
 // The line of the next launch's stamp.
 int nextStamp() { return launchCount++; }
 
@@ -344,6 +302,8 @@ void BM_Launch(benchmark::State& state)
             reference = spawn();
         state.SetIterationTime(kestrune / 1000);
         state.counters["reference_ms"] = reference;
+        launches["Launch"].push_back(kestrune);
+        launches["Launch-reference"].push_back(reference);
     }
 }
 
@@ -403,6 +363,8 @@ void BM_LaunchTiny(benchmark::State& state)
             reference = click(&bare);
         state.SetIterationTime(kestrune / 1000);
         state.counters["reference_ms"] = reference;
+        launches["LaunchTiny"].push_back(kestrune);
+        launches["LaunchTiny-reference"].push_back(reference);
     }
     form.setGame(previous, {});
 }
@@ -458,34 +420,38 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->ReportAggregatesOnly(true);
     };
-    add("LaunchTiny", BM_LaunchTiny, 100);
-    add("Launch", BM_Launch, 50);
+    add("LaunchTiny", BM_LaunchTiny, 40);
+    add("Launch", BM_Launch, 20);
 
     Collector collector;
     collector.SetOutputStream(&std::cerr);
     collector.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    auto ms = [&](const char* name) {
-        const auto it = collector.medians.find(name);
-        return it == collector.medians.end() ? 0.0 : it->second.GetAdjustedRealTime();
-    };
-    auto counter = [&](const char* name, const char* key) {
-        const auto it = collector.medians.find(name);
-        if (it == collector.medians.end())
+    // The nearest-rank percentile of a benchmark's launches.
+    auto percentile = [&](const std::string& name, double p) {
+        std::vector<double> v = launches[name];
+        if (v.empty())
             return 0.0;
-        const auto c = it->second.counters.find(key);
-        return c == it->second.counters.end() ? 0.0 : double(c->second);
+        std::sort(v.begin(), v.end());
+        const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(v.size())));
+        return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
+    };
+    auto note = [&](const std::string& name) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%zu launches each, in turns, p95: median %.2f, p95 %.2f, worst %.2f (peer: p95 %.2f)",
+                      launches[name].size(), percentile(name, 50), percentile(name, 95), percentile(name, 100),
+                      percentile(name + "-reference", 95));
+        return std::string(text);
     };
 
-    using kestrune::bench::Row;
     using kestrune::bench::printRow;
-    const std::string launches = std::to_string(repetitions(50)) + " launches each, in turns, median";
-    printRow({"\"here\" to a tiny C game's main", "ms", ms("LaunchTiny"), counter("LaunchTiny", "reference_ms"),
-              "Qt label, posix_spawn", Row::Within, 1,
-              std::to_string(repetitions(100)) + " launches each, in turns, median"});
-    printRow({"\"here\" to the Qt stand-in's main", "ms", ms("Launch"), counter("Launch", "reference_ms"),
-              "posix_spawn", Row::Below, 5, launches});
+    using kestrune::bench::Row;
+    printRow({"\"here\" to a tiny C game's main", "ms", percentile("LaunchTiny", 95),
+              percentile("LaunchTiny-reference", 95), "Qt label, posix_spawn", Row::Within, 1, note("LaunchTiny")});
+    printRow({"\"here\" to the Qt stand-in's main", "ms", percentile("Launch", 95), percentile("Launch-reference", 95),
+              "posix_spawn", Row::Below, 5, note("Launch")});
 
     theMainWindow.reset();
     std::error_code ec;

@@ -1,20 +1,24 @@
 // The CPU Kestrune uses while it watches a game it started: the main window
 // runs on a private Xvfb with openbox, a click on "here" starts the stand-in
-// game, whose window comes only after kWindowAfterSeconds. Two spans are
+// game, whose window comes only a second after the first span. Two spans are
 // measured: from one second after the click until a second before the window
 // (a game that loads, a first Wine start), and, the watch following the game's
-// windows for the game's whole time, kShownMs from one second after the
-// window came. In each the process's CPU time (user and system, getrusage) is
-// read against the wall clock. The reference is the same main window over the
-// same time with no game started. The game's window must have been brought to
-// the front, or the figures do not count.
+// windows for the game's whole time, the same length from one second after
+// the window came. In each the process's CPU time (user and system,
+// getrusage) is read against the wall clock. The reference is the same main
+// window over the same time with no game started, before the click. The
+// game's window must have been brought to the front, or the figures do not
+// count.
 //
-//   kestrune_bench_watch RUNS
+// Each span is SECONDS long (60), in 15 slices; the rows judge the worst
+// slice and give the whole span's figure beside it.
+//
+//   kestrune_bench_watch [SECONDS]
 
 #include "app/program.h"
-#include "platform/helper_process.h"
 #include "bench/rows.h"
 #include "platform/activation_watch.h"
+#include "platform/helper_process.h"
 #include "platform/launcher.h"
 #include "windows/main/main_window.h"
 #include "windows/main/run_page.h"
@@ -44,10 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWindowAfterSeconds = 8;
-constexpr int kMeasuredMs = (kWindowAfterSeconds - 2) * 1000;
-constexpr int kShownMs = 4000;
-constexpr int kGameSeconds = kWindowAfterSeconds + kShownMs / 1000 + 3;
+constexpr int kSlices = 15;
 
 double cpuSeconds()
 {
@@ -56,26 +57,36 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Per cent of one CPU over the next ms, the event loop running (a plain one:
-// QTest::qWait would wake every 10 ms).
-double cpuPercentMeanwhile(int ms = kMeasuredMs)
+// Per cent of one CPU in each of kSlices slices of sliceMs, one after the
+// other, the event loop running (a plain one: QTest::qWait would wake every
+// 10 ms).
+struct Span {
+    std::vector<double> slices;
+    double whole = 0; // over the whole span
+};
+Span cpuPercentMeanwhile(int sliceMs)
 {
+    Span span;
     QElapsedTimer wall;
-    const double before = cpuSeconds();
     wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return 100.0 * (cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
+    const double start = cpuSeconds();
+    double before = start;
+    qint64 sliceStart = wall.nsecsElapsed();
+    for (int i = 0; i < kSlices; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(sliceMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double now = cpuSeconds();
+        const qint64 at = wall.nsecsElapsed();
+        span.slices.push_back(100.0 * (now - before) / ((at - sliceStart) / 1e9));
+        before = now;
+        sliceStart = at;
+    }
+    span.whole = 100.0 * (cpuSeconds() - start) / (wall.nsecsElapsed() / 1e9);
+    return span;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 } // namespace
 
@@ -84,14 +95,19 @@ int main(int argc, char** argv)
     // The lists' helper processes are this program run again, before anything of Qt is made.
     if (const int status = kestrune::platform::runHelperIfAsked(argc, argv); status >= 0)
         return status;
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int seconds = argc > 1 ? std::max(kSlices, std::atoi(argv[1])) : 60;
+    const int sliceMs = seconds * 1000 / kSlices;
+    // The game's window comes a second after the span that waits for it, and
+    // the game ends 3 seconds after the span with its window shown.
+    const int windowAfterSeconds = 1 + seconds + 1;
+    const int gameSeconds = windowAfterSeconds + 1 + seconds + 3;
     kestrune::testing::XServer server;
     if (const std::string error = server.start(true); !error.empty()) {
         std::cerr << "skipped: " << error << '\n';
         return 1;
     }
-    char name[] = "/tmp/kestrune-bench-watch-XXXXXX";
-    if (!mkdtemp(name)) {
+    std::string name = (fs::temp_directory_path() / "kestrune-bench-watch-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
         std::perror("mkdtemp");
         return 1;
     }
@@ -101,8 +117,8 @@ int main(int argc, char** argv)
     fs::copy_file(KESTRUNE_STANDIN, game / "sw.exe");
     fs::current_path(root);
     std::ofstream(root / "Kestrune.cfg", std::ios::binary) << '"' << game.string() << "/\"\r\n";
-    setenv("KESTRUNE_STANDIN_DELAY", std::to_string(kWindowAfterSeconds).c_str(), 1);
-    setenv("KESTRUNE_STANDIN_SECONDS", std::to_string(kGameSeconds).c_str(), 1);
+    setenv("KESTRUNE_STANDIN_DELAY", std::to_string(windowAfterSeconds).c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", std::to_string(gameSeconds).c_str(), 1);
     if (!std::getenv("KESTRUNE_BENCH_VERBOSE"))
         setenv("QT_LOGGING_RULES", "*=false", 1);
 
@@ -118,72 +134,61 @@ int main(int argc, char** argv)
     }
     QTest::qWait(500);
 
-    std::vector<double> watching;
-    std::vector<double> shown;
-    std::vector<double> idle;
-    int activated = 0;
-    for (int run = 0; run < runs; ++run) {
-        idle.push_back(cpuPercentMeanwhile());
+    const Span idle = cpuPercentMeanwhile(sliceMs);
 
-        QLabel* here = form.runPage()->here();
-        const QPointF at(here->width() / 2.0, here->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, here->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-        QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
-        QApplication::sendEvent(here, &press);
-        QApplication::sendEvent(here, &release);
-        kestrune::platform::ActivationWatch* watch = form.launcher()->activationWatch();
-        bool found = false;
-        QObject::connect(watch, &kestrune::platform::ActivationWatch::finished, &form,
-                         [&found](kestrune::platform::Activation a) { found = a == kestrune::platform::Activation::Activated; },
-                         Qt::SingleShotConnection);
-        QTest::qWait(1000);
-        if (!watch->isWatching() || watch->activations() > 0) {
-            std::cerr << "the watch ended, or found a window, before the game's window came\n";
-            return 1;
-        }
-        watching.push_back(cpuPercentMeanwhile());
-        if (!QTest::qWaitFor([&] { return watch->activations() > 0; }, 10000)) {
-            std::cerr << "the game's window was not brought to the front\n";
-            return 1;
-        }
-        QTest::qWait(1000);
-        if (!watch->isWatching()) {
-            std::cerr << "the watch ended while the game runs\n";
-            return 1;
-        }
-        shown.push_back(cpuPercentMeanwhile(kShownMs));
-        (void)QTest::qWaitFor([&] { return !watch->isWatching(); }, 15000); // the game ends; found tells
-        activated += found ? 1 : 0;
-        std::cerr << "run " << run + 1 << ": " << watching.back() << " % watching, " << shown.back()
-                  << " % with the window shown, " << idle.back() << " % idle, window "
-                  << (found ? "found" : "NOT found") << '\n';
-        QTest::qWait(1500);
+    QLabel* here = form.runPage()->here();
+    const QPointF at(here->width() / 2.0, here->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, here->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, here->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(here, &press);
+    QApplication::sendEvent(here, &release);
+    kestrune::platform::ActivationWatch* watch = form.launcher()->activationWatch();
+    bool found = false;
+    QObject::connect(
+        watch, &kestrune::platform::ActivationWatch::finished, &form,
+        [&found](kestrune::platform::Activation a) { found = a == kestrune::platform::Activation::Activated; },
+        Qt::SingleShotConnection);
+    QTest::qWait(1000);
+    if (!watch->isWatching() || watch->activations() > 0) {
+        std::cerr << "the watch ended, or found a window, before the game's window came\n";
+        return 1;
     }
+    const Span watching = cpuPercentMeanwhile(sliceMs);
+    if (!QTest::qWaitFor([&] { return watch->activations() > 0; }, 10000)) {
+        std::cerr << "the game's window was not brought to the front\n";
+        return 1;
+    }
+    QTest::qWait(1000);
+    if (!watch->isWatching()) {
+        std::cerr << "the watch ended while the game runs\n";
+        return 1;
+    }
+    const Span shown = cpuPercentMeanwhile(sliceMs);
+    (void)QTest::qWaitFor([&] { return !watch->isWatching(); }, 15000); // the game ends; found tells
+    std::cerr << "watching " << watching.whole << " %, with the window shown " << shown.whole << " %, idle "
+              << idle.whole << " %, window " << (found ? "found" : "NOT found") << '\n';
 
     using kestrune::bench::Row;
-    const bool allFound = activated == runs;
-    char precise[96];
-    std::snprintf(precise, sizeof precise, " (%.4f against %.4f)", median(watching), median(idle));
-    Row row{"CPU while the game shows no window", "% of a CPU", allFound ? median(watching) : -1, median(idle),
-            "the idle window", Row::Below, 1,
-            std::to_string(runs) + " launches, " + std::to_string(kMeasuredMs / 1000) + " s each, median" + precise
-                + (allFound ? "" : "; a window was NOT found")};
-    row.zeroIsMeasured = true;
-    kestrune::bench::printRow(row);
-    std::snprintf(precise, sizeof precise, " (%.4f against %.4f)", median(shown), median(idle));
-    Row shownRow {"CPU while the game's window is shown",
-                  "% of a CPU",
-                  allFound ? median(shown) : -1,
-                  median(idle),
-                  "the idle window",
-                  Row::Below,
-                  1,
-                  std::to_string(runs) + " launches, " + std::to_string(kShownMs / 1000) + " s each, median" + precise
-                      + (allFound ? "" : "; a window was NOT found")};
-    shownRow.zeroIsMeasured = true;
-    kestrune::bench::printRow(shownRow);
+    auto row = [&](const char* figure, const Span& span) {
+        char note[160];
+        std::snprintf(note, sizeof note,
+                      "one launch: %d s in %d slices of %d s, worst; the whole %d s: %.4f against %.4f", seconds,
+                      kSlices, sliceMs / 1000, seconds, span.whole, idle.whole);
+        Row r {figure,
+               "% of a CPU",
+               found ? worst(span.slices) : -1,
+               worst(idle.slices),
+               "the idle window",
+               Row::Below,
+               1,
+               std::string(note) + (found ? "" : "; the window was NOT found")};
+        r.zeroIsMeasured = true;
+        kestrune::bench::printRow(r);
+    };
+    row("CPU while the game shows no window", watching);
+    row("CPU while the game's window is shown", shown);
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(root, ec);
-    return allFound ? 0 : 1;
+    return found ? 0 : 1;
 }
