@@ -5,6 +5,7 @@
 #include "core/utf8.h"
 #include "decor/message_box.h"
 #include "platform/activation_watch.h"
+#include "platform/game_watch.h"
 #include "platform/addon_search.h"
 #include "platform/folder_names.h"
 #include "platform/helper_process.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +82,22 @@ kestrune::LaunchOptions withMapAsNow(kestrune::LaunchOptions o, const kestrune::
 Player::Player() : launcher_(new kestrune::platform::Launcher(this))
 {
     connect(launcher_, &kestrune::platform::Launcher::refused, this, &Player::fail);
+    // Ends with the game started: its window in front and no early failure.
+    const auto endIfStarted = [this] {
+        if (activated_ && earlyOver_ && !launcher_->activationWatch()->heldByStartup())
+            QMetaObject::invokeMethod(this, &Player::done, Qt::QueuedConnection);
+    };
+    connect(launcher_, &kestrune::platform::Launcher::started, this, [this, endIfStarted] {
+        QTimer::singleShot(kestrune::platform::GameWatch::kEarlyMs + 500, this, [this, endIfStarted] {
+            earlyOver_ = true;
+            endIfStarted();
+        });
+    });
+    connect(launcher_->activationWatch(), &kestrune::platform::ActivationWatch::activated, this,
+            [this, endIfStarted] {
+                activated_ = true;
+                endIfStarted();
+            });
     connect(launcher_, &kestrune::platform::Launcher::gameFailed, this, &Player::fail);
     launcher_->setAsk([](const QString& question, std::function<void(bool)> answered) {
         decor::askYesNo(nullptr, question, std::move(answered));

@@ -17,9 +17,10 @@ public:
     Player();
 
     // Starts the game. The event loop ends, with status 0, once the game has
-    // been started and its window brought to the front (or it ended, or the
-    // watch gave up); a start refused or a game that failed at once is a
-    // message box first, and status 1.
+    // been started, its window brought to the front and the moments in which
+    // a failure counts as at once are over (or it ended, or the watch gave
+    // up); a start refused or a game that failed at once is a message box
+    // first, and status 1. A game still at its startup window is waited for.
     void start();
 
 private:
@@ -32,6 +33,8 @@ private:
     kestrune::LaunchOptions options_;
     bool lookedUp_ = false;
     bool failed_ = false;
+    bool activated_ = false; // the game's window came to the front
+    bool earlyOver_ = false; // a failure now would no longer be one at once
 };
 
 } // namespace kestrune::app

@@ -40,6 +40,8 @@ public:
     unsigned long userTime() const { return userTime_; }
     // How many times this watch brought a window of the game to the front.
     int activations() const { return activations_; }
+    // A startup window of the game is on screen, waiting for the player.
+    bool heldByStartup() const { return heldByStartup_; }
 
     static constexpr int kGiveUpMs = 120000;
 

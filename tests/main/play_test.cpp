@@ -3,12 +3,14 @@
 // it, maximized, and Kestrune gone with status 0; a start
 // refused is a message box (answered here by Return) and status 1.
 
+#include "platform/game_watch.h"
 #include "core/remembered_options.h"
 #include "standin_run.h"
 #include "tests/support/xserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -71,7 +73,7 @@ protected:
         environment.insert("DISPLAY", QString::fromStdString(x_.display()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root_ / "config").string()));
         environment.insert("KESTRUNE_STANDIN_RECORD", QString::fromStdString(record().string()));
-        environment.insert("KESTRUNE_STANDIN_SECONDS", "5");
+        environment.insert("KESTRUNE_STANDIN_SECONDS", QString::number(gameSeconds_));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(QString::fromStdString(root_.string()));
         program.start(QStringLiteral(KESTRUNE_PROGRAM), {QStringLiteral("--play")});
@@ -79,6 +81,8 @@ protected:
     }
 
     fs::path record() const { return root_ / "record.txt"; }
+
+    int gameSeconds_ = 5; // how long the stand-in game runs
 
     XServer x_;
     fs::path root_;
@@ -101,7 +105,10 @@ TEST_F(PlayTest, StartsTheGameWithTheRememberedOptionsMaximizedAndEnds)
     o.useMap = true;
     o.map = "x.map";
     rememberForTheGame(o);
+    gameSeconds_ = 40;
     QProcess program;
+    QElapsedTimer took;
+    took.start();
     startPlay(program);
     // The game, while it runs, maximized and in front with the focus.
     const fs::path state = record().string() + ".state";
@@ -112,7 +119,11 @@ TEST_F(PlayTest, StartsTheGameWithTheRememberedOptionsMaximizedAndEnds)
         },
         10000))
         << readAll(state);
+    // Kestrune ends once the game is started and in front, and a failure
+    // would no longer be one at once: with the game still running.
     ASSERT_TRUE(program.waitForFinished(30000)) << program.readAllStandardError().toStdString();
+    EXPECT_GE(took.elapsed(), kestrune::platform::GameWatch::kEarlyMs);
+    EXPECT_LT(took.elapsed(), 30000) << "it waited for the game to end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_EQ(readAll(record()), game_.string() + "\n-level3\n-nodemo\n-s2\n-map\nx.map\n");
