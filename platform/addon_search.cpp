@@ -100,13 +100,11 @@ AddonSearch addonsInApart(const fs::path& folder, const std::vector<std::string>
             return search;
         } catch (const std::exception&) {
             search.addons.clear();
-            search.problem = "Kestrune could not look for add-ons in " + showableUtf8(pathToUtf8(folder))
-                + ": the helper process that looks at it answered in a way Kestrune does not understand.";
+            search.problem = jobFailure(answer, true, "add-ons", folder);
             return search;
         }
     }
-    const std::string where = answer.where.empty() ? pathToUtf8(folder) : answer.where;
-    search.problem = "Kestrune could not read " + showableUtf8(where) + ": " + answer.why + ".";
+    search.problem = jobFailure(answer, false, "add-ons", folder);
     return search;
 }
 

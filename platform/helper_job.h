@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,12 @@ struct JobAnswer {
 // NUL byte (they are the helper's arguments).
 JobAnswer runJobApart(std::string_view job, const JobFields& request, const std::function<bool()>& stop = {},
                       std::chrono::milliseconds silence = helperSilence());
+
+// Why a job that looked for what ("maps", "add-ons") in folder gave no
+// result: its answer not understood (answered set), or the place it could
+// not read and why.
+std::string jobFailure(const JobAnswer& answer, bool answered, std::string_view what,
+                       const std::filesystem::path& folder);
 
 // Fields written in order, and read back in the same order.
 class JobWriter {

@@ -2,6 +2,8 @@
 // they are written in.
 
 #include "platform/helper_job.h"
+
+#include "core/utf8.h"
 #include "platform/folder_store.h"
 #include "platform/installed_ports.h"
 #include "platform/launcher_jobs.h"
@@ -56,6 +58,16 @@ HelperJob helperJobNamed(std::string_view name)
         if (jobName == name)
             return job;
     return nullptr;
+}
+
+std::string jobFailure(const JobAnswer& answer, bool answered, std::string_view what,
+                       const std::filesystem::path& folder)
+{
+    if (answered)
+        return "Kestrune could not look for " + std::string(what) + " in " + showableUtf8(pathToUtf8(folder))
+            + ": the helper process that looks at it answered in a way Kestrune does not understand.";
+    const std::string where = answer.where.empty() ? pathToUtf8(folder) : answer.where;
+    return "Kestrune could not read " + showableUtf8(where) + ": " + answer.why + ".";
 }
 
 JobWriter& JobWriter::program(const FoundProgram& p)

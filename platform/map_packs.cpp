@@ -211,13 +211,11 @@ PackedMapSearch packedMapsApart(const fs::path& folder, Port port)
             }
         } catch (const std::exception&) {
             search.maps.clear();
-            search.problem = "Kestrune could not look for maps in " + showableUtf8(pathToUtf8(folder))
-                + ": the helper process that looks at it answered in a way Kestrune does not understand.";
+            search.problem = jobFailure(answer, true, "maps", folder);
         }
         return search;
     }
-    const std::string where = answer.where.empty() ? pathToUtf8(folder) : answer.where;
-    search.problem = "Kestrune could not read " + showableUtf8(where) + ": " + answer.why + ".";
+    search.problem = jobFailure(answer, false, "maps", folder);
     return search;
 }
 
