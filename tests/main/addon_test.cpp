@@ -86,14 +86,7 @@ TEST_F(AddonTest, TheMapListShowsTheAddonFilesThePortCanPlay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        fs::remove_all(bin_);
-        fs::remove(game_ / "sw.exe");
-        const std::string program = c.program;
-        if (program.rfind("bin/", 0) == 0)
-            installPort(bin_, program.substr(4));
-        else
-            fs::copy_file(KESTRUNE_STANDIN, game_ / program);
-        form_.reset();
+        onlyProgram(c.program);
         EXPECT_EQ(mapList(), QStringList({"A.MAP", "b.map", "c.Map"}) + c.after);
     }
 }

@@ -108,6 +108,20 @@ protected:
     }
 
 
+    // The one program "here" finds, afresh: "bin/<name>" a port on the PATH
+    // (installPort), else the stand-in under that name in the game folder;
+    // the window is made again at the next form().
+    void onlyProgram(const std::string& program)
+    {
+        fs::remove_all(bin_);
+        fs::remove(game_ / "sw.exe");
+        if (program.starts_with("bin/"))
+            installPort(bin_, program.substr(4));
+        else
+            fs::copy_file(KESTRUNE_STANDIN, game_ / program);
+        form_.reset();
+    }
+
     // Points "here" at folder with program stored, and waits for the look-up.
     void useGame(const fs::path& folder, const std::string& program = {})
     {
