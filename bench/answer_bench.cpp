@@ -609,6 +609,19 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
 }
 
+// 1000000 as "1,000,000".
+std::string grouped(long n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 using Figures = std::map<std::string, std::vector<double>>;
 using kestrune::bench::Row;
 
@@ -988,7 +1001,8 @@ int main(int argc, char** argv)
         const std::string peer = "Qt label, posix_spawn";
         judged(95, "\"here\" to the game's main, SW.EXE among 10 files", "ms", got["here-main-small"],
                got["peer-here-main"], peer, Row::Within, 1);
-        for (const auto& [tag, name] : {std::pair<std::string, std::string> {"mid", "100,000"}, {"big", "1,000,000"}}) {
+        for (const auto& [tag, name] :
+             {std::pair<std::string, std::string> {"mid", grouped(mid)}, {"big", grouped(big)}}) {
             judged(95, "\"here\" to the game's main, SW.EXE among " + name + " files", "ms", got["here-main-" + tag],
                    got["peer-here-main"], peer, Row::Within, 1);
             worst("  longest unanswered after the click", "ms", got["here-answer-" + tag], got["here-answer-small"],

@@ -42,11 +42,17 @@ cleanUp() {
 trap cleanUp EXIT
 
 began=$(date +%s)
-# A row as it comes: its figure, both values, the target and whether it is met.
+# A row as it comes: its figure, both values, the target and whether it is
+# met. (Read by the shell line by line: awk would wait for a pipe's buffer.)
 show() {
-    awk -F '\t' '
-        /^#/ { printf "  (%s: %s s)\n", $2, $3; fflush(); next }
-        { printf "  %-72s %10s  %-38s %-16s %s\n", $1, $2, $3, $5, $6; fflush() }'
+    local figure kestrune peer ratio target met note
+    while IFS=$'\t' read -r figure kestrune peer ratio target met note; do
+        if [ "$figure" = "#" ]; then
+            printf '  (%s: %s s)\n' "$kestrune" "$peer"
+        else
+            printf '  %-72s %10s  %-38s %-16s %s\n' "$figure" "$kestrune" "$peer" "$target" "$met"
+        fi
+    done
 }
 # run NAME LOG PROGRAM ARGS...: one benchmark, its rows shown and kept.
 run() {
