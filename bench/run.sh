@@ -86,7 +86,7 @@ run "Launch (offscreen)" ui.log "$logs/kestrune_bench_ui"
 run "The first start's game search" finder.log "$logs/kestrune_bench_finder" "$rounds"
 run "The check of the game's data before Raze starts" grp.log "$logs/kestrune_bench_grp" "$rounds"
 run "The game search's memory, an empty home and one with $big folders in ~/Games" search_memory.log \
-    "$logs/kestrune_bench_search_memory" "$root/home"
+    "$logs/kestrune_bench_search_memory" "$root/home" "$rounds"
 run "Lists, Save, \"here\", the first start and the viewer through the real program, $rounds rounds" answer.log \
     "$logs/kestrune_bench_answer" "$build/kestrune" "$root" "$rounds"
 

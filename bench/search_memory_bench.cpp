@@ -3,13 +3,14 @@
 // program run again as the program's helper is Kestrune run again. Peak
 // resident sets (ru_maxrss) of both, added, for a home with 1,000,000 folders
 // under ~/Games (a home given, or one made here: 1,000 folders of 1,000)
-// against an empty home, one run each. Prints one row of the `make bench`
-// table.
-//   kestrune_bench_search_memory [HOME | FOLDERS]
+// against an empty home, in rounds (15), the worst of each. Prints one row of
+// the `make bench` table.
+//   kestrune_bench_search_memory [HOME | FOLDERS] [ROUNDS]
 
 #include "bench/rows.h"
 #include "platform/helper_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -116,6 +118,7 @@ int main(int argc, char** argv)
     // A home made by the caller (bench/run.sh: the folder list's, whose ~/Games
     // holds its million folders in one), or one made here.
     const bool given = argc > 1 && fs::is_directory(argv[1]);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const fs::path big = given ? fs::path(argv[1]) : root / "big";
     long made = 0;
     std::string shape;
@@ -149,27 +152,37 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "search memory: %ld folders under ~/Games, %s\n", made, shape.c_str());
 
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    const Peak none = run(self, empty);
-    const Peak many = run(self, big);
+    // Rounds in turns, the worst of each.
+    std::vector<double> empties, larges;
+    for (int r = 0; r < rounds; ++r) {
+        for (int which = 0; which < 2; ++which) {
+            const bool large = (which == 0) == (r % 2 == 0);
+            const Peak p = run(self, large ? big : empty);
+            if (!p.ok) {
+                std::fprintf(stderr, "search memory: a measuring run failed\n");
+                std::error_code ec;
+                fs::remove_all(root, ec);
+                return 1;
+            }
+            std::fprintf(stderr, "search memory: %s: caller %.1f MiB, helper %.1f MiB, %zu folders listed, %s\n",
+                         large ? "the large home" : "empty home", p.parentMiB, p.helperMiB, p.listed,
+                         p.complete ? "complete" : "cut by its bounds");
+            (large ? larges : empties).push_back(p.parentMiB + p.helperMiB);
+        }
+    }
     std::error_code ec;
     fs::remove_all(root, ec);
-    if (!none.ok || !many.ok) {
-        std::fprintf(stderr, "search memory: a measuring run failed\n");
-        return 1;
-    }
-    for (const auto& [what, p] : {std::pair {"empty home", none}, std::pair {"the large home", many}})
-        std::fprintf(stderr, "search memory: %s: caller %.1f MiB, helper %.1f MiB, %zu folders listed, %s\n", what,
-                     p.parentMiB, p.helperMiB, p.listed, p.complete ? "complete" : "cut by its bounds");
 
+    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     kestrune::bench::Row row;
     row.figure = "Peak RSS of the game search, " + std::to_string(made) + " folders in ~/Games " + shape;
     row.unit = "MiB";
-    row.kestrune = many.parentMiB + many.helperMiB;
-    row.reference = none.parentMiB + none.helperMiB;
+    row.kestrune = worst(larges);
+    row.reference = worst(empties);
     row.referenceName = "empty home";
     row.target = kestrune::bench::Row::Within;
     row.limit = 64;
-    row.note = "one run each; caller and helper process, peaks added";
+    row.note = std::to_string(rounds) + " runs each, in turns, worst; caller and helper process, peaks added";
     kestrune::bench::printRow(row);
     return 0;
 }
