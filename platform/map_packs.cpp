@@ -13,6 +13,7 @@
 #include <system_error>
 
 #if KESTRUNE_WITH_LIBZIP
+#include <dlfcn.h>
 #include <zip.h>
 #endif
 
@@ -106,22 +107,54 @@ std::vector<std::string> grpMaps(const fs::path& file)
     return maps;
 }
 
+#if KESTRUNE_WITH_LIBZIP
+// libzip, opened where a zip is read (in the helper): linked into the
+// program, it and what it links (libcrypto, three compression libraries)
+// would be loaded at every start of Kestrune.
+struct LibZip {
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_get_num_entries) entries = nullptr;
+    decltype(&zip_get_name) name = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    bool ok() const { return open && entries && name && discard; }
+};
+
+const LibZip& libzip()
+{
+    static const LibZip lib = [] {
+        LibZip found;
+        void* library = ::dlopen(KESTRUNE_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return found;
+        found.open = reinterpret_cast<decltype(&zip_open)>(::dlsym(library, "zip_open"));
+        found.entries = reinterpret_cast<decltype(&zip_get_num_entries)>(::dlsym(library, "zip_get_num_entries"));
+        found.name = reinterpret_cast<decltype(&zip_get_name)>(::dlsym(library, "zip_get_name"));
+        found.discard = reinterpret_cast<decltype(&zip_discard)>(::dlsym(library, "zip_discard"));
+        return found;
+    }();
+    return lib;
+}
+#endif
+
 // The maps a zip holds, from its central directory.
 std::vector<std::string> zipMaps([[maybe_unused]] const fs::path& file)
 {
     std::vector<std::string> maps;
 #if KESTRUNE_WITH_LIBZIP
+    const LibZip& zip = libzip();
+    if (!zip.ok())
+        return maps;
     int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip.open(file.c_str(), ZIP_RDONLY, &error);
     if (!archive)
         return maps;
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    const zip_int64_t entries = zip.entries(archive, 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* name = zip.name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (name && isMap(name))
             maps.emplace_back(name);
     }
-    zip_discard(archive);
+    zip.discard(archive);
 #endif
     return maps;
 }
@@ -131,7 +164,7 @@ std::vector<std::string> zipMaps([[maybe_unused]] const fs::path& file)
 bool readsZips()
 {
 #if KESTRUNE_WITH_LIBZIP
-    return true;
+    return libzip().ok();
 #else
     return false;
 #endif
