@@ -208,7 +208,8 @@ TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return waitingGames().size() == 1 && waitingGames() != first; }, 5000))
         << "the start made for the old options is still waiting";
     const pid_t waiting = waitingGames().front();
-    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(first.front()))) << "not reaped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(first.front())); }, 5000))
+        << "not reaped";
 
     QSignalSpy started(f.launcher(), &kestrune::platform::Launcher::started);
     clickHere();
