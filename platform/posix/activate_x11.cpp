@@ -331,20 +331,26 @@ struct Centred {
     int x = 0, y = 0;
 };
 
-std::optional<Centred> centredPlace(Display* d, Window root, Window w)
+// Where w lies on the root window, and its size; false when it is gone.
+bool placeOnRoot(Display* d, Window root, Window w, int& x, int& y, unsigned& width, unsigned& height)
 {
     Window rootReturn = 0;
     Window child = 0;
     int localX = 0;
     int localY = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    return XGetGeometry(d, w, &rootReturn, &localX, &localY, &width, &height, &border, &depth)
+        && XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+}
+
+std::optional<Centred> centredPlace(Display* d, Window root, Window w)
+{
     int nowX = 0;
     int nowY = 0;
     unsigned width = 0;
     unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (!XGetGeometry(d, w, &rootReturn, &localX, &localY, &width, &height, &border, &depth)
-        || !XTranslateCoordinates(d, w, root, 0, 0, &nowX, &nowY, &child))
+    if (!placeOnRoot(d, root, w, nowX, nowY, width, height))
         return std::nullopt;
     long left = 0;
     long right = 0;
@@ -646,14 +652,7 @@ struct GameWindowWatch::State {
 
     bool whereItIs(Window w, int& x, int& y, unsigned& width, unsigned& height)
     {
-        Window rootReturn = 0;
-        Window child = 0;
-        int localX = 0;
-        int localY = 0;
-        unsigned border = 0;
-        unsigned depth = 0;
-        return XGetGeometry(d, w, &rootReturn, &localX, &localY, &width, &height, &border, &depth)
-            && XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+        return placeOnRoot(d, root, w, x, y, width, height);
     }
 
     // sized: Kestrune asked for the window's size (maximized it), so the
