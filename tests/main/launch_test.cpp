@@ -177,13 +177,16 @@ std::vector<pid_t> waitingGames()
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t pid = std::stoi(name);
-        if (std::stol(statusField(kernelStatus(pid), "PPid").empty() ? "0" : statusField(kernelStatus(pid), "PPid"))
-            != getpid())
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (fs::path(line.substr(0, line.find('\0'))).filename() == "kestrune-starter")
-            found.push_back(pid);
+        try { // a process that ends meanwhile gives a read error
+            const std::string parent = statusField(kernelStatus(pid), "PPid");
+            if (parent.empty() || std::stol(parent) != getpid())
+                continue;
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (fs::path(line.substr(0, line.find('\0'))).filename() == "kestrune-starter")
+                found.push_back(pid);
+        } catch (const std::exception&) {
+        }
     }
     return found;
 }
