@@ -78,6 +78,8 @@ public:
     void prepareAhead(const Game& game, const LaunchOptions& options, bool refresh = false);
     // Whether a start for game and options is ready.
     bool readyFor(const Game& game, const LaunchOptions& options) const;
+    // A start is being made ready now (it replaces the one ready, if any).
+    bool preparingAhead() const { return readying_; }
 
     ActivationWatch* activationWatch() const { return watch_; }
     GameWatch* gameWatch() const { return games_; }

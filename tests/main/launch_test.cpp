@@ -202,13 +202,22 @@ TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
     setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
     Form1& f = form();
     auto options = [&] { return f.optionsPage()->launchOptions(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
+    // Ready, and nothing else on its way: one starter waits (one made again
+    // meanwhile, as the window became active, may take a moment to go).
+    auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return f.launcher()->readyFor(f.game(), options()) && !f.launcher()->preparingAhead()
+                    && waitingGames().size() == 1;
+            },
+            10000);
+    };
+    ASSERT_TRUE(settled());
     const std::vector<pid_t> first = waitingGames();
-    ASSERT_EQ(first.size(), 1u);
 
     tick("monst");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waitingGames().size() == 1 && waitingGames() != first; }, 5000))
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitingGames() != first; }, 5000))
         << "the start made for the old options is still waiting";
     const pid_t waiting = waitingGames().front();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(first.front())); }, 5000))
@@ -238,8 +247,7 @@ TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->gameWatch()->running() == 0; }, 30000));
 
     // Gone with the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), options()); }, 10000));
-    ASSERT_EQ(waitingGames().size(), 1u);
+    ASSERT_TRUE(settled());
     const pid_t last = waitingGames().front();
     form_.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(last)); }, 5000))
