@@ -83,8 +83,6 @@ QString silentPlace(const JobAnswer& answer, const NativePath& game)
         .arg(shownFolder(game));
 }
 
-fs::path folderPath(const NativePath& folder) { return folder.folder(); }
-
 // "VoidSW (/usr/bin/voidsw)", "Raze (org.zdoom.Raze (Flatpak))".
 QString named(const FoundProgram& program)
 {
@@ -98,7 +96,7 @@ QString noProgram(const NativePath& gamePath, const std::vector<FoundProgram>& p
     const QString folder = shownFolder(gamePath);
     // A hand-written Kestrune.cfg may name a file as the game folder.
     std::error_code ec;
-    const fs::path given = folderPath(gamePath);
+    const fs::path given = gamePath.folder();
     if (!gamePath.empty() && fs::exists(given, ec) && !fs::is_directory(given, ec))
         return QStringLiteral("The game folder %1 is a file, not a folder. Choose the game's folder and its "
                               "program on the Setup page.")
@@ -320,7 +318,7 @@ JobFields prepareJob(const JobFields& request, const JobNote& note)
 JobFields jfswFolderJob(const JobFields& request, const JobNote& note)
 {
     JobReader in(request);
-    const fs::path folder = folderPath(NativePath(in.text()));
+    const fs::path folder = NativePath(in.text()).folder();
     note("folder");
     return JobWriter().text(letJfswUseFolder(folder)).take();
 }
