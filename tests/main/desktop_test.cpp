@@ -461,10 +461,21 @@ TEST_F(DesktopTest, WindowsStillComeAfterAnEscapeWhoseReleaseTheServerNeverGot)
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
         XCloseDisplay(display);
     });
+    const auto focus = [d] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return focus;
+    };
+    // Qt takes a window for active at the focus's first coming; the key goes
+    // where the X server has the focus now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus() == viewer->winId(); }, 5000))
+        << "the X server's focus is on " << std::hex << focus() << ", not on the viewer " << viewer->winId();
     XTestFakeKeyEvent(d, escape, True, CurrentTime);
     XFlush(d);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isHidden() && form->isVisible(); }, 5000))
-        << "Escape closes the viewer";
+        << "Escape closes the viewer; " << presses.to[viewer->winId()] << " presses came to it, "
+        << presses.to[form->winId()] << " to the main window; the X server's focus: " << std::hex << focus();
     XEvent release {};
     release.xkey.type = KeyRelease;
     release.xkey.display = d;

@@ -152,7 +152,11 @@ int fit(int& argc, char** argv)
         w.window->show();
         if (!QTest::qWaitForWindowExposed(w.window))
             return 4;
-        const QRect frame = w.window->frameGeometry();
+        // The windows have no frame from the window manager, so their own
+        // area is all that shows. (Qt's frame geometry is worked out from the
+        // manager's window around this one, which can still be a pixel wide
+        // when the window is exposed.)
+        const QRect frame = w.window->geometry();
         const QRect ok(w.ok->mapToGlobal(QPoint(0, 0)), w.ok->size());
         const bool inside = available.contains(frame) && available.contains(ok);
         std::printf("%s %d,%d %dx%d%s\n", qPrintable(w.window->objectName()), frame.x(), frame.y(), frame.width(),
