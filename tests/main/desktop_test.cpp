@@ -322,7 +322,8 @@ TEST_F(DesktopTest, AMessageStaysAboveTheWindowItBlocksWithTheFocus)
     EXPECT_TRUE(QTest::qWaitForWindowActive(box, 5000)) << "it opens with the focus";
 
     // The user clicks on the main window, beside the message.
-    const QRect boxArea = box->frameGeometry();
+    // (Its frame as Qt tells it can still be the manager's first, a pixel wide.)
+    const QRect boxArea = box->frameGeometry().united(box->geometry());
     QPoint beside = form->mapToGlobal(QPoint(form->width() - 20, form->height() - 20));
     if (boxArea.contains(beside))
         beside = form->mapToGlobal(QPoint(20, form->height() - 20));
