@@ -410,7 +410,9 @@ void Launcher::prepareAhead(const Game& game, const LaunchOptions& options, bool
     }
     readying_ = true;
     const FoundProgram known = knownProgram(game);
-    whenReady(this, offThread<std::shared_ptr<Ready>>([game, options, known] {
+    // Read here, where the environment may change; not on the worker.
+    whenReady(this, offThread<std::shared_ptr<Ready>>([game, options, known, log = gameLogPath(),
+                                                       own = currentEnvironment()] {
                   auto ready = std::make_shared<Ready>();
                   ready->game = game;
                   ready->options = options;
@@ -418,7 +420,7 @@ void Launcher::prepareAhead(const Game& game, const LaunchOptions& options, bool
                   if (ready->p.problem.isEmpty() && !ready->p.askJfsw) {
                       const StartPlan& plan = ready->p.plan;
                       ready->start = std::make_unique<ReadyStart>(plan.program, plan.arguments, plan.workingFolder,
-                                                                  gameLogPath(), plan.environment);
+                                                                  log, plan.environment, own);
                       if (!ready->start->ok())
                           ready->start.reset();
                   }
@@ -553,9 +555,9 @@ void Launcher::start(const Prepared& p, unsigned long userTime)
     // The start enters the game folder and reads the program file: off the
     // window's thread, which a folder that does not answer would hold.
     const StartPlan plan = p.plan;
-    whenReady(this, offThread<std::shared_ptr<Started>>([plan] {
+    whenReady(this, offThread<std::shared_ptr<Started>>([plan, log = gameLogPath(), own = currentEnvironment()] {
                   return std::make_shared<Started>(startProgram(plan.program, plan.arguments, plan.workingFolder,
-                                                                gameLogPath(), plan.environment));
+                                                                log, plan.environment, own));
               }),
               [this, p, userTime](const std::shared_ptr<Started>& started) { begun(p, started, userTime); });
 }

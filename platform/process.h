@@ -67,6 +67,13 @@ struct Started {
     bool ok() const { return error.empty(); }
 };
 
+// Kestrune's environment as it is now, NAME=value items (POSIX; empty on
+// Windows, where a start takes the system's copy, which it makes under its
+// own lock). Read where the environment may be changed, on the window's
+// thread, and handed to a start made on a worker: the C library's environment
+// is no thread's to read while another sets a variable.
+std::vector<std::string> currentEnvironment();
+
 // Starts program (UTF-8 path; relative paths are taken from the current
 // directory) with the arguments exactly as given, in workingFolder (the current
 // directory when empty), as Kestrune's child in a session of its own. No shell
@@ -76,10 +83,12 @@ struct Started {
 // when it is missing, and made private (as the log is) when it is not yet;
 // when it is a link, another user's or cannot be made private, the program
 // starts without a log and the child's logProblem() says why. environment
-// holds NAME=value items that the program gets over Kestrune's own.
+// holds NAME=value items that the program gets over Kestrune's own, which is
+// own (see currentEnvironment()).
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder, const std::string& logFile = {},
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& environment = {},
+                     const std::vector<std::string>& own = currentEnvironment());
 
 // Where the game's output is kept: $XDG_STATE_HOME/kestrune/game.log, or
 // ~/.local/state/kestrune/game.log. Empty on Windows, where a game keeps its

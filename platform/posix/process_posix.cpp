@@ -134,12 +134,20 @@ int newLog(const std::string& file, std::string& problem)
     return fd;
 }
 
-std::vector<std::string> gameEnvironment(const std::vector<std::string>& environment)
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> items;
+    for (char** e = environ; *e; ++e)
+        items.emplace_back(*e);
+    return items;
+}
+
+std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
+                                         const std::vector<std::string>& environment)
 {
     std::vector<std::string> envStore = environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view item(*e);
-        const std::string_view name = item.substr(0, item.find('='));
+    for (const std::string& item : own) {
+        const std::string_view name = std::string_view(item).substr(0, item.find('='));
         if (std::none_of(environment.begin(), environment.end(), [&](const std::string& set) {
                 return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
             }))
@@ -236,7 +244,7 @@ std::string gameLogPath()
 
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder, const std::string& logFile,
-                     const std::vector<std::string>& environment)
+                     const std::vector<std::string>& environment, const std::vector<std::string>& own)
 {
     std::error_code ec;
     fs::path path = pathFromUtf8(program.empty() ? std::string(".") : program);
@@ -266,7 +274,7 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     const int log = logFile.empty() ? -1 : newLog(logFile, logProblem);
 
     // Kestrune's environment, with the variables asked for in place of its own.
-    std::vector<std::string> envStore = gameEnvironment(environment);
+    std::vector<std::string> envStore = gameEnvironment(own, environment);
     std::vector<char*> envp;
     for (std::string& e : envStore)
         envp.push_back(e.data());
@@ -275,7 +283,7 @@ Started startProgram(const std::string& program, const std::vector<std::string>&
     // Nothing here looks at the folder or the program file: the child does,
     // and one held by a file system that does not answer is given up after
     // the silence the helpers are given.
-    const ForkStart start = forkStart(exe.c_str(), argv.data(), environment.empty() ? environ : envp.data(), dir, log,
+    const ForkStart start = forkStart(exe.c_str(), argv.data(), envp.data(), dir, log,
                                       helperSilence());
     if (start.outcome != ForkStart::Started) {
         if (log >= 0)

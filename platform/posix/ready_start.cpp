@@ -5,6 +5,7 @@
 #include "platform/posix/reaper.h"
 #include "platform/posix/start_parts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -74,16 +75,6 @@ struct ReadyStart::Process {
     bool told = false;
 };
 
-namespace {
-std::vector<std::string> currentEnvironment()
-{
-    std::vector<std::string> items;
-    for (char** e = environ; *e; ++e)
-        items.emplace_back(*e);
-    return items;
-}
-} // namespace
-
 bool ReadyStart::environmentUnchanged() const
 {
     std::size_t at = 0;
@@ -95,11 +86,12 @@ bool ReadyStart::environmentUnchanged() const
 
 ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& workingFolder, const std::string& logFile,
-                       const std::vector<std::string>& environment)
+                       const std::vector<std::string>& environment, const std::vector<std::string>& own)
     : process_(std::make_unique<Process>())
 {
     reapChildren();
-    if (std::getenv(kHelperMark)) {
+    const std::string mark = std::string(kHelperMark) + '=';
+    if (std::any_of(own.begin(), own.end(), [&](const std::string& item) { return item.starts_with(mark); })) {
         error_ = "a helper process starts no game";
         return;
     }
@@ -120,7 +112,7 @@ ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string
     p.shown = pathToUtf8(path);
     p.workingFolder = workingFolder;
     p.logFile = logFile;
-    p.environment = currentEnvironment();
+    p.environment = own;
     if (!logFile.empty())
         p.log = newLog(readyLogName(logFile), p.logProblem);
 
@@ -128,7 +120,7 @@ ReadyStart::ReadyStart(const std::string& program, const std::vector<std::string
     // log's two names, the count of the game's arguments, those (its own
     // name first), then its environment.
     const std::string exe = path.string();
-    const std::vector<std::string> env = gameEnvironment(environment);
+    const std::vector<std::string> env = gameEnvironment(own, environment);
     std::vector<std::string> args {exe, workingFolder.empty() ? std::string() : pathFromUtf8(workingFolder).string(),
                                    p.log >= 0 ? readyLogName(logFile) : std::string(),
                                    p.log >= 0 ? logFile : std::string(), std::to_string(arguments.size() + 1), exe};

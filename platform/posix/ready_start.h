@@ -23,7 +23,7 @@ public:
     // could be made.
     ReadyStart(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& workingFolder, const std::string& logFile,
-               const std::vector<std::string>& environment);
+               const std::vector<std::string>& environment, const std::vector<std::string>& own);
     ~ReadyStart();
     ReadyStart(const ReadyStart&) = delete;
     ReadyStart& operator=(const ReadyStart&) = delete;

@@ -24,9 +24,10 @@ inline constexpr const char* kHelperMarkSet = "KESTRUNE_IN_HELPER=1";
 // of Kestrune's own; -1 and why in problem when there is none.
 int newLog(const std::string& file, std::string& problem);
 
-// Kestrune's environment with the NAME=value items of environment in place
-// of its own.
-std::vector<std::string> gameEnvironment(const std::vector<std::string>& environment);
+// Kestrune's environment, own, with the NAME=value items of environment in
+// place of its own.
+std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
+                                         const std::vector<std::string>& environment);
 
 // The message for a start that did not happen.
 std::string startError(const ForkStart& start, const std::string& shown, const std::string& workingFolder);

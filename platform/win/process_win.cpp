@@ -139,9 +139,11 @@ std::vector<std::string> Child::lastLines(std::size_t) const { return {}; }
 
 std::string gameLogPath() { return {}; }
 
+std::vector<std::string> currentEnvironment() { return {}; }
+
 Started startProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder, const std::string&,
-                     const std::vector<std::string>& environment)
+                     const std::vector<std::string>& environment, const std::vector<std::string>&)
 {
     auto failed = [](std::string error) {
         Started started;

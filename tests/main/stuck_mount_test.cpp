@@ -133,8 +133,17 @@ struct ProcessState {
 };
 ProcessState stateOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read as the kernel gives it: a process that ends meanwhile is a failed
+    // read (which a stream would throw out of the test), so gone.
+    std::string text;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[1024];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.assign(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+    }
     const std::size_t close = text.rfind(')');
     ProcessState s;
     if (close == std::string::npos || close + 4 > text.size())
@@ -522,8 +531,18 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
         ::kill(program_, SIGTERM);
         break;
     }
-    EXPECT_TRUE(ended(1s)) << "kestrune was still there a second after " << nameOf(ending) << ", the mount "
-                           << nameOf(place) << " holding it";
+    const auto asked = Clock::now();
+    if (!ended(1s)) {
+        // Whether it ends at all, and what it said: the failure tells a slow end from none.
+        const bool late = ended(10s);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+        std::ifstream said(root_ / "kestrune.log", std::ios::binary);
+        ADD_FAILURE() << "kestrune was still there a second after " << nameOf(ending) << ", the mount "
+                      << nameOf(place) << " holding it; "
+                      << (late ? "it ended after " + std::to_string(ms) + " ms" : std::string("it never ended"))
+                      << "; it wrote:\n"
+                      << std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
+    }
     // What is left is a helper held by the mount, killed: in the kernel's
     // wait. One that was still on its way there when the program ended
     // settles in a moment, gone or held.
