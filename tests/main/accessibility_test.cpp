@@ -8,6 +8,7 @@
 #include "windows/main/run_page.h"
 #include "windows/main/tab_control.h"
 #include "windows/secondary/splash_window.h"
+#include "quiet_environment.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -151,9 +152,9 @@ TEST_F(AccessibilityTest, TheHereLinkTheCButtonAndTheLabels)
 TEST_F(AccessibilityTest, PressingHereStartsTheGame)
 {
     const fs::path record = root_ / "record.txt";
-    setenv("KESTRUNE_STANDIN_RECORD", record.c_str(), 1);
-    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-    setenv("KESTRUNE_STANDIN_SECONDS", "1", 1); // then it ends by itself
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_RECORD", record.c_str());
+    kestrune::testing::setEnvironment("XDG_STATE_HOME", (root_ / "state").c_str());
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "1"); // then it ends by itself
     Form1& f = form();
     QAccessibleInterface* here = accessible(child<QWidget>("Label3"));
     EXPECT_TRUE(here->state().focusable);
@@ -166,7 +167,7 @@ TEST_F(AccessibilityTest, PressingHereStartsTheGame)
     EXPECT_TRUE(closeProblems().isEmpty());
     EXPECT_TRUE(ended.wait(15000)) << "the game ends";
     for (const char* name : {"KESTRUNE_STANDIN_RECORD", "XDG_STATE_HOME", "KESTRUNE_STANDIN_SECONDS"})
-        unsetenv(name);
+        kestrune::testing::unsetEnvironment(name);
 }
 
 TEST_F(AccessibilityTest, TheSplashsDrawnNameReadsAsOneWord)

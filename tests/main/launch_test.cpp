@@ -15,6 +15,7 @@
 #include "windows/main/folder_list.h"
 #include "windows/main/setup_page.h"
 #include "windows/main/tab_control.h"
+#include "quiet_environment.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -93,16 +94,16 @@ protected:
     {
         MainWindowTest::SetUp();
         record_ = root_ / "record.txt";
-        setenv("KESTRUNE_STANDIN_RECORD", record_.c_str(), 1);
-        setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
-        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_RECORD", record_.c_str());
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "1");
+        kestrune::testing::setEnvironment("XDG_STATE_HOME", (root_ / "state").c_str());
         // The stand-in inherits the offscreen platform of the test.
     }
     void TearDown() override
     {
-        unsetenv("KESTRUNE_STANDIN_RECORD");
-        unsetenv("KESTRUNE_STANDIN_END");
-        unsetenv("XDG_STATE_HOME");
+        kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_RECORD");
+        kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_END");
+        kestrune::testing::unsetEnvironment("XDG_STATE_HOME");
         MainWindowTest::TearDown();
     }
     fs::path log() const { return root_ / "state" / "kestrune" / "game.log"; }
@@ -197,9 +198,9 @@ std::vector<pid_t> waitingGames()
 TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
 {
     // Before the start is made ready: it takes the environment then.
-    setenv("KESTRUNE_STANDIN_END", "ok", 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_END", "ok");
     const fs::path program = root_ / "program.txt";
-    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_PROGRAM", program.c_str());
     Form1& f = form();
     auto options = [&] { return f.optionsPage()->launchOptions(); };
     // Ready, and nothing else on its way: one starter waits (one made again
@@ -252,8 +253,8 @@ TEST_F(LaunchTest, TheStartIsMadeReadyBeforeTheClickAndEndsWhenNotWanted)
     form_.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(last)); }, 5000))
         << "a start made ready outlived its window";
-    unsetenv("KESTRUNE_STANDIN_END");
-    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_END");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_PROGRAM");
 }
 
 // "here" by keyboard: Tab reaches it, and Return, Enter or Space start the game.
@@ -403,8 +404,8 @@ TEST_F(LaunchTest, AGameThatFailsAtOnceIsReportedInItsOwnWords)
     };
     form();
     for (const Case& c : cases) {
-        setenv("KESTRUNE_STANDIN_END", c.end, 1);
-        setenv("KESTRUNE_STANDIN_SECONDS", c.seconds, 1);
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_END", c.end);
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", c.seconds);
         QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         clickHere();
         const auto [pid, failure] = gameEnd(ended, 40000);
@@ -454,8 +455,8 @@ TEST_F(LaunchTest, NoEndedHelperOrGameStaysAZombie)
          }},
         {"a game that fails at once",
          [this] {
-             setenv("KESTRUNE_STANDIN_END", "fail", 1);
-             setenv("KESTRUNE_STANDIN_SECONDS", "", 1);
+             kestrune::testing::setEnvironment("KESTRUNE_STANDIN_END", "fail");
+             kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "");
              QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
              clickHere();
              const auto [pid, failure] = gameEnd(ended);
@@ -474,7 +475,7 @@ TEST_F(LaunchTest, NoEndedHelperOrGameStaysAZombie)
 
 TEST_F(LaunchTest, SayonaraLeavesTheGameRunning)
 {
-    setenv("KESTRUNE_STANDIN_SECONDS", "30", 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "30");
     kestrune::app::Program program;
     program.showMainWindow();
     QTest::mouseClick(program.mainWindow()->runPage()->here(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -556,12 +557,12 @@ TEST_F(LaunchTest, ARunnerThatFailsAtOnceIsReportedToo)
     fs::remove(game_ / "sw.exe");
     std::ofstream(game_ / "SW.EXE", std::ios::binary) << std::string("MZ\x90\0\x03\0", 6) << "a DOS program";
     const std::string path = getenv("PATH");
-    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    kestrune::testing::setEnvironment("PATH", (bin.string() + ":" + path).c_str());
     form();
     QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
     clickHere();
     const QString failure = gameEnd(ended).second;
-    setenv("PATH", path.c_str(), 1);
+    kestrune::testing::setEnvironment("PATH", path.c_str());
     const QStringList problems = closeProblems();
     ASSERT_EQ(problems.size(), 1) << failure.toStdString();
     EXPECT_TRUE(problems[0].startsWith(QString::fromStdString((bin / "dosbox").string()) + ", which runs "
@@ -620,7 +621,7 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
     fs::copy_file(KESTRUNE_STANDIN, odd + "/sw.exe");
     std::ofstream(odd + "/caf\xe9.map") << "demo";
     const fs::path program = root_ / "program.txt";
-    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_PROGRAM", program.c_str());
     const QString shown = QString::fromStdString(root_.string()) + QString::fromUtf8("/caf\xef\xbf\xbd/");
 
     form();
@@ -664,7 +665,7 @@ TEST_F(LaunchTest, AGameFolderWhoseNameIsNotUtf8IsStartedByItsBytesAfterARestart
             << when;
         EXPECT_EQ(gameEnd(ended).second, "") << when;
     }
-    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_PROGRAM");
 }
 
 namespace {
@@ -732,7 +733,7 @@ TEST_F(LaunchTest, TheClickStartsWhatTheLookUpFoundWhileItIsThere)
         const bool watched = fs::is_directory(game_) && inotify_add_watch(watch, game_.c_str(), IN_OPEN) >= 0;
         const fs::path program = root_ / "program.txt";
         fs::remove(program);
-        setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_PROGRAM", program.c_str());
         QSignalSpy ended(form().launcher()->gameWatch(), &kestrune::platform::GameWatch::ended);
         clickHere();
         const QStringList problems = startProblems();
@@ -751,7 +752,7 @@ TEST_F(LaunchTest, TheClickStartsWhatTheLookUpFoundWhileItIsThere)
             EXPECT_EQ(startedGames(ended), 0);
         }
         close(watch);
-        unsetenv("KESTRUNE_STANDIN_PROGRAM");
+        kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_PROGRAM");
         if (c.change == Change::FolderGone)
             fs::remove(game_);
     }
@@ -774,10 +775,10 @@ TEST_F(LaunchTest, AClickBeforeTheLookUpHasEndedStartsOneGame)
     ASSERT_TRUE(launcher->lookingUp());
     EXPECT_TRUE(launcher->commandText(game, {}).startsWith("Kestrune is still looking for the game program in "));
     const fs::path program = root_ / "program.txt";
-    setenv("KESTRUNE_STANDIN_PROGRAM", program.c_str(), 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_PROGRAM", program.c_str());
     EXPECT_EQ(launcher->launch(game, {}, 0), QString());
     const QStringList problems = startProblems();
-    unsetenv("KESTRUNE_STANDIN_PROGRAM");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_PROGRAM");
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0 && launcher->gameWatch()->running() == 0; }, 30000));
     EXPECT_EQ(ended.count(), 1) << "one game";
@@ -792,7 +793,7 @@ TEST_F(LaunchTest, TheGameGetsNoDescriptorButItsStandardOnes)
     int leaked[2];
     ASSERT_EQ(pipe(leaked), 0); // not close-on-exec
     const fs::path fds = root_ / "fds.txt";
-    setenv("KESTRUNE_STANDIN_FDS", fds.c_str(), 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_FDS", fds.c_str());
     Form1& f = form();
     for (const bool ready : {true, false}) {
         SCOPED_TRACE(ready ? "made ready before" : "made after the click");
@@ -800,7 +801,7 @@ TEST_F(LaunchTest, TheGameGetsNoDescriptorButItsStandardOnes)
             ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->readyFor(f.game(), f.optionsPage()->launchOptions()); },
                                         10000));
         } else {
-            setenv("KESTRUNE_STANDIN_CHANGED", "1", 1); // the environment changed: nothing ready counts
+            kestrune::testing::setEnvironment("KESTRUNE_STANDIN_CHANGED", "1"); // the environment changed: nothing ready counts
         }
         fs::remove(fds);
         clickHere();
@@ -809,8 +810,8 @@ TEST_F(LaunchTest, TheGameGetsNoDescriptorButItsStandardOnes)
         EXPECT_EQ(readBytes(fds), "0\n1\n2\n");
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.launcher()->gameWatch()->running() == 0; }, 30000));
     }
-    unsetenv("KESTRUNE_STANDIN_CHANGED");
-    unsetenv("KESTRUNE_STANDIN_FDS");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_CHANGED");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_FDS");
     close(leaked[0]);
     close(leaked[1]);
 }

@@ -12,6 +12,7 @@
 
 #include "core/utf8.h"
 #include "windows/main/tab_control.h"
+#include "quiet_environment.h"
 
 #include <QCheckBox>
 
@@ -138,7 +139,7 @@ TEST_F(FullGameTest, APortWhosePathIsNotUtf8IsStoredAndStartedByItsOwnBytes)
     // VoidSW, which "here" would start first, on the PATH too: the one stored
     // is the one that starts.
     installPort(bin_, "voidsw");
-    setenv("PATH", (bin_.string() + ":" + odd.string()).c_str(), 1);
+    kestrune::testing::setEnvironment("PATH", (bin_.string() + ":" + odd.string()).c_str());
     form();
     child<TabControl>("SSTab1")->setCurrentIndex(2);
     QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "grp_file.h"
 #include "platform/game_watch.h"
 #include "platform/launcher.h"
+#include "quiet_environment.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -90,20 +91,20 @@ protected:
         started_ = root_ / "program.txt";
         for (const char* name : {"PATH", "HOME"})
             saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
-        setenv("PATH", bin_.c_str(), 1);
-        setenv("HOME", home_.c_str(), 1);
-        setenv("KESTRUNE_STANDIN_RECORD", record_.c_str(), 1);
-        setenv("KESTRUNE_STANDIN_PROGRAM", started_.c_str(), 1);
-        setenv("KESTRUNE_STANDIN_SECONDS", "1", 1);
-        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+        kestrune::testing::setEnvironment("PATH", bin_.c_str());
+        kestrune::testing::setEnvironment("HOME", home_.c_str());
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_RECORD", record_.c_str());
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_PROGRAM", started_.c_str());
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "1");
+        kestrune::testing::setEnvironment("XDG_STATE_HOME", (root_ / "state").c_str());
     }
     void TearDown() override
     {
         makeWritable(game_);
         for (const auto& [name, value] : saved_)
-            setenv(name.c_str(), value.c_str(), 1);
+            kestrune::testing::setEnvironment(name.c_str(), value.c_str());
         for (const char* name : {"KESTRUNE_STANDIN_RECORD", "KESTRUNE_STANDIN_PROGRAM", "XDG_STATE_HOME"})
-            unsetenv(name);
+            kestrune::testing::unsetEnvironment(name);
         MainWindowTest::TearDown();
     }
 
@@ -204,11 +205,11 @@ protected:
         PortsTest::SetUp();
         writeFileWithCrc(game_ / "SW.GRP", 47536148, 0x7545319F);
         environment_ = root_ / "environment.txt";
-        setenv("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str(), 1);
+        kestrune::testing::setEnvironment("KESTRUNE_STANDIN_ENVIRONMENT", environment_.c_str());
     }
     void TearDown() override
     {
-        unsetenv("KESTRUNE_STANDIN_ENVIRONMENT");
+        kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_ENVIRONMENT");
         PortsTest::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "platform/game_watch.h"
 #include "platform/launcher.h"
 #include "windows/main/tab_control.h"
+#include "quiet_environment.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -296,7 +297,7 @@ TEST_F(PortsTest, APortThatFindsNoDataStartsAndItsEarlyEndSaysWhereKestruneLooke
             GTEST_SKIP() << "skipped: " << shared << " holds the game's data";
     fs::remove(game_ / "SW.GRP");
     installPort(game_, "voidsw");
-    setenv("KESTRUNE_STANDIN_END", "fail", 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_END", "fail");
     useGame(game_);
     QSignalSpy failed(form().launcher(), &kestrune::platform::Launcher::gameFailed);
     clickHere();
@@ -308,6 +309,6 @@ TEST_F(PortsTest, APortThatFindsNoDataStartsAndItsEarlyEndSaysWhereKestruneLooke
                               + QString::fromStdString((home_ / ".config" / "voidsw").string())))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("; it found none there.")) << text.toStdString();
-    unsetenv("KESTRUNE_STANDIN_END");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_END");
     closeProblems();
 }

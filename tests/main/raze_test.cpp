@@ -11,6 +11,7 @@
 #include "core/command_text.h"
 #include "forced_crc.h"
 #include "windows/main/tab_control.h"
+#include "quiet_environment.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -217,14 +218,14 @@ TEST_F(RazeTest, AnEarlyFailureShowsTheLastLinesOfItsOwnLog)
     installPort(bin_, "raze");
     const fs::path razeLog = home_ / ".config" / "raze" / "raze.log";
     fs::create_directories(razeLog.parent_path());
-    setenv("KESTRUNE_STANDIN_END", "fail", 1);
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_END", "fail");
     useGame(game_);
     for (const bool written : {true, false}) {
         SCOPED_TRACE(written ? "written now" : "an old log");
         if (written) {
-            setenv("KESTRUNE_STANDIN_LOG", razeLog.c_str(), 1);
+            kestrune::testing::setEnvironment("KESTRUNE_STANDIN_LOG", razeLog.c_str());
         } else {
-            unsetenv("KESTRUNE_STANDIN_LOG");
+            kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_LOG");
             std::ofstream(razeLog) << "an old start's error\n";
             fs::last_write_time(razeLog, fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
@@ -240,8 +241,8 @@ TEST_F(RazeTest, AnEarlyFailureShowsTheLastLinesOfItsOwnLog)
         EXPECT_FALSE(failure.contains("an old start's error")) << failure.toStdString();
         closeProblems();
     }
-    unsetenv("KESTRUNE_STANDIN_END");
-    unsetenv("KESTRUNE_STANDIN_LOG");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_END");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_LOG");
 }
 
 namespace {
@@ -315,9 +316,9 @@ TEST_P(RazeLogTest, AFatalErrorInItsOwnLogIsToldWhileItRuns)
     fs::create_directories(razeLog.parent_path());
     std::ofstream(razeLog) << "Fatal error: an old start's\n";
     fs::last_write_time(razeLog, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    unsetenv("KESTRUNE_STANDIN_SECONDS"); // it runs until it is ended
-    setenv("KESTRUNE_STANDIN_LOG", razeLog.c_str(), 1);
-    setenv("KESTRUNE_STANDIN_LOG_LINES", c.written, 1);
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_SECONDS"); // it runs until it is ended
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_LOG", razeLog.c_str());
+    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_LOG_LINES", c.written);
     useGame(game_);
     auto* launcher = form().launcher();
     QSignalSpy started(launcher, &kestrune::platform::Launcher::started);
@@ -352,8 +353,8 @@ TEST_P(RazeLogTest, AFatalErrorInItsOwnLogIsToldWhileItRuns)
     QApplication::processEvents();
     EXPECT_EQ(failed.count(), *c.shown ? 1 : 0);
     EXPECT_TRUE(closeProblems().isEmpty());
-    unsetenv("KESTRUNE_STANDIN_LOG");
-    unsetenv("KESTRUNE_STANDIN_LOG_LINES");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_LOG");
+    kestrune::testing::unsetEnvironment("KESTRUNE_STANDIN_LOG_LINES");
 }
 
 INSTANTIATE_TEST_SUITE_P(
