@@ -131,12 +131,13 @@ struct ProcessState {
     char state = 0;
     pid_t parent = 0;
 };
-ProcessState stateOf(pid_t pid)
+// A small file of /proc as the kernel gives it: a process that ends
+// meanwhile is a failed read (which a stream would throw out of the test),
+// so nothing.
+std::string procText(const std::string& path)
 {
-    // Read as the kernel gives it: a process that ends meanwhile is a failed
-    // read (which a stream would throw out of the test), so gone.
     std::string text;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         char buffer[1024];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -144,6 +145,14 @@ ProcessState stateOf(pid_t pid)
             text.assign(buffer, static_cast<std::size_t>(got));
         ::close(fd);
     }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+ProcessState stateOf(pid_t pid)
+{
+    const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = text.rfind(')');
     ProcessState s;
     if (close == std::string::npos || close + 4 > text.size())
@@ -151,6 +160,22 @@ ProcessState stateOf(pid_t pid)
     s.state = text[close + 2];
     s.parent = static_cast<pid_t>(std::atoi(text.c_str() + close + 4));
     return s;
+}
+
+// Each thread of a process: its name, its state and where in the kernel it waits.
+std::string threadsOf(pid_t pid)
+{
+    std::string text;
+    std::error_code ec;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const fs::directory_entry& entry : fs::directory_iterator(tasks, ec)) {
+        const std::string task = entry.path().string();
+        const std::string stat = procText(task + "/stat");
+        const std::size_t close = stat.rfind(')');
+        text += "  " + procText(task + "/comm") + ": " + (close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?")
+            + ", waiting in " + procText(task + "/wchan") + "\n";
+    }
+    return text;
 }
 
 std::vector<pid_t> childrenOf(pid_t parent)
@@ -533,14 +558,17 @@ TEST_P(StuckMountProgram, EndsWithinASecond)
     }
     const auto asked = Clock::now();
     if (!ended(1s)) {
-        // Whether it ends at all, and what it said: the failure tells a slow end from none.
+        // Its threads then, whether it ends at all, and what it said: the
+        // failure tells a slow end from none, and what held it.
+        const std::string threads = threadsOf(program_);
         const bool late = ended(10s);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
         std::ifstream said(root_ / "kestrune.log", std::ios::binary);
         ADD_FAILURE() << "kestrune was still there a second after " << nameOf(ending) << ", the mount "
                       << nameOf(place) << " holding it; "
                       << (late ? "it ended after " + std::to_string(ms) + " ms" : std::string("it never ended"))
-                      << "; it wrote:\n"
+                      << "; its threads a second after:\n"
+                      << threads << "it wrote:\n"
                       << std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
     }
     // What is left is a helper held by the mount, killed: in the kernel's
