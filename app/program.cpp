@@ -237,13 +237,9 @@ void Program::quit()
         return;
     }
     quitting_ = true;
-    // The options set now are remembered for the next start; their file is
-    // Kestrune's own, written on a thread of its own, waited for as long as a
-    // helper is at most.
+    // The options set now are remembered for the next start.
     if (form1_)
         form1_->keepOptions();
-    if (memory_)
-        memory_->waitForWrites(platform::helperSilence());
     // Main, viewer, about, help, splash; windows never shown were never created.
     // The request may come from inside a window's own handler, so the windows
     // go once control has returned to the event loop.
@@ -253,7 +249,24 @@ void Program::quit()
             window->hide();
             window->deleteLater();
         }
-    QApplication::quit();
+    // The options' file is Kestrune's own, written and flushed to disk on a
+    // thread of its own, which a busy disk can hold for a while: the program
+    // ends once it is written, or once a helper would have been given up,
+    // with its windows gone meanwhile.
+    const auto written = [this] { return !memory_ || memory_->waitForWrites(std::chrono::milliseconds(0)); };
+    if (written()) {
+        QApplication::quit();
+        return;
+    }
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this,
+            [poll, written, until = std::chrono::steady_clock::now() + platform::helperSilence()] {
+                if (written() || std::chrono::steady_clock::now() >= until) {
+                    poll->stop();
+                    QApplication::quit();
+                }
+            });
+    poll->start(10);
 }
 
 } // namespace kestrune::app

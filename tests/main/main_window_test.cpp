@@ -2,9 +2,11 @@
 #include "main_window_fixture.h"
 
 #include "app/program.h"
+#include "core/remembered_options.h"
 #include "platform/helper_process.h"
 #include "stuck_mount.h"
 #include "windows/main/folder_list.h"
+#include "windows/main/options_memory.h"
 #include "windows/main/options_page.h"
 #include "windows/main/run_page.h"
 #include "windows/main/setup_page.h"
@@ -828,6 +830,35 @@ TEST_F(MainWindowTest, OkBeforeTheMainWindowIsWholeShowsItWhole)
     EXPECT_EQ(main->findChild<TabControl*>("SSTab1")->count(), 4);
     EXPECT_EQ(main->findChildren<RunPage*>().size(), 1);
     program.quit();
+}
+
+// "Sayonara" keeps the options set for the next start: the windows go at
+// once, and the file is written meanwhile (flushed to disk, which a busy
+// disk can make take a while).
+TEST_F(MainWindowTest, SayonaraKeepsTheOptionsWithTheWindowsGoneAtOnce)
+{
+    kestrune::app::Program program;
+    program.start();
+    program.showMainWindow();
+    Form1* main = program.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(listsSettle(*main));
+    auto* monst = main->findChild<QCheckBox*>("monst");
+    QTest::mouseClick(monst, Qt::LeftButton, {}, QPoint(4, monst->height() / 2));
+    ASSERT_TRUE(monst->isChecked());
+    const kestrune::NativePath folder = main->gamePath();
+    const kestrune::LaunchOptions set = main->optionsPage()->launchOptions();
+    program.quit();
+    EXPECT_FALSE(main->isVisible()) << "the window goes at once";
+    const fs::path file = kestrune::windows::OptionsMemory::defaultFile();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const kestrune::RememberedOptions kept = kestrune::readRememberedOptions(file);
+            const kestrune::LaunchOptions* options = kestrune::rememberedFor(kept, folder);
+            return options && *options == set;
+        },
+        15000))
+        << "the options set are not in " << file;
 }
 
 // "Sayonara" right after "Save changes": the program ends once the save has,
