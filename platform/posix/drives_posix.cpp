@@ -16,7 +16,8 @@ namespace {
 // itself once it is there).
 bool isPseudoFileSystem(std::string_view type)
 {
-    static const std::set<std::string_view> pseudo = {
+    // Never destroyed: a worker may still list the drives while the program ends.
+    static const std::set<std::string_view>& pseudo = *new std::set<std::string_view> {
         "proc",       "sysfs",      "devtmpfs",      "devpts",      "tmpfs",           "ramfs",    "cgroup",
         "cgroup2",    "securityfs", "debugfs",       "tracefs",     "pstore",          "bpf",      "configfs",
         "fusectl",    "mqueue",     "hugetlbfs",     "autofs",      "binfmt_misc",     "efivarfs", "nsfs",

@@ -41,10 +41,11 @@ std::string readyLogName(const std::string& logFile) { return logFile + ".next";
 // The starter program: in ../libexec/kestrune of Kestrune's executable (an
 // installed Kestrune), else beside it or in a folder up to three above it
 // (the build, whose tests and benchmarks lie in its sub-folders). Looked for
-// once; Kestrune's own folders, never the player's.
+// once; Kestrune's own folders, never the player's. Never destroyed: a
+// worker may still make a start while the program ends.
 std::string starterProgram()
 {
-    static const std::string found = [] {
+    static const std::string& found = *new std::string([] {
         std::error_code ec;
         fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
         if (ec)
@@ -56,7 +57,7 @@ std::string starterProgram()
             if (::access(candidate.c_str(), X_OK) == 0)
                 return candidate.lexically_normal().string();
         return std::string();
-    }();
+    }());
     return found;
 }
 
