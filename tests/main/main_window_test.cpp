@@ -832,17 +832,32 @@ TEST_F(MainWindowTest, OkBeforeTheMainWindowIsWholeShowsItWhole)
     program.quit();
 }
 
+namespace {
+
+// The program started and "Ok" pressed: its main window, shown, its lists
+// read; null when it did not come.
+Form1* shownMainWindow(kestrune::app::Program& program)
+{
+    program.start();
+    program.showMainWindow();
+    Form1* main = program.mainWindow();
+    if (!main || !QTest::qWaitForWindowExposed(main) || !listsSettle(*main)) {
+        ADD_FAILURE() << "the main window did not come, or its lists were not read";
+        return nullptr;
+    }
+    return main;
+}
+
+} // namespace
+
 // "Sayonara" keeps the options set for the next start: the windows go at
 // once, and the file is written meanwhile (flushed to disk, which a busy
 // disk can make take a while).
 TEST_F(MainWindowTest, SayonaraKeepsTheOptionsWithTheWindowsGoneAtOnce)
 {
     kestrune::app::Program program;
-    program.start();
-    program.showMainWindow();
-    Form1* main = program.mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    ASSERT_TRUE(listsSettle(*main));
+    Form1* main = shownMainWindow(program);
+    ASSERT_NE(main, nullptr);
     auto* monst = main->findChild<QCheckBox*>("monst");
     QTest::mouseClick(monst, Qt::LeftButton, {}, QPoint(4, monst->height() / 2));
     ASSERT_TRUE(monst->isChecked());
@@ -866,11 +881,8 @@ TEST_F(MainWindowTest, SayonaraKeepsTheOptionsWithTheWindowsGoneAtOnce)
 TEST_F(MainWindowTest, SayonaraRightAfterASaveFindsItWholeOnDisk)
 {
     kestrune::app::Program program;
-    program.start();
-    program.showMainWindow();
-    Form1* main = program.mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    ASSERT_TRUE(listsSettle(*main));
+    Form1* main = shownMainWindow(program);
+    ASSERT_NE(main, nullptr);
     const fs::path other = root_ / "Other Game";
     fs::create_directories(other);
     QSignalSpy ended(qApp, &QCoreApplication::aboutToQuit);
