@@ -19,7 +19,6 @@
 #include "windows/secondary/help_window.h"
 #include "windows/secondary/splash_window.h"
 #include "xserver.h"
-#include "quiet_environment.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -566,10 +565,10 @@ int main(int argc, char** argv)
     // records what it is given and ends by itself.
     char folder[] = "/tmp/kestrune-desktop-env-XXXXXX";
     environmentFile = fs::path(mkdtemp(folder)) / "environment.txt";
-    kestrune::testing::setEnvironment("WAYLAND_DISPLAY", "kestrune-test-no-compositor");
-    kestrune::testing::unsetEnvironment("QT_QPA_PLATFORM");
-    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_ENVIRONMENT", environmentFile.c_str());
-    kestrune::testing::setEnvironment("KESTRUNE_STANDIN_SECONDS", "3");
+    setenv("WAYLAND_DISPLAY", "kestrune-test-no-compositor", 1);
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("KESTRUNE_STANDIN_ENVIRONMENT", environmentFile.c_str(), 1);
+    setenv("KESTRUNE_STANDIN_SECONDS", "3", 1);
     startEnvironment = currentEnvironment();
 
     // As main() does.
